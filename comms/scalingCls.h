@@ -1,0 +1,5 @@
+#pragma once
+// Scaling of raw register words to shown values and back.
+class scalingCls {
+public:
+};

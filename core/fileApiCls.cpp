@@ -1,0 +1,116 @@
+#include "core/fileApiCls.h"
+
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "platform/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+bool endsWithSep(const QString& s) { return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')); }
+
+QString normalised(QString s) {
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
+}
+
+// Splits "folder/pattern" into the folder and the pattern; a folder path ending in a separator
+// matches everything in it.
+std::pair<QString, QString> splitPattern(const QString& pathPattern) {
+    const QString p = normalised(pathPattern);
+    const qsizetype sep = p.lastIndexOf(QLatin1Char('/'));
+    QString dir = sep < 0 ? QStringLiteral(".") : (sep == 0 ? QStringLiteral("/") : p.left(sep));
+    QString pattern = p.mid(sep + 1);
+    if (pattern.isEmpty()) pattern = QStringLiteral("*");
+    return {dir, pattern};
+}
+}  // namespace
+
+void fileApiCls::createDir(const QString& sDestination) { QDir().mkdir(normalised(sDestination)); }
+
+int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles) {
+    createDir(sDestination);
+    const QString src = normalised(sSourcePath), dst = normalised(sDestination);
+    const QDir dir(src);
+    const QStringList entries =
+        dir.exists() ? dir.entryList({sFiles}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)
+                     : QStringList();
+    if (entries.isEmpty()) {
+        msg::box(QStringLiteral("No ") + sFiles + QStringLiteral(" files found."), msg::OKOnly);
+        return 0;
+    }
+    const QString srcDir = endsWithSep(src) ? src : src + QLatin1Char('/');
+    const QString dstDir = endsWithSep(dst) ? dst : dst + QLatin1Char('/');
+    for (const QString& name : entries) {
+        const QString from = srcDir + name, to = dstDir + name;
+        if (!QFileInfo(from).isFile()) continue;  // sub-folders are not copied
+        // Replace through a temporary copy so a failed copy never loses the old file.
+        const QString tmp = to + QStringLiteral(".kestova-copy");
+        QFile::remove(tmp);
+        if (QFile::copy(from, tmp)) {
+            QFile::remove(to);
+            if (!QFile::rename(tmp, to)) QFile::remove(tmp);
+        }
+    }
+    return static_cast<int32_t>(entries.size());
+}
+
+QStringList fileApiCls::AllFiles(const QString& DirPath) {
+    const auto [dir, pattern] = splitPattern(DirPath);
+    QStringList names = QDir(dir).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    if (names.isEmpty()) names << QString();
+    return names;
+}
+
+QStringList fileApiCls::findfilesapi(const QString& DirPath, const QString& FileSpec) {
+    QString dir = DirPath;
+    const qsizetype nul = dir.indexOf(QChar(0));
+    if (nul >= 0) dir.truncate(nul);
+    if (!endsWithSep(dir)) dir += QLatin1Char('/');
+    const QFileInfoList entries = QDir(normalised(dir)).entryInfoList(
+        {FileSpec}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    if (entries.isEmpty()) return {QStringLiteral("Directory")};
+    QStringList out;
+    for (const QFileInfo& e : entries) {
+        QCoreApplication::processEvents();
+        if (e.isDir()) continue;
+        out << dir + e.fileName();
+    }
+    return out;
+}
+
+QString fileApiCls::findStringInFileAPI(const QString& fileName, const QString& Find) {
+    const QByteArray needle = Find.toLatin1();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QString base = svc().fileIo->GetTheBase(fileName);
+    const qint64 size = f.size();
+    constexpr qint64 limit = qint64(1) << 31;
+    if (size >= limit) {
+        msg::box(QStringLiteral("File ") + base + QStringLiteral(" too big: ") +
+                     QString::number(static_cast<double>(size) / 1073741824.0, 'f', 3) + QStringLiteral(" gigabytes."),
+                 msg::OKOnly);
+        return QString();
+    }
+    if (!f.seek(0)) {
+        msg::box(QStringLiteral("File ") + base + QStringLiteral(", setting file position failed."), msg::OKOnly);
+        return QString();
+    }
+    QByteArray all;
+    try {
+        all.reserve(size);
+    } catch (const std::bad_alloc&) {
+        msg::box(QStringLiteral("Not enough memory to read file ") + base + QStringLiteral("."), msg::OKOnly);
+        return QString();
+    }
+    all = f.read(size);
+    if (all.size() != size) {
+        msg::box(QStringLiteral("Reading file ") + base + QStringLiteral(" to memory failed."), msg::OKOnly);
+        return QString();
+    }
+    if (all.isEmpty()) return QStringLiteral("0");
+    return QString::number(all.indexOf(needle) + 1);
+}

@@ -1,0 +1,103 @@
+#include "core/frmLogger.h"
+
+#include "core/Clock.h"
+#include "core/MMsgBoxPos.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+#include "platform/Twips.h"
+#include "security/securityCls.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
+    setObjectName(QStringLiteral("frmLogger"));
+    setWindowTitle(QStringLiteral("Kestova Logger"));
+    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* body = new QWidget;
+    auto* lay = new QVBoxLayout(body);
+    lay->setContentsMargins(0, 0, 0, 0);
+    Toolbar1 = new QToolBar(body);
+    saveButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Logger File"));
+    clearButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear Logger"));
+    errorGrid = new QTableWidget(0, 2, body);
+    errorGrid->setHorizontalHeaderLabels({QString(), QString()});
+    errorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int charPx = fontMetrics().averageCharWidth();
+    errorGrid->setColumnWidth(0, 19 * charPx);
+    errorGrid->setColumnWidth(1, 40 * charPx);
+    errorGrid->horizontalHeader()->setStretchLastSection(true);
+    errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
+    lay->addWidget(Toolbar1);
+    lay->addWidget(errorGrid);
+    setWidget(body);
+    // The window never gets smaller than 7470 x 3510 twips.
+    setMinimumSize(twips::toPx(7470), twips::toPx(3510));
+    connect(saveButton, &QAction::triggered, this, &frmLogger::saveLoggerFile);
+    connect(clearButton, &QAction::triggered, this, &frmLogger::clearLogger);
+}
+
+void frmLogger::addRow(const QString& text) {
+    if (isMinimized()) {
+        showNormal();
+        setFocus();
+        if (mdiArea()) mdiArea()->setActiveSubWindow(this);
+    }
+    const int row = errorGrid->rowCount();
+    errorGrid->setRowCount(row + 1);
+    const QDateTime now = clockx::now();
+    errorGrid->setItem(row, 0, new QTableWidgetItem(clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time())));
+    errorGrid->setItem(row, 1, new QTableWidgetItem(text));
+}
+
+QByteArray frmLogger::exportText() const {
+    QByteArray out;
+    for (int r = 0; r < errorGrid->rowCount(); ++r) {
+        const QTableWidgetItem* a = errorGrid->item(r, 0);
+        const QTableWidgetItem* b = errorGrid->item(r, 1);
+        out += (a ? a->text() : QString()).toLatin1() + ',' + (b ? b->text() : QString()).toLatin1() + '\r';
+    }
+    return out;
+}
+
+void frmLogger::saveLoggerFile() {
+    Services& s = svc();
+    CommonDialog& d = s.sharedFileDialog;
+    d.cancelError = true;
+    d.overwritePrompt = true;
+    d.fileMustExist = false;
+    d.hideReadOnly = true;
+    d.filter = QStringLiteral("Logger Files(*.csv)|*.csv");
+    d.dialogTitle = QStringLiteral("Save logger file as?");
+    d.defaultExt = QStringLiteral("csv");
+    d.initDir = s.fileIo->defaultFilePath;
+    d.fileName = QStringLiteral("logger.csv");
+    if (!d.showSave(this)) return;
+    const QString path = d.fileName;
+    if (!s.security->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
+        return;
+    if (!textfile::writeAll(path, exportText()))
+        msg::box(QStringLiteral("Logger file can not be saved. Check filename or disk space"), msg::Critical | msg::OKOnly);
+}
+
+void frmLogger::clearLogger() {
+    if (msgBoxPos(QStringLiteral("Are you sure you want to clear the logger?"), msg::YesNo, QStringLiteral("Clear Logger?"), this, 0) !=
+        msg::Yes)
+        return;
+    if (!svc().security->validateUser(75, QStringLiteral("System"), QStringLiteral("System error logger cleared"))) return;
+    errorGrid->clearContents();
+    errorGrid->setRowCount(0);
+}
+
+void frmLogger::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    showMinimized();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// "Kestova Logger": communication failures with their time stamps. Lives until the process
+// ends; closing it only minimises it.
+#include <QMdiSubWindow>
+
+class QTableWidget;
+class QToolBar;
+class QAction;
+
+class frmLogger : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit frmLogger(QWidget* parent = nullptr);
+
+    void addRow(const QString& text);  // time stamp now, failure text
+    QTableWidget* errorGrid = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QAction* saveButton = nullptr;
+    QAction* clearButton = nullptr;
+
+    void saveLoggerFile();
+    void clearLogger();
+    // The rows as saved: "time stamp,text" each followed by a carriage return alone.
+    QByteArray exportText() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};

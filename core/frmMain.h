@@ -1,0 +1,71 @@
+#pragma once
+// The station's main window: the MDI area holding every other window, the menus, the status
+// bar and the timers the whole station shares.
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QLabel;
+class QMenu;
+class QAction;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMain();
+
+    QMdiArea* mdiArea = nullptr;
+    QTimer commsTimer;        // polling
+    QTimer guiTimer;          // GUI refresh and the system log's midnight check
+    QTimer multiLogTimer;     // automatic logging and interval rows
+    QTimer secTimer;          // web pages every 30 ticks, automatic log-out
+    QTimer dialerResetTimer;  // end of a dialer relay pulse
+
+    // Menus and items by their control names ("mnuOpen", "cGroup3", "mnuAddBank7", ...).
+    QAction* item(const QString& name) const { return m_items.value(name); }
+    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+
+    void setStatusText(const QString& text);
+    QString statusText() const;
+
+    // Hides the menu items that the screen options switch off; never shows one.
+    void configMainMenu();
+    // True (after telling the user) when a display window is open.
+    bool displayWindowsOpen();
+    // Adds a child window to the MDI area.
+    QMdiSubWindow* addChild(QMdiSubWindow* w);
+
+    void onMnuRtModeClick();
+    void mnuSimMode_Click();
+
+    int secTicks() const { return m_secTicks; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    QAction* add(QMenu* m, const QString& name, const QString& caption);
+    QAction* separator(QMenu* m, const QString& name);
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    void hide(const QString& name);
+    void onSecTick();
+    void onGuiTick();
+    void onPollTick();
+    void windowCommand(const QString& key, const std::function<void()>& fn);
+    void cascade();
+    void tileHorizontal();
+    void tileVertical();
+    void refreshWindowMenu();
+
+    QHash<QString, QAction*> m_items;
+    QHash<QString, QMenu*> m_menus;
+    QLabel* m_panel[3] = {};
+    QMenu* m_windowMenu = nullptr;
+    QList<QAction*> m_windowList;
+    int m_secTicks = 0;
+};

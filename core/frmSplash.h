@@ -1,0 +1,36 @@
+#pragma once
+// The start-up window. Its load step builds the running station in a fixed order; ten ticks
+// later it opens the error and alarm windows and hands over to the main window's timers.
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class Services;
+
+class frmSplash : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSplash(Services& services);
+
+    // Runs the load step; ends the process on a start-up failure or a second instance.
+    void load();
+
+    int16_t theCount = 0;
+    QTimer Timer1;
+    QLabel* versionLab = nullptr;
+    QLabel* iLabelX1 = nullptr;
+
+    static QString versionText();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void checkPrevInstance();
+    void readConfiguration();
+    void onTick();
+    Services& m_svc;
+};
+
+// Fails the start-up: the message, then the process ends at once.
+[[noreturn]] void startupFailure();

@@ -1,0 +1,49 @@
+#include "platform/CommonDialog.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+namespace {
+CommonDialog::Handler& handler() {
+    static CommonDialog::Handler h;
+    return h;
+}
+}  // namespace
+
+void CommonDialog::setHandler(Handler h) { handler() = std::move(h); }
+
+QStringList CommonDialog::nameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out;
+}
+
+bool CommonDialog::showOpen(QWidget* owner) { return show(owner, false); }
+bool CommonDialog::showSave(QWidget* owner) { return show(owner, true); }
+
+bool CommonDialog::show(QWidget* owner, bool save) {
+    std::optional<QString> chosen;
+    if (handler()) {
+        chosen = handler()(*this, save);
+    } else {
+        QFileDialog dlg(owner, dialogTitle, initDir);
+        dlg.setOption(QFileDialog::DontUseNativeDialog, false);
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : (fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
+        const QStringList filters = nameFilters(filter);
+        if (!filters.isEmpty()) dlg.setNameFilters(filters);
+        if (!defaultExt.isEmpty()) dlg.setDefaultSuffix(defaultExt);
+        if (!fileName.isEmpty()) dlg.selectFile(fileName);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) chosen = dlg.selectedFiles().first();
+    }
+    QCoreApplication::processEvents();  // let pending window messages run once
+    if (!chosen) return false;
+    fileName = *chosen;
+    return true;
+}

@@ -1,0 +1,51 @@
+#include "platform/Settings.h"
+
+#include "platform/Twips.h"
+
+namespace settings {
+std::unique_ptr<QSettings> open() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BRK"),
+                                       QStringLiteral("BRK Kestova"));
+}
+
+QString text(const QString& section, const QString& key, const QString& def) {
+    auto s = open();
+    return s->value(section + QLatin1Char('/') + key, def).toString();
+}
+
+void setText(const QString& section, const QString& key, const QString& value) {
+    auto s = open();
+    s->setValue(section + QLatin1Char('/') + key, value);
+}
+
+static double number(const QString& section, const QString& key, double def) {
+    bool ok = false;
+    const double v = text(section, key).toDouble(&ok);
+    return ok ? v : def;
+}
+
+Place readPlace(const QString& section, double defWidthTw, double defHeightTw, const QSize& clientPx) {
+    const double cw = twips::fromPx(clientPx.width()), ch = twips::fromPx(clientPx.height());
+    Place p;
+    p.left = number(section, QStringLiteral("MainLeft"), (cw - defWidthTw) / 2);
+    p.top = number(section, QStringLiteral("MainTop"), (ch - defHeightTw) / 2);
+    p.width = number(section, QStringLiteral("MainWidth"), defWidthTw);
+    p.height = number(section, QStringLiteral("MainHeight"), defHeightTw);
+    return p;
+}
+
+void writePlace(const QString& section, const QRect& g) {
+    auto s = open();
+    s->setValue(section + QStringLiteral("/MainLeft"), QString::number(twips::fromPx(g.left())));
+    s->setValue(section + QStringLiteral("/MainTop"), QString::number(twips::fromPx(g.top())));
+    s->setValue(section + QStringLiteral("/MainWidth"), QString::number(twips::fromPx(g.width())));
+    s->setValue(section + QStringLiteral("/MainHeight"), QString::number(twips::fromPx(g.height())));
+}
+
+QString passPhrase() {
+    auto s = open();
+    const QString key = QStringLiteral("Cipher/PassPhrase");
+    if (!s->contains(key)) s->setValue(key, QStringLiteral("quart"));
+    return s->value(key).toString();
+}
+}  // namespace settings

@@ -1,0 +1,26 @@
+#pragma once
+// Per-user settings of the station (organisation "BRK", application "BRK Kestova"),
+// one section per window; window places are kept in twips.
+#include <QRect>
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class QMdiArea;
+
+namespace settings {
+std::unique_ptr<QSettings> open();
+
+QString text(const QString& section, const QString& key, const QString& def = QString());
+void setText(const QString& section, const QString& key, const QString& value);
+
+// Place of a window in twips; a missing key takes its default. The defaults centre a window of
+// the given size in the client area of the main window.
+struct Place { double left, top, width, height; };
+Place readPlace(const QString& section, double defWidthTw, double defHeightTw, const QSize& clientPx);
+void writePlace(const QString& section, const QRect& geometryPx);
+
+// The pass phrase the cipher keys its lines from; every station sharing files uses the same.
+QString passPhrase();
+}  // namespace settings

@@ -1,0 +1,25 @@
+#pragma once
+// Plain-text project files: Latin-1, CR LF written, CR LF or LF read.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace textfile {
+// All lines of a file without their line ends; nullopt when it cannot be opened.
+// A final line end does not make an extra empty line.
+std::optional<QStringList> readLines(const QString& path);
+
+// Replaces the whole file atomically: a failed write leaves the old file whole.
+bool writeLines(const QString& path, const QStringList& lines, const char* eol = "\r\n");
+bool writeAll(const QString& path, const QByteArray& bytes);
+
+// Appends one line and flushes it (logs that are only ever appended to).
+bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");
+
+// Numbers in files use the C locale whatever the user's locale.
+std::optional<qint16> toInt16(const QString& s);
+std::optional<double> toDouble(const QString& s);
+// "True"/"False" or a number (0 = False, anything else = True).
+std::optional<bool> toSwitch(const QString& s);
+QString fromDouble(double v);
+}  // namespace textfile

@@ -1,0 +1,507 @@
+#!/usr/bin/python3
+"""Controller simulator: Modbus RTU holding registers behind a socat pty pair.
+
+The station opens <dir>/ttyStation; this process serves the other end
+(<dir>/ttySim) for every configured node, logs each request it receives and
+lets a test change registers and inject faults while it runs.
+
+Addresses in the control commands, the values file and the log are protocol
+addresses (0-based, register r is address r-1) unless written as r<N>,
+which is register N counted from 1.
+
+Run with /usr/bin/python3: it carries Debian's pymodbus 3.0.
+"""
+
+import argparse
+import asyncio
+import ctypes
+import json
+import logging
+import os
+import signal
+import sys
+import time
+
+from pymodbus.datastore import (
+    ModbusSequentialDataBlock,
+    ModbusServerContext,
+    ModbusSlaveContext,
+)
+from pymodbus.pdu import ExceptionResponse
+from pymodbus.register_read_message import ReadHoldingRegistersResponse
+from pymodbus.server import StartAsyncSerialServer
+from pymodbus.server.async_io import ModbusSingleRequestHandler
+from pymodbus.transaction import ModbusRtuFramer
+
+# Every polling group, the profile tables and the schedule blocks
+# (up to about register 4800) fit in this.
+REGISTER_COUNT = 10000
+MAX_NODE = 247
+FC_READ_HOLDING = 3
+FC_WRITE_SINGLE = 6
+FC_WRITE_MULTIPLE = 16
+
+# Optional starting contents so a demo shows live-looking values.
+# register (1-based) -> raw word; loops read PV 25.0, SP 30.0, OUT 45.50 %
+# with one decimal on the temperature rows (offset families add 19999).
+_PRESETS = {
+    "astrel": {61: 250, 62: 300, 63: 455, 64: 180, 65: 200, 66: 120},
+    "offset129": {129: 20249, 130: 20299, 131: 4550},
+    "offset65": {65: 20249, 66: 20299, 67: 4550},
+    "tseries": {129: 250, 130: 300, 131: 4550},
+    "j72": {129: 20249, 130: 20299, 131: 20454},
+    "analog": {r: 1024 + 256 * (r - 2) for r in range(2, 10)},
+    "tc": {r: 200 + 10 * (r - 2) for r in range(2, 10)},
+    "rtd": {r: 200 + 10 * (r - 2) for r in range(2, 8)},
+    "quillon": {36: 250, 37: 300, 38: 4550, 41: 180, 42: 200, 43: 1200},
+}
+_PRESET_OF_TYPE = {
+    0: "astrel", 19: "astrel",
+    2: "offset129", 3: "offset129",
+    4: "offset65", 5: "offset65", 6: "offset65", 7: "offset65",
+    8: "tseries", 9: "tseries",
+    10: "j72", 11: "j72",
+    12: "analog", 13: "analog",
+    14: "tc", 15: "tc",
+    16: "rtd", 17: "rtd",
+    18: "quillon",
+}
+
+_VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
+          "clear", "quit")
+
+log = logging.getLogger("controller_sim")
+
+
+class CommandError(Exception):
+    pass
+
+
+def parse_int(text):
+    try:
+        return int(text, 0) if text.lower().startswith(("0x", "-0x")) else int(text)
+    except ValueError:
+        raise CommandError(f"not a number: {text}") from None
+
+
+def parse_address(text):
+    """Protocol address; 'r<N>' is register N counted from 1."""
+    if text[:1] in ("r", "R"):
+        addr = parse_int(text[1:]) - 1
+    else:
+        addr = parse_int(text)
+    if not 0 <= addr < REGISTER_COUNT:
+        raise CommandError(f"address out of range 0..{REGISTER_COUNT - 1}: {text}")
+    return addr
+
+
+def parse_word(text):
+    value = parse_int(text)
+    if not -32768 <= value <= 65535:
+        raise CommandError(f"not a 16-bit value: {text}")
+    return value & 0xFFFF  # negatives as two's complement
+
+
+def parse_switch(text):
+    if text in ("on", "1", "true"):
+        return True
+    if text in ("off", "0", "false"):
+        return False
+    raise CommandError(f"expected on or off: {text}")
+
+
+def parse_nodes(spec):
+    """'1:0,2:2,10-20:8' -> {node: controller type}."""
+    nodes = {}
+    for item in spec.split(","):
+        item = item.strip()
+        if not item:
+            continue
+        try:
+            where, ctype = item.split(":")
+            first, _, last = where.partition("-")
+            first, last = int(first), int(last or first)
+            ctype = int(ctype)
+        except ValueError:
+            raise CommandError(f"bad node spec: {item}") from None
+        if not 1 <= first <= last <= MAX_NODE or not 0 <= ctype <= 255:
+            raise CommandError(f"bad node spec: {item}")
+        for node in range(first, last + 1):
+            nodes[node] = ctype
+    if not nodes:
+        raise CommandError("no nodes")
+    return nodes
+
+
+class Node:
+    def __init__(self, address, ctype):
+        self.address = address
+        self.ctype = ctype
+        self.block = ModbusSequentialDataBlock(0, [0] * REGISTER_COUNT)
+        self.context = ModbusSlaveContext(hr=self.block, zero_mode=True)
+        self.clear_faults()
+
+    def clear_faults(self):
+        self.silent = False
+        self.exception = None
+        self.wrong_count = False
+        self.bad_crc = False
+        self.delay = 0.0
+
+    def preset(self):
+        for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
+            self.block.values[reg - 1] = value & 0xFFFF
+
+    def set(self, addr, values):
+        if addr + len(values) > REGISTER_COUNT:
+            raise CommandError("values run past the last address")
+        self.block.values[addr:addr + len(values)] = values
+
+    def get(self, addr, count):
+        if count < 1 or addr + count > REGISTER_COUNT:
+            raise CommandError("bad count")
+        return self.block.values[addr:addr + count]
+
+
+class AllUnitsContext(ModbusServerContext):
+    """Lets every unit id through the framer so requests to nodes nobody
+    serves still reach the log (pymodbus drops them silently otherwise)."""
+
+    def slaves(self):
+        return list(range(1, MAX_NODE + 1))
+
+
+class Simulator:
+    def __init__(self, nodes, log_path):
+        self.nodes = {a: Node(a, t) for a, t in nodes.items()}
+        self.log_file = open(log_path, "a", encoding="utf-8", buffering=1)
+        self.stop = None  # asyncio.Future set by main
+
+    # --- request side -------------------------------------------------
+
+    def log_request(self, request, reply):
+        entry = {
+            "t": round(time.time(), 6),
+            "node": request.unit_id,
+            "fc": request.function_code,
+        }
+        addr = getattr(request, "address", None)
+        if addr is not None:
+            entry["addr"] = addr
+        if request.function_code == FC_WRITE_SINGLE:
+            entry["value"] = request.value
+        elif request.function_code == FC_WRITE_MULTIPLE:
+            entry["count"] = len(request.values)
+            entry["values"] = list(request.values)
+        elif hasattr(request, "count"):
+            entry["count"] = request.count
+        entry["reply"] = reply
+        self.log_file.write(json.dumps(entry, separators=(",", ":")) + "\n")
+        self.log_file.flush()
+
+    def answer(self, request):
+        """Returns (what the log calls the reply, response or None)."""
+        node = self.nodes.get(request.unit_id)
+        if node is None:
+            return "absent", None
+        if node.silent:
+            return "silent", None
+        if node.exception is not None:
+            return f"exception {node.exception}", ExceptionResponse(
+                request.function_code, node.exception)
+        response = request.execute(node.context)
+        if isinstance(response, ExceptionResponse):
+            return f"exception {response.exception_code}", response
+        if node.wrong_count and request.function_code == FC_READ_HOLDING:
+            response = ReadHoldingRegistersResponse(response.registers[:-1])
+            return "wrongcount", response
+        return "ok", response
+
+    def handle(self, handler, request):
+        reply, response = self.answer(request)
+        node = self.nodes.get(request.unit_id)
+        if response is not None and node.bad_crc:
+            reply += " badcrc"
+        if response is not None and node.delay:
+            reply += f" delay {int(node.delay * 1000)}"
+        self.log_request(request, reply)
+        if response is None:
+            return
+        response.unit_id = request.unit_id
+        response.transaction_id = request.transaction_id
+        frame = handler.framer.buildPacket(response)
+        if node.bad_crc:
+            frame = frame[:-2] + bytes([frame[-2] ^ 0xFF, frame[-1] ^ 0xFF])
+        if node.delay:
+            asyncio.get_running_loop().call_later(node.delay, handler._send_, frame)
+        else:
+            handler._send_(frame)
+
+    # --- control side -------------------------------------------------
+
+    def targets(self, text, many=True):
+        if text in ("*", "all"):
+            if not many:
+                raise CommandError("needs one node")
+            return list(self.nodes.values())
+        node = self.nodes.get(parse_int(text))
+        if node is None:
+            raise CommandError(f"node {text} is not served")
+        return [node]
+
+    def command(self, line):
+        """Applies one control line; returns the answer text."""
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            return "ok"
+        verb, args = words[0].lower(), words[1:]
+        if verb not in _VERBS:
+            return f"error unknown command: {verb}"
+        try:
+            return self._command(verb, args)
+        except CommandError as exc:
+            return f"error {exc}"
+        except Exception as exc:  # keep serving whatever a test sends
+            log.exception("control command failed")
+            return f"error {exc}"
+
+    def _command(self, verb, args):
+        def need(n_min, n_max=None):
+            if len(args) < n_min or (n_max is not None and len(args) > n_max):
+                raise CommandError(f"wrong number of arguments for {verb}")
+
+        if verb == "quit":
+            if self.stop and not self.stop.done():
+                self.stop.set_result(0)
+            return "ok"
+        if verb == "set":
+            need(3)
+            [node] = self.targets(args[0], many=False)
+            node.set(parse_address(args[1]), [parse_word(v) for v in args[2:]])
+            return "ok"
+        if verb == "get":
+            need(2, 3)
+            [node] = self.targets(args[0], many=False)
+            count = parse_int(args[2]) if len(args) == 3 else 1
+            values = node.get(parse_address(args[1]), count)
+            return "ok " + " ".join(str(v) for v in values)
+        if verb == "clear":
+            need(1, 1)
+            for node in self.targets(args[0]):
+                node.clear_faults()
+            return "ok"
+        need(2, 2)
+        nodes = self.targets(args[0])
+        arg = args[1].lower()
+        if verb == "silent":
+            for node in nodes:
+                node.silent = parse_switch(arg)
+        elif verb == "exception":
+            code = None if arg == "off" else parse_int(arg)
+            if code is not None and not 1 <= code <= 255:
+                raise CommandError(f"bad exception code: {arg}")
+            for node in nodes:
+                node.exception = code
+        elif verb == "wrongcount":
+            for node in nodes:
+                node.wrong_count = parse_switch(arg)
+        elif verb == "badcrc":
+            for node in nodes:
+                node.bad_crc = parse_switch(arg)
+        elif verb == "delay":
+            ms = 0 if arg == "off" else parse_int(arg)
+            if not 0 <= ms <= 60000:
+                raise CommandError(f"bad delay: {arg}")
+            for node in nodes:
+                node.delay = ms / 1000.0
+        return "ok"
+
+    def load_values(self, path):
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                words = line.split("#", 1)[0].split()
+                if not words:
+                    continue
+                answer = self.command("set " + " ".join(words))
+                if answer != "ok":
+                    raise CommandError(f"{path}:{number}: {answer[6:]}")
+
+
+class SimRequestHandler(ModbusSingleRequestHandler):
+    """Takes over the reply so the simulator can log and mangle it."""
+
+    def execute(self, request, *addr):
+        try:
+            self.server.sim.handle(self, request)
+        except Exception:  # a bad request must not stop the serial handler
+            log.exception("request failed")
+
+
+async def serve_control_socket(sim, path):
+    async def client(reader, writer):
+        try:
+            while line := await reader.readline():
+                writer.write((sim.command(line.decode("utf-8", "replace")) + "\n").encode())
+                await writer.drain()
+        except (ConnectionError, asyncio.IncompleteReadError):
+            pass
+        finally:
+            writer.close()
+
+    if os.path.exists(path):
+        os.unlink(path)
+    return await asyncio.start_unix_server(client, path=path)
+
+
+async def follow_control_file(sim, path):
+    """Applies lines appended to the file; answers go to stderr only."""
+    open(path, "a", encoding="utf-8").close()
+    offset, pending = 0, b""
+    while True:
+        try:
+            with open(path, "rb") as f:
+                if os.fstat(f.fileno()).st_size < offset:
+                    offset, pending = 0, b""  # truncated: start over
+                f.seek(offset)
+                chunk = f.read()
+                offset += len(chunk)
+        except FileNotFoundError:
+            chunk = b""
+        pending += chunk
+        *lines, pending = pending.split(b"\n")
+        for line in lines:
+            text = line.decode("utf-8", "replace").strip()
+            answer = sim.command(text)
+            if answer.startswith("error"):
+                print(f"controller_sim: {path}: {text}: {answer}", file=sys.stderr)
+        await asyncio.sleep(0.02)
+
+
+def _die_with_parent():
+    # socat must not outlive a simulator that was killed outright
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+async def start_socat(station, simside):
+    for link in (station, simside):
+        if os.path.islink(link):
+            os.unlink(link)
+    proc = await asyncio.create_subprocess_exec(
+        "socat", f"pty,raw,echo=0,link={station}", f"pty,raw,echo=0,link={simside}",
+        stdin=asyncio.subprocess.DEVNULL, preexec_fn=_die_with_parent)
+    for _ in range(250):
+        if os.path.exists(station) and os.path.exists(simside):
+            return proc
+        if proc.returncode is not None:
+            break
+        await asyncio.sleep(0.02)
+    if proc.returncode is None:
+        proc.terminate()
+        await proc.wait()
+    raise RuntimeError("socat did not create the pseudo-terminal pair")
+
+
+async def run(args):
+    os.makedirs(args.dir, exist_ok=True)
+    station = os.path.join(args.dir, "ttyStation")
+    simside = os.path.join(args.dir, "ttySim")
+    ready = args.ready or os.path.join(args.dir, "ready")
+    control = args.control or os.path.join(args.dir, "control.sock")
+    if os.path.exists(ready):
+        os.unlink(ready)
+
+    sim = Simulator(parse_nodes(args.nodes), args.log or os.path.join(args.dir, "requests.jsonl"))
+    if args.preset:
+        for node in sim.nodes.values():
+            node.preset()
+    if args.values:
+        sim.load_values(args.values)
+
+    loop = asyncio.get_running_loop()
+    sim.stop = loop.create_future()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, lambda: sim.stop.done() or sim.stop.set_result(0))
+
+    socat = await start_socat(station, simside)
+    server = control_server = None
+    tasks = []
+    try:
+        context = AllUnitsContext(slaves={a: n.context for a, n in sim.nodes.items()},
+                                  single=False)
+        for parity in dict.fromkeys((args.parity, "N")):
+            server = await StartAsyncSerialServer(
+                context=context, framer=ModbusRtuFramer, port=simside,
+                baudrate=args.baud, parity=parity, bytesize=8, stopbits=args.stopbits,
+                handler=SimRequestHandler, defer_start=True)
+            server.sim = sim
+            await server.start()
+            if server.transport is not None:
+                break
+            # some kernels refuse parity on a pty (EINVAL); it means nothing there
+            print(f"controller_sim: parity {parity} refused on {simside}", file=sys.stderr)
+        else:
+            raise RuntimeError(f"cannot open {simside}")
+        control_server = await serve_control_socket(sim, control)
+        if args.control_file:
+            tasks.append(asyncio.create_task(follow_control_file(sim, args.control_file)))
+
+        async def watch_socat():
+            await socat.wait()
+            if not sim.stop.done():
+                print("controller_sim: socat ended", file=sys.stderr)
+                sim.stop.set_result(1)
+        tasks.append(asyncio.create_task(watch_socat()))
+
+        with open(ready + ".tmp", "w", encoding="utf-8") as f:
+            f.write(station + "\n")
+        os.replace(ready + ".tmp", ready)
+        print(station, flush=True)
+        return await sim.stop
+    finally:
+        for task in tasks:
+            task.cancel()
+        if control_server:
+            control_server.close()
+            if os.path.exists(control):
+                os.unlink(control)
+        if server:
+            await server.shutdown()
+        if socat.returncode is None:
+            socat.terminate()
+            await socat.wait()
+        if os.path.exists(ready):
+            os.unlink(ready)
+        sim.log_file.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--dir", required=True,
+                        help="folder for ttyStation, ttySim, ready, control.sock, requests.jsonl")
+    parser.add_argument("--nodes", required=True,
+                        help="node:ControllerType list, e.g. 1:0,2:2,5:18 or 1-8:2")
+    parser.add_argument("--baud", type=int, default=19200)
+    parser.add_argument("--parity", choices="NEO", default="N")
+    parser.add_argument("--stopbits", type=int, choices=(1, 2), default=1)
+    parser.add_argument("--values", help="initial values: lines 'node addr v1 v2 ...'")
+    parser.add_argument("--preset", action="store_true",
+                        help="fill plausible values for each node's controller type")
+    parser.add_argument("--control", help="control socket (default DIR/control.sock)")
+    parser.add_argument("--control-file", help="also apply lines appended to this file")
+    parser.add_argument("--log", help="request log (default DIR/requests.jsonl)")
+    parser.add_argument("--ready", help="ready file (default DIR/ready)")
+    parser.add_argument("--verbose", action="store_true", help="show pymodbus diagnostics")
+    args = parser.parse_args()
+
+    logging.basicConfig(format="controller_sim: %(name)s: %(message)s")
+    # pymodbus reports every exception reply and port close as an error
+    logging.getLogger("pymodbus").setLevel(logging.DEBUG if args.verbose else logging.CRITICAL)
+    try:
+        return asyncio.run(run(args))
+    except (CommandError, RuntimeError, OSError) as exc:
+        print(f"controller_sim: {exc}", file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

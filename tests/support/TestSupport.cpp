@@ -1,0 +1,55 @@
+#include "support/TestSupport.h"
+
+#include "core/fileIoCls.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString demoFolder() { return QStringLiteral(KESTOVA_SOURCE_DIR "/demo"); }
+
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString rel = QDir(from).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(to + QLatin1Char('/') + rel).path());
+        QFile::remove(to + QLatin1Char('/') + rel);
+        QFile::copy(f, to + QLatin1Char('/') + rel);
+    }
+}
+
+void StationTest::SetUp() {
+    QStandardPaths::setTestModeEnabled(true);
+    dir = std::make_unique<QTemporaryDir>();
+    services = std::make_unique<Services>();
+    Services::setCurrent(services.get());
+    services->createAll();
+    services->fileIo->defaultFilePath = dir->path();
+    msg::setHandler([this](const msg::Request& r) {
+        boxes << r;
+        return nextAnswer ? nextAnswer : msg::defaultAnswer(r.style);
+    });
+}
+
+void StationTest::TearDown() {
+    msg::setHandler({});
+    Services::setCurrent(nullptr);
+    services.reset();
+    dir.reset();
+}
+
+QString StationTest::projectPath(const QString& sub) const { return dir->path() + QLatin1Char('/') + sub; }
+
+void StationTest::writeProjectFile(const QString& sub, const QByteArray& content) {
+    const QString path = projectPath(sub);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+void StationTest::copyDemoDefaults() { copyTree(demoFolder() + QStringLiteral("/Defaults"), projectPath(QStringLiteral("Defaults"))); }

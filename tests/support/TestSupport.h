@@ -1,0 +1,32 @@
+#pragma once
+// Fixtures shared by the tests: a fresh service set in a temporary project folder, captured
+// message boxes and settings kept away from the user's own.
+#include "core/Services.h"
+#include "platform/MsgBox.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file under the project folder (sub-path like "Defaults/tags.tgn").
+    void writeProjectFile(const QString& sub, const QByteArray& content);
+    QString projectPath(const QString& sub) const;
+    // Copies the bundled demo project's Defaults/ into the project folder.
+    void copyDemoDefaults();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Services> services;
+    QList<msg::Request> boxes;  // every message box shown, in order
+    int nextAnswer = 0;         // 0: each box takes its default answer
+};
+
+QString demoFolder();
+void copyTree(const QString& from, const QString& to);
