@@ -3,7 +3,7 @@
 #include <functional>
 
 namespace processexit {
-[[noreturn]] void endNow(int code);
-// Tests catch the end instead of dying: the handler must not return normally (it throws).
+// Ends the process; with a test handler set, calls it and returns instead.
+void endNow(int code);
 void setHandler(std::function<void(int)> h);
 }  // namespace processexit

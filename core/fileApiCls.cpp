@@ -17,6 +17,9 @@ QString normalised(QString s) {
     return s;
 }
 
+// "*.*" means every entry, dotted or not, as it always has for the station's callers.
+QString pattern(const QString& p) { return p == QLatin1String("*.*") ? QStringLiteral("*") : p; }
+
 // Splits "folder/pattern" into the folder and the pattern; a folder path ending in a separator
 // matches everything in it.
 std::pair<QString, QString> splitPattern(const QString& pathPattern) {
@@ -36,7 +39,7 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
     const QString src = normalised(sSourcePath), dst = normalised(sDestination);
     const QDir dir(src);
     const QStringList entries =
-        dir.exists() ? dir.entryList({sFiles}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)
+        dir.exists() ? dir.entryList({pattern(sFiles)}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)
                      : QStringList();
     if (entries.isEmpty()) {
         msg::box(QStringLiteral("No ") + sFiles + QStringLiteral(" files found."), msg::OKOnly);
@@ -60,7 +63,7 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
 
 QStringList fileApiCls::AllFiles(const QString& DirPath) {
     const auto [dir, pattern] = splitPattern(DirPath);
-    QStringList names = QDir(dir).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    QStringList names = QDir(dir).entryList({::pattern(pattern)}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     if (names.isEmpty()) names << QString();
     return names;
 }
@@ -71,7 +74,7 @@ QStringList fileApiCls::findfilesapi(const QString& DirPath, const QString& File
     if (nul >= 0) dir.truncate(nul);
     if (!endsWithSep(dir)) dir += QLatin1Char('/');
     const QFileInfoList entries = QDir(normalised(dir)).entryInfoList(
-        {FileSpec}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        {pattern(FileSpec)}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     if (entries.isEmpty()) return {QStringLiteral("Directory")};
     QStringList out;
     for (const QFileInfo& e : entries) {

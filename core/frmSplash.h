@@ -33,4 +33,4 @@ private:
 };
 
 // Fails the start-up: the message, then the process ends at once.
-[[noreturn]] void startupFailure();
+void startupFailure();

@@ -1,0 +1,87 @@
+#include "alarms/AlarmLog.h"
+#include "comms/commsCls.h"
+#include "core/ProcessExit.h"
+#include "core/frmLogger.h"
+#include "core/frmMain.h"
+#include "core/frmSplash.h"
+#include "platform/Twips.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTableWidget>
+#include <QSettings>
+#include <QTest>
+
+class StartupTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        qputenv("XDG_RUNTIME_DIR", dir->path().toLocal8Bit());
+        QDir(dir->path()).mkdir(QStringLiteral("settings"));
+        qputenv("XDG_CONFIG_HOME", projectPath(QStringLiteral("settings")).toLocal8Bit());
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+        processexit::setHandler([this](int code) { exitCodes << code; });
+    }
+    void TearDown() override {
+        processexit::setHandler({});
+        QDir::setCurrent(oldCwd);
+        delete services->mainWindow;
+        StationTest::TearDown();
+    }
+    QString oldCwd;
+    QList<int> exitCodes;
+};
+
+TEST_F(StartupTest, FullStartOnTheDemoProject) {
+    copyDemoDefaults();
+    auto* splash = new frmSplash(*services);
+    splash->load();
+    EXPECT_TRUE(boxes.isEmpty()) << (boxes.isEmpty() ? "" : boxes[0].text.toStdString());
+    frmMain* main = services->mainWindow;
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(splash->theCount, 1);
+    EXPECT_EQ(splash->versionLab->text(), QStringLiteral("Version 1.20.0"));
+    EXPECT_FALSE(main->isVisible());  // hidden until the first child shows
+    EXPECT_FALSE(main->commsTimer.isActive());
+    EXPECT_EQ(services->comms->addressCount, 5);
+    EXPECT_EQ(main->commsTimer.interval(), 300);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->alarmLog != nullptr && main->commsTimer.isActive(); }, 5000));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("BRK Kestova"));
+    EXPECT_TRUE(services->logger->isMinimized());
+    EXPECT_TRUE(services->alarmLog->isMinimized());
+    EXPECT_EQ(services->alarmLog->statusText(), QStringLiteral("Total number of system alarms is 0"));
+    EXPECT_EQ(services->alarmLog->Grid1->rowCount(), 0);
+    EXPECT_TRUE(main->guiTimer.isActive());
+    EXPECT_TRUE(services->alarmLog->Timer1.isActive());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(exitCodes.isEmpty());
+
+    // The exit asks first; No leaves everything running.
+    nextAnswer = msg::No;
+    main->close();
+    EXPECT_TRUE(main->commsTimer.isActive());
+    EXPECT_TRUE(exitCodes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Exit - are you sure?"));
+    EXPECT_EQ(boxes[0].style, msg::Question | msg::YesNo);
+    nextAnswer = msg::Yes;
+    main->close();
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_FALSE(main->commsTimer.isActive());
+    EXPECT_FALSE(main->multiLogTimer.isActive());
+    EXPECT_TRUE(services->alarmLog->isMinimized());  // the alarm window only minimises
+}
+
+TEST_F(StartupTest, AlarmWindowDefaultsToCentredInTheClientArea) {
+    copyDemoDefaults();
+    auto* splash = new frmSplash(*services);
+    splash->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->alarmLog != nullptr; }, 5000));
+    services->alarmLog->showNormal();
+    EXPECT_EQ(services->alarmLog->size(), QSize(twips::toPx(8790), twips::toPx(3165)));
+}
