@@ -1,0 +1,128 @@
+// The real station process, started in temporary project folders.
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+class Station {
+public:
+    explicit Station(const QString& folder, const QString& runtimeDir) : m_folder(folder) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtimeDir + QStringLiteral("/config"));
+        env.insert(QStringLiteral("KESTOVA_MSGBOX_LOG"), folder + QStringLiteral("/boxes.log"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        m_proc.setProcessEnvironment(env);
+        m_proc.setWorkingDirectory(folder);
+        m_proc.setProgram(QStringLiteral(KESTOVA_BINARY));
+    }
+    ~Station() {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    void start() { m_proc.start(); ASSERT_TRUE(m_proc.waitForStarted(10000)); }
+    QStringList boxes() const {
+        QFile f(m_folder + QStringLiteral("/boxes.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QProcess& proc() { return m_proc; }
+
+private:
+    QString m_folder;
+    QProcess m_proc;
+};
+
+QString box(const QString& title, int style, const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    return title + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + t;
+}
+
+QString readerBox(const char* second) {
+    return box(QStringLiteral("BRK Kestova"), 0, QStringLiteral("The application has encountered an error while reading file\r\n") + QString::fromLatin1(second));
+}
+
+QString windowNames() {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+}  // namespace
+
+class ProcessTest : public ::testing::Test {
+protected:
+    QTemporaryDir runtime;
+    QTemporaryDir project;
+};
+
+TEST_F(ProcessTest, FullStartOnTheDemoProject) {
+    copyTree(demoFolder(), project.path());
+    Station s(project.path(), runtime.path());
+    s.start();
+    QTest::qWait(3500);
+    ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
+    EXPECT_EQ(s.boxes(), QStringList{});
+    if (qEnvironmentVariableIsSet("DISPLAY")) {
+        EXPECT_TRUE(windowNames().contains(QStringLiteral("\"BRK Kestova\"")));
+    }
+}
+
+TEST_F(ProcessTest, SecondInstanceIsRefusedBeforeReadingAnything) {
+    copyTree(demoFolder(), project.path());
+    Station first(project.path(), runtime.path());
+    first.start();
+    QTest::qWait(1000);
+    QTemporaryDir empty;  // no Defaults/: any reader would complain
+    Station second(empty.path(), runtime.path());
+    second.start();
+    ASSERT_TRUE(second.proc().waitForFinished(15000));
+    EXPECT_EQ(second.proc().exitCode(), 1);
+    EXPECT_EQ(second.boxes(), QStringList{box(QStringLiteral("BRK Kestova"), 32,
+                                              QStringLiteral("The application is already running! Please check the\r\ntaskbar or background window for active version."))});
+    EXPECT_EQ(first.proc().state(), QProcess::Running);
+
+    // A station that dies leaves no lock behind.
+    first.proc().kill();
+    first.proc().waitForFinished(5000);
+    Station third(project.path(), runtime.path());
+    third.start();
+    QTest::qWait(1500);
+    EXPECT_EQ(third.proc().state(), QProcess::Running);
+}
+
+TEST_F(ProcessTest, FolderWithoutDefaultsReportsEachReaderThenFails) {
+    Station s(project.path(), runtime.path());
+    s.start();
+    ASSERT_TRUE(s.proc().waitForFinished(20000));
+    EXPECT_EQ(s.proc().exitCode(), 1);
+    const QStringList expected = {
+        readerBox("Tags.tgn. The file is damaged or missing."),
+        readerBox("ctrlNum.cfg. The file is damaged or missing."),
+        readerBox("diNames.cfg. The file is damaged or missing."),
+        readerBox("procAlmNames.cfg. The file is damaged or missing."),
+        readerBox("userAlarms.cfg. The file is damaged or missing."),
+        readerBox("Options.cfg. The file is damaged or missing."),
+        readerBox("OptionsEnable.cfg. The file is damaged or missing."),
+        readerBox("doNames.cfg. The file is damaged or missing."),
+        readerBox("sysLogOptions.cfg. The file is damaged or missing."),
+        readerBox("devLogOptions.cfg. The file is damaged or missing."),
+        readerBox("commAlmSettings.cfg. The file is damaged or missing."),
+    };
+    const QStringList got = s.boxes();
+    ASSERT_GE(got.size(), expected.size() + 1);
+    EXPECT_EQ(got.mid(0, expected.size()), expected);
+    // The security readers come next (their own messages), then the recipients' reader fails the start.
+    EXPECT_EQ(got.last(), box(QStringLiteral("BRK Kestova"), 16,
+                              QStringLiteral("The application has encountered and error while initializing data.\r\n"
+                                             "This is probably due to a file that is missing.\r\n"
+                                             "Please re-install software from the CD or orig source.")));
+}
