@@ -145,7 +145,10 @@ void frmSplash::onTick() {
     step([&] {
         m_svc.logger = new frmLogger;
         main->addChild(m_svc.logger);
-        main->showMaximized();  // showing the first child makes the main window visible
+        // Showing the first child makes the main window visible, maximised (filling the screen
+        // also where no window manager maximises it).
+        if (QScreen* sc = main->screen()) main->setGeometry(sc->availableGeometry());
+        main->showMaximized();
         m_svc.logger->showMinimized();
     });
     step([&] {
