@@ -42,5 +42,9 @@ QString bitFuncCls::getSchedName(int16_t device) const {
     else if (t == 18) { first = 16; last = 22; }
     QString name;
     for (int i = first; i <= last; ++i) name += wordToChrs(svc().comms->rawRegisterImage[device][i]);
-    return name.trimmed();
+    // Only blanks are padding; other white space (a tab, a no-break space) belongs to the name.
+    qsizetype b = 0, e = name.size();
+    while (b < e && name[b] == QLatin1Char(' ')) ++b;
+    while (e > b && name[e - 1] == QLatin1Char(' ')) --e;
+    return name.mid(b, e - b);
 }
