@@ -14,6 +14,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
+#include "security/securityMenu.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -40,6 +41,7 @@ frmMain::frmMain() {
     setStatusText(QStringLiteral("BRK Kestova:"));
 
     buildMenus();
+    connectSecurityMenu(*this);
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);

@@ -1,19 +1,278 @@
 #include "security/securityCls.h"
 
-// Users and rights arrive with the security subsystem; until then security stays off,
-// every right is granted and nothing is audited.
-void securityCls::readUsers() { setSystemUser(); }
-void securityCls::readUserRights() {}
-void securityCls::readSecOptions() {}
+#include "core/Clock.h"
+#include "core/Failure.h"
+#include "core/Services.h"
+#include "core/frmMain.h"
+#include "core/fileIoCls.h"
+#include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+#include "security/PasswordHash.h"
+#include "security/frmLogin.h"
 
-bool securityCls::validateUser(int16_t, const QString&, const QString&) { return !Enable21Cfr; }
-bool securityCls::CheckUserLevel(int16_t) { return !Enable21Cfr; }
-bool securityCls::CheckUserLevelSilent(int16_t) { return !Enable21Cfr; }
+#include <QDir>
+#include <QFileInfo>
 
-void securityCls::sysWriteAtrail(const QString&, const QString&) {}
+namespace {
+const char* const rightsFiles[4] = {"usy.sec", "uop.sec", "usu.sec", "uad.sec"};
+
+QString defaultsPath(const QString& name) { return svc().fileIo->projectPath(QStringLiteral("\\Defaults\\") + name); }
+
+QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// The failure a whole-file write or an append reports: a missing folder or anything else.
+Failure writeFailure(const QString& path) {
+    if (!QFileInfo(QFileInfo(path).path()).isDir()) return {failure::PathNotFound, QStringLiteral("Path not found")};
+    return {failure::DeviceIO, QStringLiteral("Device I/O error")};
+}
+
+void readFailed(const QString& text) { msg::box(text, msg::OKOnly); }
+
+void writeFailed(const Failure& f, const QString& what) {
+    msg::box(QStringLiteral("Error %1 = %2. %3! Please Contact\r\nfactory with this error.").arg(f.number).arg(f.description, what),
+             msg::Critical | msg::OKOnly);
+}
+
+[[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
+}  // namespace
+
+const QString& securityCls::systemName() {
+    static const QString n = QStringLiteral("Kestova System");
+    return n;
+}
+
+const QStringList& securityCls::levelNames() {
+    static const QStringList l = {QStringLiteral("System"), QStringLiteral("Operator"), QStringLiteral("Supervisor"),
+                                  QStringLiteral("Administrator")};
+    return l;
+}
+
+QString securityCls::UserAry(int theElem, int userPos) const {
+    if (theElem < 0 || theElem >= FieldCount || userPos < 0 || userPos >= SlotCount) outOfRange();
+    return m_users[userPos][theElem];
+}
+
+void securityCls::setUserAry(int theElem, int userPos, const QString& value) {
+    if (theElem < 0 || theElem >= FieldCount || userPos < 0 || userPos >= SlotCount) outOfRange();
+    m_users[userPos][theElem] = value;
+}
+
+bool securityCls::right(int lvl, int index) const {
+    if (lvl < 0 || lvl > 3 || index < 1 || index > RightCount) outOfRange();
+    return m_rights[lvl][index];
+}
+
+void securityCls::setRight(int lvl, int index, bool v) {
+    if (lvl < 0 || lvl > 3 || index < 1 || index > RightCount) outOfRange();
+    m_rights[lvl][index] = v;
+}
 
 void securityCls::setSystemUser() {
-    CurUserName = QStringLiteral("Kestova System");
-    CurUserFullName = QStringLiteral("Kestova System");
+    CurUserName = systemName();
+    CurUserFullName = systemName();
     CurUserLevel = 0;
+}
+
+QString securityCls::fieldText(const QString& s) {
+    QString t = s;
+    t.remove(QLatin1Char(',')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return t;
+}
+
+bool securityCls::passwordMatches(int userPos, const QString& typed) const {
+    return pwhash::verify(typed, UserAry(password, userPos));
+}
+
+void securityCls::setPassword(int userPos, const QString& plain) { setUserAry(password, userPos, pwhash::make(plain)); }
+
+// ---- rights checks ----
+
+bool securityCls::CheckUserLevel(int16_t progFunction, const QString& theDevice, const QString& Action, bool writeAudit) {
+    if (!Enable21Cfr) return true;
+    if (CurUserLevel < 0 || CurUserLevel > 3 || progFunction < 1 || progFunction > RightCount) return false;
+    if (m_rights[CurUserLevel][progFunction]) {
+        if (AuditOn && writeAudit) writeAtrail(theDevice, Action);
+        return true;
+    }
+    static const char* const levelWord[4] = {"system", "operator", "supervisor", "administrator"};
+    msg::box(QStringLiteral("Access denied to %1 level security!").arg(QLatin1String(levelWord[CurUserLevel])),
+             msg::Critical | msg::OKOnly);
+    return false;
+}
+
+bool securityCls::CheckUserLevelSilent(int16_t progFunction) {
+    if (!Enable21Cfr) return true;
+    if (CurUserLevel < 0 || CurUserLevel > 3 || progFunction < 1 || progFunction > RightCount) return false;
+    return m_rights[CurUserLevel][progFunction];
+}
+
+bool securityCls::validateUser(int16_t secureLevel, const QString& theDevice, const QString& Action) {
+    const QString prevName = CurUserName, prevFull = CurUserFullName;
+    const int16_t prevLevel = CurUserLevel;
+    if (!Enable21Cfr) return true;
+    if (!AuthUser) return CheckUserLevel(secureLevel, theDevice, Action, true);
+    try {
+        {
+            frmLogin login(svc().mainWindow);
+            login.exec();
+        }
+        if (LoginSucceed) {
+            if (CheckUserLevel(secureLevel, theDevice, Action, true)) return true;
+            if (AuditOn) writeAtrail(theDevice, QStringLiteral("User access denied during ") + Action);
+        } else if (LoginCancel) {
+            LoginCancel = false;
+            return false;
+        } else if (AuditOn) {
+            writeAtrail(theDevice, QStringLiteral("Login Failed during ") + Action);
+        }
+    } catch (...) {
+    }
+    CurUserName = prevName;
+    CurUserFullName = prevFull;
+    CurUserLevel = prevLevel;
+    return false;
+}
+
+// ---- audit trail ----
+
+QString securityCls::auditPath() const {
+    const QDate d = clockx::now().date();
+    return svc().fileIo->projectPath(
+        QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(d.month()).arg(d.day()).arg(d.year()));
+}
+
+void securityCls::appendAudit(const QString& who, const QString& theDevice, const QString& theAction, bool system) {
+    const QDateTime now = clockx::now();
+    const QDate d = now.date();
+    const QString path = svc().fileIo->projectPath(
+        QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(d.month()).arg(d.day()).arg(d.year()));
+    const QString line = clockx::dateText(d) + QLatin1Char(',') + clockx::timeText(now.time()) + QLatin1Char(',') + who +
+                         QLatin1Char(',') + theDevice + QLatin1Char(',') + theAction;
+    if (textfile::appendLine(path, line)) return;
+    const Failure f = writeFailure(path);
+    msg::box(QStringLiteral("Error %1 = %2. %3\r\nPlease contact factory with this error.")
+                 .arg(f.number)
+                 .arg(f.description, system ? QStringLiteral("Error while system writing to audit trail!")
+                                            : QStringLiteral("Error writing to audit trail!")),
+             msg::Critical | msg::OKOnly);
+}
+
+void securityCls::writeAtrail(const QString& theDevice, const QString& theAction) {
+    appendAudit(CurUserFullName, theDevice, theAction, false);
+}
+
+void securityCls::sysWriteAtrail(const QString& theDevice, const QString& theAction) {
+    appendAudit(systemName(), theDevice, theAction, true);
+}
+
+// ---- files ----
+
+void securityCls::readUsers() {
+    for (auto& slot : m_users) slot.fill(QString());
+    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("us.sec")));
+    bool ok = lines.has_value();
+    if (ok) {
+        int counter = 0;
+        for (const QString& stored : *lines) {
+            if (stored.isEmpty()) return;  // the users so far stay; the current user is not touched
+            if (counter >= SlotCount) {
+                ok = false;
+                break;
+            }
+            const QStringList f = svc().fileIo->decryptData(stored).split(QLatin1Char(','));
+            // A damaged record is not half-stored: a user without a password hash could never log on.
+            if (f.size() < FieldCount) {
+                ok = false;
+                break;
+            }
+            for (int i = 0; i < FieldCount; ++i) m_users[counter][i] = f[i];
+            ++counter;
+        }
+    }
+    if (!ok) {
+        readFailed(QStringLiteral("The application has encountered and error while reading file \r\nus.sec. The file is damaged or missing."));
+        return;
+    }
+    setSystemUser();
+}
+
+void securityCls::writeUsers() {
+    QStringList out;
+    for (const auto& slot : m_users) {
+        if (slot[userId].isEmpty()) continue;
+        QStringList plain;
+        for (const QString& field : slot) plain << fieldText(field);
+        out << svc().fileIo->encryptData(plain.join(QLatin1Char(',')));
+    }
+    const QString path = defaultsPath(QStringLiteral("us.sec"));
+    if (!textfile::writeLines(path, out)) writeFailed(writeFailure(path), QStringLiteral("Error writing users to file"));
+}
+
+void securityCls::readUserRights() {
+    for (int lvl = 0; lvl < 4; ++lvl) {
+        const auto lines = textfile::readLines(defaultsPath(QLatin1String(rightsFiles[lvl])));
+        bool ok = lines.has_value();
+        for (int n = 1; ok && n <= RightCount && n <= lines->size(); ++n) {
+            const auto b = textfile::toSwitch(lines->at(n - 1));
+            if (!b) ok = false;
+            else m_rights[lvl][n] = *b;
+        }
+        if (!ok) {
+            readFailed(QStringLiteral("The application has encountered and error while reading\r\n User Rights. The file is damaged or missing."));
+            return;  // the files after the damaged one stay unread
+        }
+    }
+}
+
+void securityCls::writeUrights() {
+    for (int lvl = 0; lvl < 4; ++lvl) {
+        QStringList out;
+        for (int n = 1; n <= RightCount; ++n) out << boolText(m_rights[lvl][n]);
+        const QString path = defaultsPath(QLatin1String(rightsFiles[lvl]));
+        if (!textfile::writeLines(path, out)) {
+            writeFailed(writeFailure(path), QStringLiteral("Error writing users rights to file"));
+            return;
+        }
+    }
+}
+
+void securityCls::readSecOptions() {
+    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("op.sec")));
+    bool ok = lines.has_value();
+    if (ok) {
+        for (const QString& line : *lines) {
+            if (line.isEmpty()) break;
+            const QStringList e = line.split(QLatin1Char(','));
+            // Each option is set as soon as its element is read; a short or bad line stops there.
+            auto sw = [&](int i, bool& target) {
+                if (!ok || i >= e.size()) return void(ok = false);
+                const auto b = textfile::toSwitch(e[i]);
+                if (!b) return void(ok = false);
+                target = *b;
+            };
+            auto num = [&](int i, int16_t& target) {
+                if (!ok || i >= e.size()) return void(ok = false);
+                const auto v = textfile::toInt16(e[i]);
+                if (!v) return void(ok = false);
+                target = *v;
+            };
+            sw(0, Enable21Cfr);
+            sw(1, AuthUser);
+            num(2, AgeDays);
+            sw(3, AuditOn);
+            num(4, LogOutTime);
+            sw(5, AutoLogOut);
+            if (!ok) break;
+        }
+    }
+    if (!ok)
+        readFailed(QStringLiteral("The application has encountered and error while reading file \r\nop.sec. The file is damaged or missing."));
+}
+
+void securityCls::writeSecOptions() {
+    const QString line = QStringList{boolText(Enable21Cfr), boolText(AuthUser), QString::number(AgeDays),
+                                     boolText(AuditOn), QString::number(LogOutTime), boolText(AutoLogOut)}
+                             .join(QLatin1Char(','));
+    const QString path = defaultsPath(QStringLiteral("op.sec"));
+    if (!textfile::writeLines(path, {line})) writeFailed(writeFailure(path), QStringLiteral("Error writing security options to file"));
 }
