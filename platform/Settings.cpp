@@ -8,14 +8,23 @@ std::unique_ptr<QSettings> open() {
                                        QStringLiteral("BRK Kestova"));
 }
 
+namespace {
+// Sections are named "History\digiView" in the registry's way; QSettings nests with "/".
+QString keyOf(const QString& section, const QString& key) {
+    QString k = section + QLatin1Char('/') + key;
+    k.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return k;
+}
+}  // namespace
+
 QString text(const QString& section, const QString& key, const QString& def) {
     auto s = open();
-    return s->value(section + QLatin1Char('/') + key, def).toString();
+    return s->value(keyOf(section, key), def).toString();
 }
 
 void setText(const QString& section, const QString& key, const QString& value) {
     auto s = open();
-    s->setValue(section + QLatin1Char('/') + key, value);
+    s->setValue(keyOf(section, key), value);
 }
 
 static double number(const QString& section, const QString& key, double def) {
@@ -36,10 +45,10 @@ Place readPlace(const QString& section, double defWidthTw, double defHeightTw, c
 
 void writePlace(const QString& section, const QRect& g) {
     auto s = open();
-    s->setValue(section + QStringLiteral("/MainLeft"), QString::number(twips::fromPx(g.left())));
-    s->setValue(section + QStringLiteral("/MainTop"), QString::number(twips::fromPx(g.top())));
-    s->setValue(section + QStringLiteral("/MainWidth"), QString::number(twips::fromPx(g.width())));
-    s->setValue(section + QStringLiteral("/MainHeight"), QString::number(twips::fromPx(g.height())));
+    s->setValue(keyOf(section, QStringLiteral("MainLeft")), QString::number(twips::fromPx(g.left())));
+    s->setValue(keyOf(section, QStringLiteral("MainTop")), QString::number(twips::fromPx(g.top())));
+    s->setValue(keyOf(section, QStringLiteral("MainWidth")), QString::number(twips::fromPx(g.width())));
+    s->setValue(keyOf(section, QStringLiteral("MainHeight")), QString::number(twips::fromPx(g.height())));
 }
 
 QString passPhrase() {

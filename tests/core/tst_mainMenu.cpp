@@ -1,5 +1,7 @@
 #include "comms/screenConfigCls.h"
 #include "core/frmMain.h"
+#include "logging/frmLogOv.h"
+#include "thumbnails/DigitalValues.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -113,14 +115,6 @@ TEST_F(MenuTest, MenuTreeCaptions) {
     EXPECT_EQ(main->commsTimer.interval(), 300);
 }
 
-// Stand-ins named like the display windows the interlock looks for.
-class frmMainDisplay : public QMdiSubWindow {
-    Q_OBJECT
-};
-class DigitalValues : public QMdiSubWindow {
-    Q_OBJECT
-};
-
 TEST_F(MenuTest, DisplayWindowInterlock) {
     main->show();
     auto* plain = new QMdiSubWindow;
@@ -128,7 +122,7 @@ TEST_F(MenuTest, DisplayWindowInterlock) {
     plain->show();
     EXPECT_FALSE(main->displayWindowsOpen());
     EXPECT_TRUE(boxes.isEmpty());
-    auto* bank = new frmMainDisplay;
+    auto* bank = new frmLogOv;
     auto* grid = new DigitalValues;
     main->addChild(bank);
     main->addChild(grid);
@@ -139,5 +133,3 @@ TEST_F(MenuTest, DisplayWindowInterlock) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("This operation is not available while display windows are\r\nvisible. Please close display windows and try again."));
     EXPECT_EQ(boxes[0].style, msg::Information);
 }
-
-#include "tst_mainMenu.moc"

@@ -1,0 +1,40 @@
+#include "core/MdiChild.h"
+
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "core/frmMain.h"
+#include "platform/Settings.h"
+#include "platform/Twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+
+MdiChild::MdiChild(const QString& caption, const QString& section, const QString& menuItem, const QString& closeKey)
+    : m_section(section), m_menuItem(menuItem), m_closeKey(closeKey) {
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void MdiChild::place(double defaultWidthTw, double defaultHeightTw) {
+    frmMain* main = Services::exists() ? svc().mainWindow : nullptr;
+    const QSize client = main ? main->mdiArea->viewport()->size() : QSize(1024, 768);
+    const auto p = settings::readPlace(m_section, defaultWidthTw, defaultHeightTw, client);
+    setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+}
+
+void MdiChild::closeEvent(QCloseEvent* e) {
+    if (isMinimized() || closeRefused()) {
+        e->ignore();
+        return;
+    }
+    try {
+        closing();
+        settings::writePlace(m_section, geometry());
+        if (Services::exists() && svc().mainWindow && !m_menuItem.isEmpty())
+            if (QAction* a = svc().mainWindow->item(m_menuItem)) a->setEnabled(true);
+    } catch (const KestovaError& err) {
+        svc().error->writeErrorLog(m_closeKey, err.failure());
+    }
+    e->accept();
+}
