@@ -1,0 +1,108 @@
+#pragma once
+// The Modbus master of the station. One ModbusBus owns the serial port through one
+// QModbusRtuSerialClient; every Modbus control of the station is a ModbusChannel on it.
+//
+// Threading and event contract (GUI thread only):
+// - a channel runs one transaction at a time; the bus puts the channels' transactions on
+//   the wire one after another, in the order they were started;
+// - every started transaction ends in exactly one of readComplete, writeComplete or
+//   commError(code), always delivered later from the event loop, never inside
+//   startTransaction; transactionBusy() stays true until that event is emitted;
+// - each transaction is guarded by the bus's own timer, so a stalled port still ends it.
+#include "platform/ModservIni.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVector>
+
+#include <cstdint>
+#include <deque>
+
+class QModbusRtuSerialClient;
+class QModbusReply;
+class ModbusBus;
+
+// ModbusErrorCode values the bus reports besides the device's exception codes 1, 2, 3.
+namespace modbuscode {
+constexpr qint16 IllegalFunction = 1, IllegalAddress = 2, IllegalValue = 3, SlaveBusy = 16, InvalidNode = 18;
+constexpr qint16 AdapterInvalid = -1, ProtocolProblem = -2, NoResponse = -3, Timeout = -4;
+constexpr qint16 SerialPort = -5;  // the port is missing or failed
+}  // namespace modbuscode
+
+class ModbusChannel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWords = 125;
+
+    // Set before startTransaction; they keep their values between transactions.
+    int16_t slaveAddress = 1;   // node address 1..247
+    int16_t registerArea = 3;   // holding registers, the only area used
+    int16_t writeMode = 0;      // 0 read (FC03), 1 write (FC06 for one register, FC16 for more)
+    int16_t startRegister = 1;  // counted from 1; protocol address = register - 1
+    int16_t registerCount = 1;
+
+    bool transactionBusy() const { return m_busy; }
+    // Starts the transaction set up. False when one is already running (nothing is started
+    // and no event follows); otherwise exactly one completion or failure event follows.
+    bool startTransaction();
+
+    // After a read: the words of the reply. Before a write: the words to send.
+    int16_t dataWord(int i) const;
+    void setDataWord(int i, int16_t v);
+    // A 32-bit value of which the low 16 bits are sent (-1 goes out as 0xFFFF).
+    void setDataValue(int i, int32_t v) { setDataWord(i, static_cast<int16_t>(v & 0xFFFF)); }
+    QVector<int16_t> words() const { return m_words.mid(0, registerCount); }
+
+signals:
+    void readComplete();
+    void writeComplete();
+    void commError(qint16 errorCode);
+
+private:
+    friend class ModbusBus;
+    explicit ModbusChannel(ModbusBus* bus);
+    ModbusBus* m_bus;
+    bool m_busy = false;
+    QVector<int16_t> m_words = QVector<int16_t>(kMaxWords, 0);
+};
+
+class ModbusBus : public QObject {
+    Q_OBJECT
+public:
+    explicit ModbusBus(const SerialSettings& settings, QObject* parent = nullptr);
+    ~ModbusBus() override;
+
+    // A new channel, owned by the bus.
+    ModbusChannel* channel();
+
+    const SerialSettings& settings() const { return m_settings; }
+    // Our own limit for one transaction on the wire, above the client's 1000 ms reply timeout.
+    void setGuardMs(int ms) { m_guardMs = ms; }
+    // Transactions put on the wire since the bus was made.
+    quint64 sentCount() const { return m_sent; }
+
+private:
+    friend class ModbusChannel;
+    struct Txn {
+        QPointer<ModbusChannel> channel;
+        int16_t node, write, start, count;
+        QVector<int16_t> data;
+    };
+    void submit(const Txn& t);
+    void pump();
+    bool ensureConnected();
+    void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
+    void onReplyFinished();
+    void onGuardExpired();
+
+    SerialSettings m_settings;
+    QModbusRtuSerialClient* m_client;
+    std::deque<Txn> m_queue;
+    bool m_onWire = false;
+    Txn m_current{};
+    QModbusReply* m_reply = nullptr;
+    QTimer m_guard;
+    int m_guardMs = 2500;
+    quint64 m_sent = 0;
+};

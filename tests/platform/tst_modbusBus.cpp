@@ -1,0 +1,172 @@
+// The Modbus master against the controller simulator on a pty pair.
+#include "platform/ModbusBus.h"
+#include "support/ControllerSim.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+// Counts every event of a channel, so that "exactly one" can be checked.
+struct Events {
+    explicit Events(ModbusChannel* ch)
+        : read(ch, &ModbusChannel::readComplete), write(ch, &ModbusChannel::writeComplete),
+          error(ch, &ModbusChannel::commError) {}
+    int total() const { return int(read.count() + write.count() + error.count()); }
+    qint16 code() const { return error.isEmpty() ? 0 : error.last().at(0).value<qint16>(); }
+    QSignalSpy read, write, error;
+};
+
+class ModbusBusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = std::make_unique<ControllerSim>(QStringLiteral("1:2,2:2,3:0")); }
+    static void TearDownTestSuite() { sim.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(sim->ready());
+        sim->command(QStringLiteral("clear all"));
+        bus = std::make_unique<ModbusBus>(sim->settings());
+        ch = bus->channel();
+    }
+    void read(int node, int start, int count) {
+        ch->slaveAddress = int16_t(node);
+        ch->writeMode = 0;
+        ch->startRegister = int16_t(start);
+        ch->registerCount = int16_t(count);
+        ASSERT_TRUE(ch->startTransaction());
+    }
+    // Waits for the event, then a little longer to see that no second one follows.
+    void settle(Events& e, int extraMs = 300) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > 0; }, 8000));
+        QTest::qWait(extraMs);
+    }
+
+    static std::unique_ptr<ControllerSim> sim;
+    std::unique_ptr<ModbusBus> bus;
+    ModbusChannel* ch = nullptr;
+};
+std::unique_ptr<ControllerSim> ModbusBusTest::sim;
+}  // namespace
+
+TEST_F(ModbusBusTest, ReadsHoldingRegistersAtProtocolAddressMinusOne) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 20249 65486 7")), QStringLiteral("ok"));
+    const qsizetype before = sim->requestCount();
+    Events e(ch);
+    read(1, 129, 3);
+    settle(e);
+    ASSERT_EQ(e.read.count(), 1);
+    EXPECT_EQ(e.total(), 1);
+    EXPECT_FALSE(ch->transactionBusy());
+    EXPECT_EQ(ch->dataWord(0), 20249);
+    EXPECT_EQ(ch->dataWord(1), -50);  // words come back signed
+    EXPECT_EQ(ch->dataWord(2), 7);
+    const QJsonObject r = sim->requests().at(before);
+    EXPECT_EQ(r[QStringLiteral("fc")].toInt(), 3);
+    EXPECT_EQ(r[QStringLiteral("addr")].toInt(), 128);
+    EXPECT_EQ(r[QStringLiteral("count")].toInt(), 3);
+    EXPECT_EQ(r[QStringLiteral("node")].toInt(), 1);
+}
+
+TEST_F(ModbusBusTest, SingleWriteIsFc06AndBlockWriteIsFc16) {
+    const qsizetype before = sim->requestCount();
+    Events e(ch);
+    ch->slaveAddress = 2;
+    ch->writeMode = 1;
+    ch->startRegister = 101;
+    ch->registerCount = 1;
+    ch->setDataValue(0, -1);
+    ASSERT_TRUE(ch->startTransaction());
+    settle(e, 0);
+    ASSERT_EQ(e.write.count(), 1);
+    ch->startRegister = 2001;
+    ch->registerCount = 3;
+    for (int i = 0; i < 3; ++i) ch->setDataWord(i, int16_t(i + 1));
+    ASSERT_TRUE(ch->startTransaction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.write.count() == 2; }, 8000));
+    QTest::qWait(200);
+    EXPECT_EQ(e.total(), 2);
+    const auto log = sim->requests().mid(before);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0][QStringLiteral("fc")].toInt(), 6);
+    EXPECT_EQ(log[0][QStringLiteral("addr")].toInt(), 100);
+    EXPECT_EQ(log[0][QStringLiteral("value")].toInt(), 0xFFFF);
+    EXPECT_EQ(log[1][QStringLiteral("fc")].toInt(), 16);
+    EXPECT_EQ(log[1][QStringLiteral("addr")].toInt(), 2000);
+    EXPECT_EQ(log[1][QStringLiteral("values")].toVariant().toList(), (QVariantList{1, 2, 3}));
+    EXPECT_EQ(sim->command(QStringLiteral("get 2 100")), QStringLiteral("ok 65535"));
+}
+
+TEST_F(ModbusBusTest, FailuresEndInOneErrorEventWithTheStationsCode) {
+    struct Case {
+        const char* fault;
+        qint16 code;
+    } cases[] = {
+        {"exception 1 2", modbuscode::IllegalAddress},
+        {"exception 1 3", modbuscode::IllegalValue},
+        {"exception 1 6", modbuscode::SlaveBusy},
+        {"wrongcount 1 on", modbuscode::ProtocolProblem},
+        {"silent 1 on", modbuscode::NoResponse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim->command(QStringLiteral("clear all"));
+        ASSERT_EQ(sim->command(QString::fromLatin1(c.fault)), QStringLiteral("ok"));
+        Events e(ch);
+        read(1, 129, 14);
+        settle(e);
+        EXPECT_EQ(e.total(), 1);
+        EXPECT_EQ(e.read.count(), 0);  // a short reply is never handed on as read
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_FALSE(ch->transactionBusy());
+    }
+}
+
+TEST_F(ModbusBusTest, OwnGuardEndsATransactionTheClientKeepsOpen) {
+    // With the guard below the client's own timeout, the guard ends it; the client's late
+    // timeout must not bring a second event, and the bus goes on working.
+    bus->setGuardMs(300);
+    sim->command(QStringLiteral("silent 1 on"));
+    Events e(ch);
+    read(1, 129, 14);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > 0; }, 8000));
+    QTest::qWait(1500);
+    EXPECT_EQ(e.total(), 1);
+    EXPECT_EQ(e.code(), modbuscode::Timeout);
+    bus->setGuardMs(2500);
+    read(2, 129, 14);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > 1; }, 8000));
+    EXPECT_EQ(e.read.count(), 1);
+}
+
+TEST_F(ModbusBusTest, ChannelsShareTheLineOneTransactionEach) {
+    ModbusChannel* other = bus->channel();
+    Events e1(ch), e2(other);
+    read(1, 129, 14);
+    EXPECT_TRUE(ch->transactionBusy());
+    EXPECT_FALSE(ch->startTransaction());  // one at a time per channel
+    other->slaveAddress = 3;
+    other->startRegister = 1;
+    other->registerCount = 60;
+    ASSERT_TRUE(other->startTransaction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e1.total() == 1 && e2.total() == 1; }, 8000));
+    QTest::qWait(200);
+    EXPECT_EQ(e1.read.count(), 1);
+    EXPECT_EQ(e2.read.count(), 1);
+    EXPECT_EQ(e1.total() + e2.total(), 2);
+}
+
+TEST(ModbusBusPort, MissingPortIsASerialPortFailure) {
+    SerialSettings s;
+    s.port = QStringLiteral("/nonexistent/ttyNone");
+    ModbusBus bus(s);
+    ModbusChannel* ch = bus.channel();
+    Events e(ch);
+    ch->slaveAddress = 1;
+    ASSERT_TRUE(ch->startTransaction());
+    EXPECT_EQ(e.total(), 0);  // never inside startTransaction
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > 0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(e.total(), 1);
+    EXPECT_EQ(e.code(), modbuscode::SerialPort);
+}

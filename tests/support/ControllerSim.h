@@ -1,0 +1,75 @@
+#pragma once
+// Starts the controller simulator (tests/peers/controller_sim.py) on a socat pty pair for one
+// fixture and stops it again; talks to its control socket and reads its request log.
+// Header-only so that test binaries and benchmarks can both use it.
+#include "platform/ModservIni.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ControllerSim {
+public:
+    // nodes: "1:0,2:2,5:18" (node:ControllerType).
+    explicit ControllerSim(const QString& nodes, const QStringList& extra = {}) {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.setStandardOutputFile(QProcess::nullDevice());
+        m_proc.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{script(), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--nodes"), nodes} + extra);
+        m_ready = QTest::qWaitFor([this] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))) ||
+                                                  m_proc.state() == QProcess::NotRunning; },
+                                  20000) &&
+                  QFile::exists(m_dir.filePath(QStringLiteral("ready")));
+    }
+    ~ControllerSim() {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(5000)) m_proc.kill();
+            m_proc.waitForFinished(2000);
+        }
+    }
+    ControllerSim(const ControllerSim&) = delete;
+    ControllerSim& operator=(const ControllerSim&) = delete;
+
+    bool ready() const { return m_ready; }
+    QString stationPort() const { return m_dir.filePath(QStringLiteral("ttyStation")); }
+    SerialSettings settings() const {
+        SerialSettings s;
+        s.port = stationPort();
+        return s;
+    }
+
+    // One control line; the answer line ("ok ...", "error ...").
+    QString command(const QString& line) {
+        QLocalSocket sock;
+        sock.connectToServer(m_dir.filePath(QStringLiteral("control.sock")));
+        if (!sock.waitForConnected(3000)) return QStringLiteral("error no socket");
+        sock.write(line.toUtf8() + '\n');
+        sock.flush();
+        QByteArray answer;
+        while (!answer.contains('\n') && sock.waitForReadyRead(3000)) answer += sock.readAll();
+        return QString::fromUtf8(answer).trimmed();
+    }
+
+    // Every request received so far, in order.
+    QList<QJsonObject> requests() const {
+        QList<QJsonObject> out;
+        QFile f(m_dir.filePath(QStringLiteral("requests.jsonl")));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty()) out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+    qsizetype requestCount() const { return requests().size(); }
+
+    static QString script() { return QStringLiteral(KESTOVA_SOURCE_DIR "/tests/peers/controller_sim.py"); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+    bool m_ready = false;
+};
