@@ -1,7 +1,10 @@
 #pragma once
 // Device-communication state shared by polling, decoding, the write path and the windows:
 // tagDatabase, rawRegisterImage, writeQueue, the scan position and the mode flags.
+#include "platform/ModbusBus.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVector>
 
@@ -54,6 +57,31 @@ public:
     QVariant& tag(int column, int row);
     const QVariant& tag(int column, int row) const;
 
+    // The Modbus control reserved for queued writes; set by whoever builds the bus.
+    QPointer<ModbusChannel> modbusWriteControl;
+
+    // Sends writeQueue entries 0..count-1 to one device, one single-register write after the
+    // other. Returns once the first write has started; each next entry starts when the write
+    // handling reports the previous one done or failed (writeFinished). The call is dropped
+    // without a message while the write control or an earlier queue is still busy, a schedule
+    // transfer runs or simulation is on. The entries are copied, so a caller may refill
+    // writeQueue at once.
+    void writeToController(int16_t nodeAddress, int reserved, int32_t count);
+    // Called by the write-done and write-failure handling, after lastWriteComplete is cleared.
+    void writeFinished();
+    bool writeQueueActive() const { return m_sending; }
+    bool allDevicesScanned();
+    void writeErrorAlert(int16_t errorCode);
+    static QString writeErrorText(int16_t errorCode);
+
 private:
+    int16_t retAryPos(int16_t nodeAddress) const;
+    void sendNextWrite();
+
     std::vector<QVariant> m_tags;
+    struct PendingWrite { int16_t reg, value; };
+    std::vector<PendingWrite> m_pending;
+    size_t m_next = 0;
+    int16_t m_writeNode = 0;
+    bool m_sending = false;
 };
