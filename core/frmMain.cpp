@@ -3,6 +3,8 @@
 #include "alarms/AduCardCls.h"
 #include "alarms/WebPageCls.h"
 #include "comms/commsCls.h"
+#include "comms/modeCommands.h"
+#include "comms/pollingEngine.h"
 #include "comms/screenConfigCls.h"
 #include "core/Clock.h"
 #include "core/ProcessExit.h"
@@ -11,6 +13,7 @@
 #include "core/guiCls.h"
 #include "core/windowApiCls.h"
 #include "logging/loggingCls.h"
+#include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
@@ -48,6 +51,12 @@ frmMain::frmMain() {
     multiLogTimer.setInterval(500);
     secTimer.setInterval(1000);
     dialerResetTimer.setInterval(1000);
+    modbusBus = new ModbusBus(modserv::read(), this);
+    Modctl1 = modbusBus->channel();
+    Modctl2 = modbusBus->channel();
+    svc().comms->modbusWriteControl = Modctl2;
+    polling = new pollingEngine(*Modctl1, *Modctl2, this);
+    connect(polling, &pollingEngine::statusText, this, &frmMain::setStatusText);
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
     connect(&guiTimer, &QTimer::timeout, this, &frmMain::onGuiTick);
     connect(&multiLogTimer, &QTimer::timeout, this, [] { svc().logging->multiLogTick(); });
@@ -311,20 +320,11 @@ void frmMain::refreshWindowMenu() {
     }
 }
 
-void frmMain::onMnuRtModeClick() {
-    item(QStringLiteral("mnuRtMode"))->setChecked(true);
-    item(QStringLiteral("mnuSimMode"))->setChecked(false);
-    svc().comms->simActive = false;
-}
+void frmMain::onMnuRtModeClick() { modes::realTimeMode(*this); }
 
-void frmMain::mnuSimMode_Click() {
-    item(QStringLiteral("mnuRtMode"))->setChecked(!svc().comms->simActive);
-    item(QStringLiteral("mnuSimMode"))->setChecked(svc().comms->simActive);
-}
+void frmMain::mnuSimMode_Click() { modes::simulationMode(*this); }
 
-void frmMain::onPollTick() {
-    // The polling engine drives the devices from this tick.
-}
+void frmMain::onPollTick() { polling->tick(); }
 
 void frmMain::onGuiTick() {
     guiCls& g = *svc().gui;

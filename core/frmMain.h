@@ -12,6 +12,9 @@ class QMdiSubWindow;
 class QLabel;
 class QMenu;
 class QAction;
+class ModbusBus;
+class ModbusChannel;
+class pollingEngine;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -24,6 +27,11 @@ public:
     QTimer multiLogTimer;     // automatic logging and interval rows
     QTimer secTimer;          // web pages every 30 ticks, automatic log-out
     QTimer dialerResetTimer;  // end of a dialer relay pulse
+
+    ModbusBus* modbusBus = nullptr;  // owns the serial port
+    ModbusChannel* Modctl1 = nullptr;  // polling reads
+    ModbusChannel* Modctl2 = nullptr;  // queued writes (modbusWriteControl)
+    pollingEngine* polling = nullptr;
 
     // Menus and items by their control names ("mnuOpen", "cGroup3", "mnuAddBank7", ...).
     QAction* item(const QString& name) const { return m_items.value(name); }

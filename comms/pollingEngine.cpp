@@ -1,0 +1,203 @@
+#include "comms/pollingEngine.h"
+
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "comms/pollRequestTable.h"
+#include "comms/replyDecoder.h"
+#include "comms/scalingCls.h"
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "logging/loggingCls.h"
+#include "platform/ModbusBus.h"
+
+#include <QRandomGenerator>
+
+namespace {
+bool astrelFamily(int16_t type) { return type == 0 || type == 19; }
+
+// A failing step is skipped and the handler goes on with the next one.
+template <typename F>
+void step(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+}  // namespace
+
+pollingEngine::pollingEngine(ModbusChannel& readControl, ModbusChannel& writeControl, QObject* parent)
+    : QObject(parent), Modctl1(readControl), Modctl2(writeControl), m_decode(&decodePollReply),
+      m_format(&scalingCls::formatVals) {
+    connect(&Modctl1, &ModbusChannel::readComplete, this, &pollingEngine::onReadComplete);
+    connect(&Modctl1, &ModbusChannel::commError, this, &pollingEngine::onReadError);
+    connect(&Modctl2, &ModbusChannel::writeComplete, this, &pollingEngine::onWriteComplete);
+    connect(&Modctl2, &ModbusChannel::commError, this, &pollingEngine::onWriteError);
+}
+
+void pollingEngine::tick() {
+    commsCls& c = *svc().comms;
+    if (c.addressCount <= 0) return;
+    if (c.profWriteActive) return;
+    if (c.simActive) {
+        fillSimulatedValues();
+        return;
+    }
+    step([this] { sendPollRequest(); });
+}
+
+// Passes over listed devices that have no read request ("Not Used" or an unknown type), so
+// that they never hold up the scan. False when no device of the list can be read.
+bool pollingEngine::skipUnpolledDevices() {
+    commsCls& c = *svc().comms;
+    const ctrlDataCls& d = *svc().ctrlData;
+    for (int tries = 0; tries <= c.addressCount; ++tries) {
+        if (c.deviceReadCount < 0 || c.deviceReadCount >= c.addressCount) c.deviceReadCount = 0;
+        const int16_t node = c.activeDeviceList.value(c.deviceReadCount);
+        if (node < 1 || node > kDevices) return false;
+        if (pollRequestFor(d.controllerType[node - 1], 0)) return true;
+        ++c.deviceReadCount;
+        c.deviceReadGroup = 0;
+        wrapPosition();
+    }
+    return false;
+}
+
+void pollingEngine::sendPollRequest() {
+    commsCls& c = *svc().comms;
+    if (Modctl1.transactionBusy()) return;  // the tick is lost; the next one tries again
+    if (c.activeDeviceList.value(0) < 1) return;
+    if (!skipUnpolledDevices()) return;
+    const int16_t node = c.activeDeviceList[c.deviceReadCount];
+    const int16_t type = svc().ctrlData->controllerType[node - 1];
+    if (astrelFamily(type) && (c.deviceReadGroup < 0 || c.deviceReadGroup > 2)) c.deviceReadGroup = 0;
+    const int16_t group = astrelFamily(type) ? c.deviceReadGroup : 0;
+    const auto req = pollRequestFor(type, group);
+    if (!req) return;
+    Modctl1.slaveAddress = node;
+    Modctl1.registerArea = 3;
+    Modctl1.startRegister = req->startRegister;
+    Modctl1.registerCount = req->registerCount;
+    Modctl1.writeMode = 0;
+    if (Modctl1.startTransaction()) m_sent = Sent{true, static_cast<int16_t>(node - 1), type, group};
+}
+
+void pollingEngine::wrapPosition() {
+    commsCls& c = *svc().comms;
+    if (c.deviceReadCount >= c.addressCount || c.deviceReadCount < 0) {
+        c.deviceReadCount = 0;
+        if (!c.devicesScanComplete) scanCompletion();
+    }
+}
+
+void pollingEngine::scanCompletion() {
+    Services& s = svc();
+    s.comms->devicesScanComplete = true;
+    emit statusText(QStringLiteral("BRK Kestova:"));
+    step([&s] {
+        if (!s.logging->deviceLogActive[kSystemLogSlot] && s.logging->logOnStartup == 1) s.logging->inititatelogOnStartup();
+    });
+}
+
+void pollingEngine::onReadComplete() {
+    commsCls& c = *svc().comms;
+    const Sent sent = m_sent;
+    m_sent.valid = false;
+    if (c.simActive || !sent.valid) return;
+    const int pos = c.deviceReadCount;
+    // Decoded for what was asked, whatever the mode or the list became meanwhile.
+    step([&] { m_decode(sent.device, sent.type, sent.group, Modctl1.words()); });
+    if (astrelFamily(sent.type)) {
+        const int16_t group = c.deviceReadGroup > 2 ? 0 : c.deviceReadGroup;
+        if (group < 2) {
+            c.deviceReadGroup = static_cast<int16_t>(group + 1);
+        } else {
+            c.deviceReadGroup = 0;
+            if (pos >= 0 && pos < kDevices) c.commReadErrCount[pos] = 0;
+            ++c.deviceReadCount;
+        }
+    } else {
+        if (pos >= 0 && pos < kDevices) c.commReadErrCount[pos] = 0;
+        ++c.deviceReadCount;
+    }
+    if (c.resetReadAdd) {
+        c.resetReadAdd = false;
+        c.deviceReadCount = c.lastAryPosWritten;
+        c.deviceReadGroup = 0;
+    } else {
+        wrapPosition();
+    }
+    if (!c.devicesScanComplete) {
+        step([&c, this] {
+            const int16_t node = c.activeDeviceList.value(c.deviceReadCount);
+            const QString name = node >= 1 && node <= kDevices ? svc().ctrlData->deviceNames[node - 1] : QString();
+            emit statusText(QStringLiteral("Application Scanning Device ") + QString::number(c.deviceReadCount + 1) +
+                            QStringLiteral(". Device Name ") + name);
+        });
+    }
+}
+
+void pollingEngine::onReadError(qint16 errorCode) {
+    commsCls& c = *svc().comms;
+    m_sent.valid = false;
+    const int pos = c.deviceReadCount;
+    step([&] {
+        if (pos < 0 || pos >= kDevices) return;
+        if (++c.commReadErrCount[pos] > 2) {
+            c.commReadErrCount[pos] = 0;
+            svc().error->writeErrorToLogger(errorCode);  // names the node at the current position
+        }
+    });
+    if (c.resetReadAdd) {
+        c.resetReadAdd = false;
+        c.deviceReadCount = c.lastAryPosWritten;
+    } else {
+        ++c.deviceReadCount;
+    }
+    wrapPosition();
+    c.deviceReadGroup = 0;
+}
+
+void pollingEngine::onWriteComplete() {
+    Services& s = svc();
+    commsCls& c = *s.comms;
+    step([&] {
+        const int dev = c.lastAddWritten;
+        if (dev < 0 || dev >= kDevices || !astrelFamily(s.ctrlData->controllerType[dev])) return;
+        const int reg = c.lastRegWritten;
+        if (reg >= 61 && reg <= 104) {
+            const int row = dev * kTagsPerDevice + reg - 60;
+            c.tag(tagcol::LiveValue, row) = m_format(c.lastValWritten, row);
+        } else if (reg >= 0 && reg < kRawWords) {
+            c.rawRegisterImage[dev][reg] = c.lastValWritten;
+        }
+    });
+    c.lastWriteComplete = false;
+    c.resetReadAdd = true;
+    c.writeFinished();
+}
+
+void pollingEngine::onWriteError(qint16 errorCode) {
+    commsCls& c = *svc().comms;
+    c.lastWriteComplete = false;
+    step([&] { c.writeErrorAlert(errorCode); });
+    c.writeFinished();
+}
+
+void pollingEngine::fillSimulatedValues() {
+    Services& s = svc();
+    commsCls& c = *s.comms;
+    if (c.activeDeviceList.value(0) < 1) return;
+    if (c.deviceReadCount < 0 || c.deviceReadCount >= c.addressCount) c.deviceReadCount = 0;
+    const int16_t node = c.activeDeviceList.value(c.deviceReadCount);
+    try {
+        if (node >= 1 && node <= kDevices) {
+            const int first = s.ctrlData->valPos[node - 1];
+            QRandomGenerator* rng = QRandomGenerator::global();
+            for (int k = 0; k < kTagsPerDevice; ++k)
+                c.tag(tagcol::LiveValue, first + k) = static_cast<float>(rng->bounded(1, 101));
+        }
+    } catch (const KestovaError& e) {
+        s.error->errorToUser(QStringLiteral("getgControllerValuesFakeProcedure"), e.failure());
+    }
+    if (++c.deviceReadCount >= c.addressCount) c.deviceReadCount = 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The polling engine: one read per tick of the comms timer on the read control, each reply
+// decoded for the device, family and group the request was sent for; failure counting,
+// end of scan, scan text, the jump back to a written device; and the completion handling of
+// the write control that the write queue of commsCls waits on. All state lives in commsCls.
+//
+// GUI thread only. The two controls report each transaction exactly once (ModbusBus).
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <functional>
+
+class ModbusChannel;
+
+class pollingEngine : public QObject {
+    Q_OBJECT
+public:
+    // decodePollReply's shape: device index, ControllerType, group, the words read.
+    using Decoder = std::function<void(int16_t, int16_t, int16_t, const QVector<int16_t>&)>;
+    // scalingCls::formatVals' shape: raw word, tagDatabase row.
+    using Formatter = std::function<QVariant(int16_t, int)>;
+
+    pollingEngine(ModbusChannel& readControl, ModbusChannel& writeControl, QObject* parent = nullptr);
+
+    // The comms timer tick.
+    void tick();
+    // Simulation: random whole numbers 1..100 into the LiveValue rows of one device per tick.
+    void fillSimulatedValues();
+
+    // Replace the family decoding and the loop-value scaling (tests).
+    void setDecoder(Decoder d) { m_decode = std::move(d); }
+    void setFormatter(Formatter f) { m_format = std::move(f); }
+
+    ModbusChannel& Modctl1;  // reads
+    ModbusChannel& Modctl2;  // writes (modbusWriteControl)
+
+signals:
+    // Panel 1 of the main window's status bar.
+    void statusText(const QString& text);
+
+private:
+    void sendPollRequest();
+    bool skipUnpolledDevices();
+    void wrapPosition();
+    void scanCompletion();
+    void onReadComplete();
+    void onReadError(qint16 errorCode);
+    void onWriteComplete();
+    void onWriteError(qint16 errorCode);
+
+    struct Sent {
+        bool valid = false;
+        int16_t device = 0, type = 0, group = 0;
+    };
+    Sent m_sent;  // the read on the wire
+    Decoder m_decode;
+    Formatter m_format;
+};

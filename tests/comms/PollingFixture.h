@@ -1,0 +1,91 @@
+#pragma once
+// A station's communication set-up against the controller simulator: the bus with its read
+// and write controls, the polling engine, the error window and the device tables.
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "comms/pollingEngine.h"
+#include "core/frmLogger.h"
+#include "platform/ModbusBus.h"
+#include "support/ControllerSim.h"
+#include "support/TestSupport.h"
+
+#include <QTableWidget>
+
+#include <memory>
+
+struct DecodeCall {
+    int16_t device, type, group;
+    QVector<int16_t> words;
+};
+
+class PollingTest : public StationTest {
+protected:
+    // station: "node:type" items the station has switched on; simNodes: what the simulator
+    // serves (defaults to the same list).
+    void start(const QString& station, const QString& simNodes = {}) {
+        for (const QString& item : station.split(QLatin1Char(','))) {
+            const QStringList p = item.split(QLatin1Char(':'));
+            const int node = p[0].toInt();
+            services->ctrlData->controllerOn[node - 1] = true;
+            services->ctrlData->controllerType[node - 1] = int16_t(p[1].toInt());
+            services->ctrlData->deviceNames[node - 1] = QStringLiteral("Dev%1").arg(node);
+        }
+        for (int d = 0; d < kDevices; ++d) services->ctrlData->valPos[d] = int16_t(d * kTagsPerDevice);
+        services->ctrlData->activateControllers();
+        sim = std::make_unique<ControllerSim>(simNodes.isEmpty() ? station : simNodes);
+        ASSERT_TRUE(sim->ready());
+        attach(sim->settings());
+    }
+    void attach(const SerialSettings& s) {
+        bus = std::make_unique<ModbusBus>(s);
+        read = bus->channel();
+        write = bus->channel();
+        services->comms->modbusWriteControl = write;
+        engine = std::make_unique<pollingEngine>(*read, *write);
+        engine->setDecoder([this](int16_t d, int16_t t, int16_t g, const QVector<int16_t>& w) {
+            decoded.push_back({d, t, g, w});
+        });
+        QObject::connect(engine.get(), &pollingEngine::statusText, [this](const QString& t) { status << t; });
+        logger = std::make_unique<frmLogger>();
+        services->logger = logger.get();
+        timer.setInterval(5);  // the shortest polling interval
+        QObject::connect(&timer, &QTimer::timeout, engine.get(), &pollingEngine::tick);
+    }
+    void TearDown() override {
+        timer.stop();
+        services->logger = nullptr;
+        engine.reset();
+        bus.reset();
+        logger.reset();
+        sim.reset();
+        StationTest::TearDown();
+    }
+    bool waitFor(const std::function<bool()>& f, int ms = 20000) { return QTest::qWaitFor(f, ms); }
+    // Simulator requests of one node (and function code, 0 = any).
+    QList<QJsonObject> requestsOf(int node, int fc = 0) const {
+        QList<QJsonObject> out;
+        for (const QJsonObject& r : sim->requests())
+            if (r[QStringLiteral("node")].toInt() == node && (fc == 0 || r[QStringLiteral("fc")].toInt() == fc)) out << r;
+        return out;
+    }
+    int decodedCount(int device) const {
+        return int(std::count_if(decoded.begin(), decoded.end(), [&](const DecodeCall& c) { return c.device == device; }));
+    }
+    QStringList loggerRows() const {
+        QStringList out;
+        for (int r = 0; r < logger->errorGrid->rowCount(); ++r)
+            out << (logger->errorGrid->item(r, 1) ? logger->errorGrid->item(r, 1)->text() : QString());
+        return out;
+    }
+    commsCls& comms() { return *services->comms; }
+
+    std::unique_ptr<ControllerSim> sim;
+    std::unique_ptr<ModbusBus> bus;
+    ModbusChannel* read = nullptr;
+    ModbusChannel* write = nullptr;
+    std::unique_ptr<pollingEngine> engine;
+    std::unique_ptr<frmLogger> logger;
+    QTimer timer;
+    std::vector<DecodeCall> decoded;
+    QStringList status;
+};

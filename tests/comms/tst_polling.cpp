@@ -1,0 +1,136 @@
+// The polling engine against the controller simulator.
+#include "PollingFixture.h"
+
+#include <QAbstractItemModel>
+
+namespace {
+struct Expected {
+    int node, addr, count;
+};
+}  // namespace
+
+TEST_F(PollingTest, OneScanAsksEachFamilyForItsRegisters) {
+    start(QStringLiteral("1:0,2:2,3:4,4:8,5:10,6:12,7:14,8:16,9:18"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 2 r129 20249 20299 -5")), QStringLiteral("ok"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return comms().devicesScanComplete; }));
+    timer.stop();
+    QTest::qWait(100);
+
+    const Expected expected[] = {
+        {1, 0, 60}, {1, 60, 60}, {1, 120, 60},  // three groups of the Astrel family, one per tick
+        {2, 128, 14}, {3, 64, 7}, {4, 128, 12}, {5, 128, 5}, {6, 1, 9}, {7, 1, 11}, {8, 1, 7}, {9, 0, 57},
+    };
+    const QList<QJsonObject> log = sim->requests();
+    ASSERT_GE(log.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log[i][QStringLiteral("fc")].toInt(), 3);
+        EXPECT_EQ(log[i][QStringLiteral("node")].toInt(), expected[i].node);
+        EXPECT_EQ(log[i][QStringLiteral("addr")].toInt(), expected[i].addr);
+        EXPECT_EQ(log[i][QStringLiteral("count")].toInt(), expected[i].count);
+    }
+    // Each reply went to the decoder of its own device, family and group, with the words read.
+    ASSERT_GE(decoded.size(), std::size(expected));
+    EXPECT_EQ(decoded[2].device, 0);
+    EXPECT_EQ(decoded[2].group, 2);
+    EXPECT_EQ(decoded[3].device, 1);
+    EXPECT_EQ(decoded[3].type, 2);
+    EXPECT_EQ(decoded[3].words.mid(0, 4), (QVector<int16_t>{20249, 20299, -5, 0}));
+    EXPECT_EQ(decoded[3].words.size(), 14);
+
+    // Scan text names the list position (1-based) and name of the device read next.
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.first(), QStringLiteral("Application Scanning Device 1. Device Name Dev1"));  // after group 0
+    EXPECT_TRUE(status.contains(QStringLiteral("Application Scanning Device 2. Device Name Dev2")));
+    EXPECT_EQ(status.last(), QStringLiteral("BRK Kestova:"));
+    EXPECT_EQ(comms().commReadErrCount[0], 0);
+}
+
+TEST_F(PollingTest, ReplyIsDecodedForTheRequestAsSent) {
+    start(QStringLiteral("1:2,2:4"));
+    engine->tick();  // the read of node 1 (type 2) is now on its way
+    ASSERT_TRUE(read->transactionBusy());
+    // The device set changes meanwhile: node 1 becomes a T Series, node 2 alone is listed.
+    services->ctrlData->controllerType[0] = 8;
+    services->ctrlData->controllerOn[0] = false;
+    services->ctrlData->activateControllers();
+    ASSERT_TRUE(waitFor([&] { return !decoded.empty(); }));
+    EXPECT_EQ(decoded[0].device, 0);
+    EXPECT_EQ(decoded[0].type, 2);
+    EXPECT_EQ(decoded[0].group, 0);
+    EXPECT_EQ(decoded[0].words.size(), 14);
+}
+
+TEST_F(PollingTest, SilentNodeIsReportedOnEveryThirdMissWhileOthersAreRead) {
+    start(QStringLiteral("1:2,2:2"));
+    ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok"));
+    // How many requests node 2 had missed when each error-window row appeared.
+    QList<int> missesAtRow;
+    QObject::connect(logger->errorGrid->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { missesAtRow << int(requestsOf(2).size()); });
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return missesAtRow.size() >= 2; }, 30000));
+    timer.stop();
+    EXPECT_EQ(missesAtRow.mid(0, 2), (QList<int>{3, 6}));
+    EXPECT_EQ(loggerRows().first(), QStringLiteral("Control Address# 2, Device did not respond in 1 sec."));
+    EXPECT_GE(decodedCount(0), 6);  // node 1 kept being read in between
+    EXPECT_EQ(decodedCount(1), 0);
+    EXPECT_TRUE(comms().devicesScanComplete);  // a failing device does not hold up the scan
+}
+
+TEST_F(PollingTest, ShortReplyIsAFailureAndNeverDecoded) {
+    start(QStringLiteral("1:2,2:4"));
+    ASSERT_EQ(sim->command(QStringLiteral("wrongcount 2 on")), QStringLiteral("ok"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return logger->errorGrid->rowCount() >= 1; }));
+    timer.stop();
+    EXPECT_EQ(loggerRows().first(), QStringLiteral("Control Address# 2, PLC Protocol Packet Problem."));
+    EXPECT_EQ(decodedCount(1), 0);
+    EXPECT_GE(decodedCount(0), 3);
+}
+
+TEST_F(PollingTest, DevicesWithoutReadRequestDoNotStallTheScan) {
+    // Node 2 is "Not Used" (type 1), node 3 has a type no family knows.
+    start(QStringLiteral("1:2,2:1,3:25,4:4"), QStringLiteral("1:2,4:4"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return decodedCount(0) >= 3 && decodedCount(3) >= 3; }));
+    timer.stop();
+    QTest::qWait(100);
+    EXPECT_TRUE(comms().devicesScanComplete);
+    EXPECT_TRUE(requestsOf(2).isEmpty());
+    EXPECT_TRUE(requestsOf(3).isEmpty());
+}
+
+TEST_F(PollingTest, AstrelDeviceFailingInALaterGroupStartsAgainAtGroupZero) {
+    start(QStringLiteral("1:0,2:2"));
+    engine->tick();
+    ASSERT_TRUE(waitFor([&] { return decoded.size() == 1; }));
+    ASSERT_EQ(comms().deviceReadGroup, 1);
+    ASSERT_EQ(sim->command(QStringLiteral("silent 1 on")), QStringLiteral("ok"));
+    engine->tick();  // group 1 of node 1 fails
+    ASSERT_TRUE(waitFor([&] { return comms().deviceReadCount == 1; }));
+    EXPECT_EQ(comms().deviceReadGroup, 0);
+    EXPECT_EQ(comms().commReadErrCount[0], 1);
+    sim->command(QStringLiteral("clear 1"));
+    engine->tick();  // node 2
+    ASSERT_TRUE(waitFor([&] { return decoded.size() == 2; }));
+    engine->tick();  // node 1 again, from group 0
+    ASSERT_TRUE(waitFor([&] { return decoded.size() == 3; }));
+    EXPECT_EQ(decoded[2].device, 0);
+    EXPECT_EQ(decoded[2].group, 0);
+    EXPECT_EQ(comms().commReadErrCount[0], 1);  // only a complete three-group visit clears it
+}
+
+TEST_F(PollingTest, NothingIsPolledWithoutDevicesOrDuringAScheduleTransfer) {
+    start(QStringLiteral("1:2"));
+    comms().profWriteActive = true;
+    for (int i = 0; i < 5; ++i) engine->tick();
+    EXPECT_FALSE(read->transactionBusy());
+    comms().profWriteActive = false;
+    comms().addressCount = 0;
+    engine->tick();
+    EXPECT_FALSE(read->transactionBusy());
+    QTest::qWait(100);
+    EXPECT_EQ(sim->requestCount(), 0);
+}
