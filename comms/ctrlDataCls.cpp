@@ -203,3 +203,19 @@ void ctrlDataCls::activateControllers() {
     c.activeDeviceList = list;
     c.deviceReadCount = 0;
 }
+
+bool writeTagFile() {
+    const commsCls& c = *svc().comms;
+    QStringList out;
+    out.reserve(kTagRows * 11);
+    using namespace tagcol;
+    auto number = [](const QVariant& v) { return v.isValid() ? textfile::fromDouble(v.toDouble()) : QString(); };
+    auto integer = [](const QVariant& v) { return v.isValid() ? QString::number(v.toInt()) : QString(); };
+    for (int row = 0; row < kTagRows; ++row) {
+        out << integer(c.tag(DeviceIndex, row)) << integer(c.tag(DeviceOn, row)) << c.tag(TagName, row).toString()
+            << c.tag(DeviceName, row).toString() << integer(c.tag(DeviceType, row)) << integer(c.tag(SystemLog, row))
+            << integer(c.tag(DeviceLog, row)) << number(c.tag(ScaleFactor, row)) << integer(c.tag(WriteMultiplier, row))
+            << number(c.tag(LowLimit, row)) << number(c.tag(HighLimit, row));
+    }
+    return textfile::writeLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\tags.tgn")), out);
+}

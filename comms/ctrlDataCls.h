@@ -35,3 +35,7 @@ private:
     template <size_t W>
     void readNameFile(const QString& file, std::array<std::array<QString, W>, 128>& table, const QString& message);
 };
+
+// Writes the whole of tags.tgn from tagDatabase (11 lines per row); false when the file could
+// not be replaced (the old file is then kept whole).
+bool writeTagFile();

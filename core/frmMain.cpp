@@ -18,6 +18,7 @@
 #include "platform/Twips.h"
 #include "security/securityCls.h"
 #include "security/securityMenu.h"
+#include "core/windowCommands.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -45,6 +46,7 @@ frmMain::frmMain() {
 
     buildMenus();
     connectSecurityMenu(*this);
+    connectWindowCommands(*this);
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -96,5 +97,20 @@ int run(const Request& r, QWidget* parent, const std::function<void(QWidget&)>& 
     for (const auto& b : set)
         if (b.answer == Cancel) return Cancel;
     return set.size() == 1 ? OK : def;
+}
+namespace {
+InputHandler& inputHandler() {
+    static InputHandler h;
+    return h;
+}
+}  // namespace
+
+void setInputHandler(InputHandler h) { inputHandler() = std::move(h); }
+
+QString inputBox(const QString& prompt, const QString& title, const QString& def, QWidget* owner) {
+    if (inputHandler()) return inputHandler()(prompt, title);
+    bool ok = false;
+    const QString t = QInputDialog::getText(owner ? owner : QApplication::activeWindow(), title, prompt, QLineEdit::Normal, def, &ok);
+    return ok ? t : QString();
 }
 }  // namespace msg

@@ -40,4 +40,8 @@ int defaultAnswer(int style);
 using Handler = std::function<int(const Request&)>;
 void setHandler(Handler h);
 bool intercepted(const Request& r, int& answer);
+// A one-line input box; "" when cancelled. Tests answer it through setInputHandler.
+QString inputBox(const QString& prompt, const QString& title, const QString& def = QString(), QWidget* owner = nullptr);
+using InputHandler = std::function<QString(const QString& prompt, const QString& title)>;
+void setInputHandler(InputHandler h);
 }  // namespace msg

@@ -1,0 +1,307 @@
+#include "security/frmAuditView.h"
+
+#include "core/Clock.h"
+#include "core/MMsgBoxPos.h"
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "core/fileApiCls.h"
+#include "core/fileIoCls.h"
+#include "core/guiCls.h"
+#include "platform/MsgBox.h"
+#include "platform/Printing.h"
+#include "platform/TextFile.h"
+#include "platform/Twips.h"
+#include "security/securityCls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kColumns = 5;
+constexpr int kCellLength = 256;
+
+// Shows the hourglass and suspends the grid's drawing for as long as it lives.
+struct BusyGrid {
+    explicit BusyGrid(QTableWidget* g) : grid(g) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        grid->setUpdatesEnabled(false);
+    }
+    ~BusyGrid() {
+        grid->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+    QTableWidget* grid;
+};
+}  // namespace
+
+QString frmAuditView::auditFileFor(const QDate& day) {
+    return svc().fileIo->projectPath(QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(day.month()).arg(day.day()).arg(day.year()));
+}
+
+frmAuditView::frmAuditView()
+    : MdiChild(QStringLiteral("Audit Trail Viewer"), QStringLiteral("Audit"), QStringLiteral("mnuAudit"),
+               QStringLiteral("frmAuditView - Form_QueryUnload")) {
+    setObjectName(QStringLiteral("frmAuditView"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    auto* body = new QWidget;
+    auto* lay = new QVBoxLayout(body);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    Toolbar1 = new QToolBar(body);
+    const QStyle* st = style();
+    buttons[0] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open Audit Trail"));
+    buttons[1] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Export Audit Trail"));
+    buttons[2] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print Audit Trail"));
+    buttons[3] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Custom Audit Report"));
+    buttons[4] = Toolbar1->addAction(st->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel Custom Report"));
+    DcryLabel = new QLabel(QStringLiteral(" Please Wait.."), Toolbar1);
+    QFont bold = DcryLabel->font();
+    bold.setBold(true);
+    DcryLabel->setFont(bold);
+    ProgBar = new QProgressBar(Toolbar1);
+    ProgBar->setTextVisible(false);
+    Toolbar1->addWidget(DcryLabel)->setVisible(false);
+    Toolbar1->addWidget(ProgBar)->setVisible(false);
+    vaGrid = new QTableWidget(0, kColumns, body);
+    vaGrid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Full Name"),
+                                       QStringLiteral("Device"), QStringLiteral("Action")});
+    vaGrid->verticalHeader()->hide();
+    vaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StatusBar1 = new QStatusBar(body);
+    StatusBar1->setSizeGripEnabled(false);
+    statusPanel = new QLabel(QStringLiteral("Status"), StatusBar1);
+    statusPanel->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(statusPanel, 1);
+    lay->addWidget(Toolbar1);
+    lay->addWidget(vaGrid, 1);
+    lay->addWidget(StatusBar1);
+    setWidget(body);
+    setMinimumSize(twips::toPx(6765), twips::toPx(4050));
+
+    connect(buttons[0], &QAction::triggered, this, &frmAuditView::OpenAuditTrailFileName);
+    connect(buttons[1], &QAction::triggered, this, &frmAuditView::exportAuditFile);
+    connect(buttons[2], &QAction::triggered, this, &frmAuditView::printAuditGrid);
+    connect(buttons[3], &QAction::triggered, this, &frmAuditView::customAuditReport);
+    connect(buttons[4], &QAction::triggered, this, &frmAuditView::cancelCustomReport);
+
+    currentAuditFile = auditFileFor(clockx::now().date());
+    loadAuditFile(currentAuditFile);
+}
+
+bool frmAuditView::closeRefused() const { return svc().gui->updateInProgress || customSearchActive; }
+
+void frmAuditView::setStatus(const QString& text) { statusPanel->setText(text); }
+
+void frmAuditView::resetGrid() {
+    vaGrid->setRowCount(0);
+    const int charPx = vaGrid->fontMetrics().averageCharWidth();
+    const int widths[kColumns] = {10, 10, 25, 25, 100};
+    for (int c = 0; c < kColumns; ++c) vaGrid->setColumnWidth(c, widths[c] * charPx);
+}
+
+void frmAuditView::appendRow(const QStringList& parts) {
+    const int row = vaGrid->rowCount();
+    vaGrid->setRowCount(row + 1);
+    for (int c = 0; c < kColumns && c < parts.size(); ++c) vaGrid->setItem(row, c, new QTableWidgetItem(parts[c].left(kCellLength)));
+}
+
+void frmAuditView::loadAuditFile(const QString& path) {
+    resetGrid();
+    setStatus(QStringLiteral("Loading audit trail file, please wait..."));
+    QFile f(path);
+    if (!f.exists()) {
+        // Viewing a day before anything was written creates its empty file.
+        QDir().mkpath(QFileInfo(path).path());
+        QFile create(path);
+        if (create.open(QIODevice::Append)) create.close();
+        setStatus(QString());
+        return;
+    }
+    BusyGrid busy(vaGrid);
+    QApplication::processEvents();
+    if (!f.open(QIODevice::ReadOnly)) {
+        setStatus(QString());
+        msg::box(QStringLiteral("Error Number %1. - Error loading audit trail file!\r\nFile is either damaged, altered or does not exist.\r\n\r\nPlease contact factory with this error.")
+                     .arg(failure::PathNotFound),
+                 msg::Critical | msg::OKOnly);
+        return;
+    }
+    while (!f.atEnd()) {
+        QApplication::processEvents();
+        QByteArray line = f.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) break;
+        appendRow(QString::fromLatin1(line).split(QLatin1Char(',')));
+    }
+    vaGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setStatus(QStringLiteral("Current File is ") + currentAuditFile);
+}
+
+void frmAuditView::OpenAuditTrailFileName() {
+    Services& s = svc();
+    CommonDialog& d = s.sharedFileDialog;
+    d.cancelError = true;
+    d.fileMustExist = true;
+    d.overwritePrompt = false;
+    d.hideReadOnly = true;
+    d.dialogTitle = QStringLiteral("Open Audit Trail file (.atr)");
+    d.filter = QStringLiteral("Audit Log Files(*.atr)|*.atr");
+    d.fileName = s.fileIo->projectPath(QStringLiteral("\\Audit\\Default.atr"));
+    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Audit"));
+    if (d.showOpen(this)) {
+        const QString chosen = d.fileName;
+        if (s.security->validateUser(63, QStringLiteral("System"), QStringLiteral("Opened audit trail file ") + s.fileIo->GetTheBase(chosen)))
+            currentAuditFile = chosen;
+    }
+    if (!currentAuditFile.isEmpty()) loadAuditFile(currentAuditFile);
+}
+
+QByteArray frmAuditView::exportText() const {
+    QByteArray out;
+    for (int r = 0; r < vaGrid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < kColumns; ++c) {
+            const QTableWidgetItem* it = vaGrid->item(r, c);
+            cells << (it ? it->text() : QString());
+        }
+        out += cells.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    }
+    return out;
+}
+
+void frmAuditView::exportAuditFile() {
+    Services& s = svc();
+    if (currentAuditFile.isEmpty()) {
+        msg::box(QStringLiteral("No audit trail file to export!\r\nUse the open file icon to load a audit trail file."), msg::Question | msg::OKOnly);
+        return;
+    }
+    CommonDialog& d = s.sharedFileDialog;
+    d.cancelError = true;
+    d.fileMustExist = false;
+    d.overwritePrompt = true;
+    d.hideReadOnly = true;
+    d.dialogTitle = QStringLiteral("Export audit file as?");
+    d.filter = QStringLiteral("Exported Audit Files (*.csv)|*.csv");
+    d.defaultExt = QStringLiteral("csv");
+    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Export Data"));
+    QDir().mkpath(d.initDir);
+    d.fileName = s.fileIo->GetTheBase(currentAuditFile) + QStringLiteral(".csv");
+    if (!d.showSave(this)) return;
+    const QString target = d.fileName;
+    if (!s.security->validateUser(64, QStringLiteral("System"),
+                                  QStringLiteral("Exported audit trail ") + s.fileIo->GetTheBase(currentAuditFile) +
+                                      QStringLiteral(" as ") + s.fileIo->GetTheBase(target)))
+        return;
+    if (!textfile::writeAll(target, exportText()))
+        s.error->errorToUser(QStringLiteral("ExportHistoryFile"), Failure{failure::PathNotFound, QStringLiteral("Path not found")});
+}
+
+void frmAuditView::printAuditGrid() {
+    Services& s = svc();
+    if (!s.security->CheckUserLevel(65)) return;
+    if (vaGrid->rowCount() == 0) return;
+    std::unique_ptr<QPrinter> printer = printing::defaultPrinter();
+    if (!printer) {
+        msg::box(QStringLiteral("There is no default printer!Please install or select a default printer."), msg::Critical | msg::OKOnly);
+        return;
+    }
+    if (!printing::askPrintDialog(*printer, this)) return;
+    const QDateTime now = clockx::now();
+    const QString when = QStringLiteral(". Printed on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
+    printing::Table t;
+    t.jobName = QStringLiteral("Audit Trail Printout");
+    t.header = currentAuditFile.isEmpty() ? statusPanel->text() + when
+                                          : QStringLiteral("Audit trail printout for fileName ") + currentAuditFile + when;
+    t.headers = {QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Full Name"), QStringLiteral("Device"), QStringLiteral("Action")};
+    t.widthsInChars = {10, 10, 25, 25, 100};
+    for (int r = 0; r < vaGrid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < kColumns; ++c) cells << (vaGrid->item(r, c) ? vaGrid->item(r, c)->text() : QString());
+        t.rows << cells;
+    }
+    // Copies are printed one after the other, as separate passes over the grid.
+    const int copies = qMax(1, printer->copyCount());
+    printer->setCopyCount(1);
+    for (int i = 0; i < copies; ++i) printing::printTable(*printer, t);
+}
+
+void frmAuditView::customAuditReport() {
+    Services& s = svc();
+    const QStringList files = s.fileApi->findfilesapi(s.fileIo->projectPath(QStringLiteral("\\Audit\\")), QStringLiteral("*.atr"));
+    const QString find = msg::inputBox(QStringLiteral("Enter string for custom audit report?\r\nDo not use comma's in search string"),
+                                       QStringLiteral("Search in audit files..."), QString(), this);
+    if (find.contains(QLatin1Char(','))) {
+        msgBoxPos(QStringLiteral("You can not use a comma in the\r\nsearch string. Please enter a new string."), msg::Information | msg::OKOnly,
+                  QStringLiteral("Invalid String"), this);
+        return;
+    }
+    if (find.isEmpty()) return;
+    if (files == QStringList{QStringLiteral("Directory")}) {
+        msgBoxPos(QStringLiteral("There are no files in the audit files directory!"), msg::Information | msg::OKOnly,
+                  QStringLiteral("Custom Report"), this);
+        return;
+    }
+    if (!s.security->CheckUserLevel(78)) return;
+
+    customSearchActive = true;
+    currentAuditFile.clear();
+    resetGrid();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<QAction*> acts = Toolbar1->actions();
+    acts[acts.size() - 2]->setVisible(true);
+    acts[acts.size() - 1]->setVisible(true);
+    ProgBar->setMaximum(static_cast<int>(files.size()));
+    vaGrid->setUpdatesEnabled(false);
+    bool failed = false;
+    for (int i = 0; i < files.size() && !failed; ++i) {
+        QApplication::processEvents();
+        ProgBar->setValue(i);
+        QFile f(files[i]);
+        if (f.open(QIODevice::ReadOnly)) {
+            while (!f.atEnd()) {
+                QApplication::processEvents();
+                QByteArray raw = f.readLine();
+                while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
+                const QString line = QString::fromLatin1(raw);
+                // A literal search, ignoring case: no wildcards.
+                if (!line.contains(find, Qt::CaseInsensitive)) continue;
+                const QStringList parts = line.split(QLatin1Char(','));
+                if (parts.size() < kColumns) {
+                    failed = true;
+                    break;
+                }
+                appendRow(parts.mid(0, kColumns));
+            }
+        } else if (f.exists()) {
+            failed = true;  // access denied ends the report; a vanished file is skipped
+        }
+        setStatus(QStringLiteral("Creating audit report based on search string - ") + find + QStringLiteral(". Current File ") +
+                  s.fileIo->GetTheBase(files[i]));
+        if (!customSearchActive) break;
+    }
+    customSearchActive = false;
+    QApplication::restoreOverrideCursor();
+    acts[acts.size() - 2]->setVisible(false);
+    acts[acts.size() - 1]->setVisible(false);
+    vaGrid->setUpdatesEnabled(true);
+    if (failed) {
+        setStatus(QStringLiteral("Error during custom report."));
+        msg::box(QStringLiteral("Error Number %1. - Error during audit file search.\r\nPlease contact factory with this error.")
+                     .arg(failure::InputPastEnd),
+                 msg::Critical | msg::OKOnly);
+        return;
+    }
+    setStatus(QStringLiteral("Custom audit report based on search string - ") + find + QStringLiteral(". ") +
+              QString::number(vaGrid->rowCount()) + QStringLiteral(" occurrences."));
+}
