@@ -34,7 +34,9 @@ std::pair<QString, QString> splitPattern(const QString& pathPattern) {
 
 void fileApiCls::createDir(const QString& sDestination) { QDir().mkdir(normalised(sDestination)); }
 
-int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles) {
+int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles,
+                                 int* failedCopies) {
+    if (failedCopies) *failedCopies = 0;
     createDir(sDestination);
     const QString src = normalised(sSourcePath), dst = normalised(sDestination);
     const QDir dir(src);
@@ -53,10 +55,13 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
         // Replace through a temporary copy so a failed copy never loses the old file.
         const QString tmp = to + QStringLiteral(".kestova-copy");
         QFile::remove(tmp);
+        bool copied = false;
         if (QFile::copy(from, tmp)) {
             QFile::remove(to);
-            if (!QFile::rename(tmp, to)) QFile::remove(tmp);
+            copied = QFile::rename(tmp, to);
+            if (!copied) QFile::remove(tmp);
         }
+        if (!copied && failedCopies) ++*failedCopies;
     }
     return static_cast<int32_t>(entries.size());
 }

@@ -7,8 +7,10 @@ class fileApiCls {
 public:
     void createDir(const QString& sDestination);
     // Copies the files of sSourcePath matching sFiles into sDestination (not recursive);
-    // returns the number of entries matched.
-    int32_t rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles);
+    // returns the number of entries matched. failedCopies, when given, receives how many files
+    // could not be copied.
+    int32_t rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles,
+                         int* failedCopies = nullptr);
     // File names (no folder) matching a folder or path pattern; one empty element when none.
     QStringList AllFiles(const QString& DirPath);
     // Full paths of the files matching FileSpec in DirPath; "Directory" alone when nothing matched.

@@ -19,6 +19,7 @@
 #include "security/securityCls.h"
 #include "security/securityMenu.h"
 #include "core/windowCommands.h"
+#include "core/projectCommands.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -47,6 +48,7 @@ frmMain::frmMain() {
     buildMenus();
     connectSecurityMenu(*this);
     connectWindowCommands(*this);
+    connectProjectCommands(*this);
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);

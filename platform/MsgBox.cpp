@@ -31,7 +31,14 @@ int defaultAnswer(int style) {
     return answers[buttons <= 5 ? buttons : 0][def];
 }
 
+namespace {
+int g_boxes = 0;
+}
+
+int boxCount() { return g_boxes; }
+
 bool intercepted(const Request& r, int& answer) {
+    ++g_boxes;
     if (handler()) {
         answer = handler()(r);
         return true;

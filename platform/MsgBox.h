@@ -40,6 +40,10 @@ int defaultAnswer(int style);
 using Handler = std::function<int(const Request&)>;
 void setHandler(Handler h);
 bool intercepted(const Request& r, int& answer);
+
+// How many boxes have been shown so far: an operation that calls readers which report their own
+// failures can tell whether any of them did.
+int boxCount();
 // A one-line input box; "" when cancelled. Tests answer it through setInputHandler.
 QString inputBox(const QString& prompt, const QString& title, const QString& def = QString(), QWidget* owner = nullptr);
 using InputHandler = std::function<QString(const QString& prompt, const QString& title)>;
