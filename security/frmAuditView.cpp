@@ -45,10 +45,6 @@ struct BusyGrid {
 };
 }  // namespace
 
-QString frmAuditView::auditFileFor(const QDate& day) {
-    return svc().fileIo->projectPath(QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(day.month()).arg(day.day()).arg(day.year()));
-}
-
 frmAuditView::frmAuditView()
     : MdiChild(QStringLiteral("Audit Trail Viewer"), QStringLiteral("Audit"), QStringLiteral("mnuAudit"),
                QStringLiteral("frmAuditView - Form_QueryUnload")) {
@@ -95,7 +91,7 @@ frmAuditView::frmAuditView()
     connect(buttons[3], &QAction::triggered, this, &frmAuditView::customAuditReport);
     connect(buttons[4], &QAction::triggered, this, &frmAuditView::cancelCustomReport);
 
-    currentAuditFile = auditFileFor(clockx::now().date());
+    currentAuditFile = svc().security->auditPath();
     loadAuditFile(currentAuditFile);
 }
 

@@ -35,7 +35,6 @@ public:
 
     // The grid as exported: date, time, full name, device and action per row, CR LF after each.
     QByteArray exportText() const;
-    static QString auditFileFor(const QDate& day);
 
 protected:
     bool closeRefused() const override;

@@ -1,0 +1,130 @@
+#include "core/browseDir.h"
+#include "core/fileIoCls.h"
+#include "core/projectCommands.h"
+#include "logging/frmLogOv.h"
+#include "logging/loggingCls.h"
+#include "support/MainWindowFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class ProjectTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        main->commsTimer.start();
+        // A saved project: the demo's files with one device switched off and no web.cfg.
+        copyTree(projectPath(QStringLiteral("Defaults")), projectPath(QStringLiteral("saved")));
+        QFile::remove(projectPath(QStringLiteral("saved/web.cfg")));
+        QFile::remove(projectPath(QStringLiteral("saved/secV.sec")));
+        writeProjectFile(QStringLiteral("saved/secV.sec"), "marker\r\n");
+        writeProjectFile(QStringLiteral("saved/commAlmSettings.cfg"), "750,False,False,False,False\r\n");
+        writeProjectFile(QStringLiteral("saved/sub/inner.cfg"), "x");
+        writeProjectFile(QStringLiteral("Defaults/web.cfg"), "False,\r\n");
+        setBrowseForFolderHandler([this](const QString& title, const QString&) {
+            browseTitle = title;
+            return chosenFolder;
+        });
+    }
+    void TearDown() override {
+        setBrowseForFolderHandler({});
+        MainWindowTest::TearDown();
+    }
+    QString chosenFolder;
+    QString browseTitle;
+};
+
+TEST_F(ProjectTest, GuardsRefuseInOrderEachWithItsMessage) {
+    auto* ov = new frmLogOv;
+    main->addChild(ov);
+    ov->show();
+    services->comms->devicesScanComplete = false;
+    services->logging->deviceLogActive[kSystemLogSlot] = true;
+    EXPECT_FALSE(projectLoadAllowed(*main));
+    services->logging->deviceLogActive[kSystemLogSlot] = false;
+    EXPECT_FALSE(projectLoadAllowed(*main));
+    services->comms->devicesScanComplete = true;
+    EXPECT_FALSE(projectLoadAllowed(*main));
+    ov->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(projectLoadAllowed(*main));
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("You can not load a project\r\nwhile logging is active."));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Load Project"));
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Device Scan"));
+    EXPECT_TRUE(boxes[2].text.startsWith(QStringLiteral("This operation is not available while display windows are")));
+}
+
+TEST_F(ProjectTest, MarkerFileMustMatchExactly) {
+    QFile::rename(projectPath(QStringLiteral("saved/secV.sec")), projectPath(QStringLiteral("saved/SecV.sec")));
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    loadProject(*main);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The directory chosen was not created by\r\nby application. Please select another directory."));
+    EXPECT_TRUE(main->commsTimer.isActive());  // nothing was stopped
+    EXPECT_EQ(fileBytes(projectPath(QStringLiteral("Defaults/commAlmSettings.cfg"))).left(3), QByteArray("300"));
+}
+
+TEST_F(ProjectTest, LoadCopiesFilesKeepsMissingOnesAndRestartsScanning) {
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    services->comms->deviceReadCount = 3;
+    loadProject(*main);
+    EXPECT_EQ(browseTitle, QStringLiteral("Select Kestova Project Folder"));
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system.")});
+    EXPECT_EQ(main->commsTimer.interval(), 750);
+    EXPECT_TRUE(main->commsTimer.isActive());
+    EXPECT_TRUE(main->guiTimer.isActive());
+    EXPECT_TRUE(services->alarmLog->Timer1.isActive());
+    EXPECT_TRUE(QFile::exists(projectPath(QStringLiteral("Defaults/web.cfg"))));   // kept
+    EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Defaults/inner.cfg"))));  // sub-folders not copied
+    EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Defaults/sub"))));
+    EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova"));
+    EXPECT_FALSE(services->comms->devicesScanComplete);
+    EXPECT_EQ(services->comms->deviceReadCount, 0);
+}
+
+TEST_F(ProjectTest, AFailingReaderIsReportedAndTheRestStillRuns) {
+    QFile::remove(projectPath(QStringLiteral("Defaults/eUsers.cfg")));
+    QFile::remove(projectPath(QStringLiteral("saved/eUsers.cfg")));
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    loadProject(*main);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The application has encountered an error while reading file\r\neUsers.cfg. The file is damaged or missing."));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Error opening project!. Select the\r\nFactory Defaults directory as source."));
+    EXPECT_EQ(main->commsTimer.interval(), 750);  // the readers after it ran
+    EXPECT_EQ(services->comms->addressCount, 5);
+    EXPECT_TRUE(main->commsTimer.isActive());
+    EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova:"));
+}
+
+TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {
+    const QString target = projectPath(QStringLiteral("Projects/Line 2"));
+    writeProjectFile(QStringLiteral("Projects/Line 2/old.txt"), "keep");
+    writeProjectFile(QStringLiteral("Projects/Line 2/tags.tgn"), "stale");
+    CommonDialog::setHandler([&](const CommonDialog& d, bool save) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(d.dialogTitle, QStringLiteral("Save project as?"));
+        EXPECT_EQ(d.initDir, projectPath(QStringLiteral("Projects")));
+        return std::optional<QString>(target);
+    });
+    saveProject(*main);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Project backup sucessful!")});
+    EXPECT_EQ(fileBytes(target + QStringLiteral("/tags.tgn")), fileBytes(projectPath(QStringLiteral("Defaults/tags.tgn"))));
+    EXPECT_EQ(fileBytes(target + QStringLiteral("/old.txt")), QByteArray("keep"));
+
+    // A file stands where the project folder should be: nothing can be copied.
+    boxes.clear();
+    writeProjectFile(QStringLiteral("Projects/blocked"), "file");
+    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(projectPath(QStringLiteral("Projects/blocked"))); });
+    saveProject(*main);
+    CommonDialog::setHandler({});
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name.")});
+}

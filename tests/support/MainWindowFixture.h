@@ -1,0 +1,44 @@
+#pragma once
+// A station with its main window, error and alarm windows, reading the demo project.
+#include "support/TestSupport.h"
+
+#include "alarms/AlarmLog.h"
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/frmLogger.h"
+#include "core/frmMain.h"
+
+#include <QDir>
+
+class MainWindowTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", projectPath(QStringLiteral("settings")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", projectPath(QStringLiteral("data")).toLocal8Bit());
+        copyDemoDefaults();
+        main = new frmMain;
+        services->mainWindow = main;
+        services->logger = new frmLogger;
+        services->alarmLog = new AlarmLog;
+        main->addChild(services->logger);
+        main->addChild(services->alarmLog);
+        main->show();
+        ctrlDataCls& c = *services->ctrlData;
+        c.initFiles();
+        c.readCtrlNumFile();
+        c.activateControllers();
+        services->comms->devicesScanComplete = true;
+        boxes.clear();
+    }
+    void TearDown() override {
+        delete main;
+        StationTest::TearDown();
+    }
+    QStringList boxTexts() const {
+        QStringList t;
+        for (const auto& b : boxes) t << b.text;
+        return t;
+    }
+    frmMain* main = nullptr;
+};
