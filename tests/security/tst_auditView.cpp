@@ -1,0 +1,155 @@
+#include "core/Clock.h"
+#include "core/fileIoCls.h"
+#include "core/guiCls.h"
+#include "platform/Printing.h"
+#include "security/frmAuditView.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTimer>
+
+class AuditViewTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        clockx::setSource([] { return QDateTime(QDate(2026, 12, 9), QTime(9, 0, 0)); });
+        writeProjectFile(QStringLiteral("Audit/12-8-2026 Audit.atr"),
+                         "12/8/26,08:00:01,Ada Lovelace,System,Logged on\r\n"
+                         "12/8/26,08:05:00,Kestova System,Oven 1,SP changed from 20 to 25, then held\r\n"
+                         "12/8/26,08:06:00,ada lovelace,System,Opened a*b file\r\n");
+        writeProjectFile(QStringLiteral("Audit/12-7-2026 Audit.atr"),
+                         "12/7/26,17:00:00,Bob Stone,System,Exit Application\r\n"
+                         "\r\n"
+                         "12/7/26,17:01:00,Ada Lovelace,System,never read by the viewer\r\n");
+    }
+    void TearDown() override {
+        msg::setInputHandler({});
+        clockx::setSource({});
+        printing::setPdfTarget(QString());
+        MainWindowTest::TearDown();
+    }
+    frmAuditView* open() {
+        auto* v = new frmAuditView;
+        main->addChild(v);
+        v->show();
+        return v;
+    }
+    QString cell(frmAuditView* v, int r, int c) const { return v->vaGrid->item(r, c) ? v->vaGrid->item(r, c)->text() : QString(); }
+    void search(const QString& text) {
+        msg::setInputHandler([text](const QString&, const QString&) { return text; });
+    }
+};
+
+TEST_F(AuditViewTest, TodaysMissingFileIsCreatedEmpty) {
+    frmAuditView* v = open();
+    EXPECT_TRUE(QFile::exists(projectPath(QStringLiteral("Audit/12-9-2026 Audit.atr"))));
+    EXPECT_EQ(v->vaGrid->rowCount(), 0);
+    EXPECT_EQ(v->statusPanel->text(), QString());
+    // An existing empty file names itself in the status panel.
+    v->loadAuditFile(v->currentAuditFile);
+    EXPECT_EQ(v->statusPanel->text(), QStringLiteral("Current File is ") + v->currentAuditFile);
+}
+
+TEST_F(AuditViewTest, LoadingStopsAtAnEmptyLine) {
+    frmAuditView* v = open();
+    v->currentAuditFile = projectPath(QStringLiteral("Audit/12-7-2026 Audit.atr"));
+    v->loadAuditFile(v->currentAuditFile);
+    ASSERT_EQ(v->vaGrid->rowCount(), 1);
+    EXPECT_EQ(cell(v, 0, 2), QStringLiteral("Bob Stone"));
+    EXPECT_EQ(cell(v, 0, 4), QStringLiteral("Exit Application"));
+}
+
+TEST_F(AuditViewTest, CustomReportIsLiteralCaseInsensitiveAndCounts) {
+    frmAuditView* v = open();
+    const struct { const char* find; int rows; } cases[] = {
+        {"ADA LOVELACE", 3}, {"12/8/26", 3}, {"a*b", 1}, {"a.*", 0}, {"Lovelace,System,Logged", 1}, {"nothing here", 0}};
+    for (const auto& c : cases) {
+        search(QString::fromLatin1(c.find));
+        boxes.clear();
+        v->customAuditReport();
+        if (QByteArray(c.find).contains(',')) {
+            EXPECT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Invalid String"));
+            continue;
+        }
+        EXPECT_EQ(v->vaGrid->rowCount(), c.rows) << c.find;
+        EXPECT_EQ(v->statusPanel->text(), QStringLiteral("Custom audit report based on search string - ") + QString::fromLatin1(c.find) +
+                                              QStringLiteral(". ") + QString::number(c.rows) + QStringLiteral(" occurrences."));
+        EXPECT_TRUE(v->currentAuditFile.isEmpty());
+    }
+    // A matching action with a comma shows its first five parts only.
+    search(QStringLiteral("then held"));
+    v->customAuditReport();
+    ASSERT_EQ(v->vaGrid->rowCount(), 1);
+    EXPECT_EQ(cell(v, 0, 4), QStringLiteral("SP changed from 20 to 25"));
+    // Export is refused while a report is shown.
+    boxes.clear();
+    v->exportAuditFile();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("No audit trail file to export!\r\nUse the open file icon to load a audit trail file."));
+}
+
+TEST_F(AuditViewTest, CancelStopsTheReportAfterTheCurrentFile) {
+    frmAuditView* v = open();
+    for (int i = 1; i <= 5; ++i)
+        writeProjectFile(QStringLiteral("Audit/11-%1-2026 Audit.atr").arg(i), QByteArray("11/1/26,10:00:00,Ada Lovelace,System,x\r\n").repeated(200));
+    search(QStringLiteral("lovelace"));
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, v, [v] {
+        if (v->customSearchActive) v->buttons[4]->trigger();
+    });
+    cancel.start(0);
+    v->customAuditReport();
+    EXPECT_FALSE(v->customSearchActive);
+    EXPECT_GT(v->vaGrid->rowCount(), 0);
+    EXPECT_LT(v->vaGrid->rowCount(), 5 * 200 + 3);
+    EXPECT_TRUE(v->statusPanel->text().endsWith(QStringLiteral(" occurrences.")));
+}
+
+TEST_F(AuditViewTest, ExportReadsBackWithPythonCsv) {
+    frmAuditView* v = open();
+    v->currentAuditFile = projectPath(QStringLiteral("Audit/12-8-2026 Audit.atr"));
+    v->loadAuditFile(v->currentAuditFile);
+    const QString target = projectPath(QStringLiteral("export.csv"));
+    CommonDialog::setHandler([&](const CommonDialog& d, bool) {
+        EXPECT_EQ(d.fileName, QStringLiteral("12-8-2026 Audit.csv"));
+        return std::optional<QString>(target);
+    });
+    v->exportAuditFile();
+    CommonDialog::setHandler({});
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1],newline='')): print('|'.join(r))"), target});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("12/8/26|08:00:01|Ada Lovelace|System|Logged on\n"
+                             "12/8/26|08:05:00|Kestova System|Oven 1|SP changed from 20 to 25\n"
+                             "12/8/26|08:06:00|ada lovelace|System|Opened a*b file\n"));
+}
+
+TEST_F(AuditViewTest, PrintsToTheDefaultPrinterOrSaysThereIsNone) {
+    frmAuditView* v = open();
+    v->currentAuditFile = projectPath(QStringLiteral("Audit/12-8-2026 Audit.atr"));
+    v->loadAuditFile(v->currentAuditFile);
+    const QString pdf = projectPath(QStringLiteral("print.pdf"));
+    printing::setPdfTarget(pdf);
+    v->printAuditGrid();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(AuditViewTest, CloseIsRefusedWhileMinimised) {
+    frmAuditView* v = open();
+    main->item(QStringLiteral("mnuAudit"))->setEnabled(false);
+    v->showMinimized();
+    EXPECT_FALSE(v->close());
+    v->showNormal();
+    EXPECT_TRUE(v->close());
+    EXPECT_TRUE(main->item(QStringLiteral("mnuAudit"))->isEnabled());
+}
