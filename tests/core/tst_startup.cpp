@@ -19,8 +19,6 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         qputenv("XDG_RUNTIME_DIR", dir->path().toLocal8Bit());
-        QDir(dir->path()).mkdir(QStringLiteral("settings"));
-        qputenv("XDG_CONFIG_HOME", projectPath(QStringLiteral("settings")).toLocal8Bit());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(dir->path());
         processexit::setHandler([this](int code) { exitCodes << code; });

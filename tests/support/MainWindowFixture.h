@@ -14,8 +14,6 @@ class MainWindowTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        qputenv("XDG_CONFIG_HOME", projectPath(QStringLiteral("settings")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", projectPath(QStringLiteral("data")).toLocal8Bit());
         copyDemoDefaults();
         main = new frmMain;
         services->mainWindow = main;

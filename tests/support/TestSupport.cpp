@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/fileIoCls.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,7 +24,7 @@ void copyTree(const QString& from, const QString& to) {
 }
 
 void StationTest::SetUp() {
-    QStandardPaths::setTestModeEnabled(true);
+    settings::open()->clear();  // every test starts from no saved settings
     dir = std::make_unique<QTemporaryDir>();
     services = std::make_unique<Services>();
     Services::setCurrent(services.get());
