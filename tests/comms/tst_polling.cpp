@@ -1,6 +1,8 @@
 // The polling engine against the controller simulator.
 #include "PollingFixture.h"
 
+#include "comms/replyDecoder.h"
+
 #include <QAbstractItemModel>
 
 namespace {
@@ -133,4 +135,26 @@ TEST_F(PollingTest, NothingIsPolledWithoutDevicesOrDuringAScheduleTransfer) {
     EXPECT_FALSE(read->transactionBusy());
     QTest::qWait(100);
     EXPECT_EQ(sim->requestCount(), 0);
+}
+
+TEST_F(PollingTest, LiveValuesOfTwoFamiliesEndToEnd) {
+    start(QStringLiteral("1:2,2:8,3:0"));
+    engine->setDecoder(&decodePollReply);  // the station's own decoding
+    for (int row : {0, 1, 60, 61, 120 + 1, 120 + 2}) services->comms->tag(tagcol::ScaleFactor, row) = 0.1;
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 20249 20299 4550")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 2 r129 250 -35 1234")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 3 r61 7 305 -20")), QStringLiteral("ok"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return comms().devicesScanComplete; }));
+    timer.stop();
+    QTest::qWait(50);
+    auto live = [&](int row) { return comms().tag(tagcol::LiveValue, row); };
+    EXPECT_EQ(live(0).toString(), QStringLiteral("25.0"));  // 530 Series: offset 19999, one decimal
+    EXPECT_EQ(live(1).toString(), QStringLiteral("30.0"));
+    EXPECT_DOUBLE_EQ(live(2).toDouble(), 45.5);
+    EXPECT_EQ(live(60).toString(), QStringLiteral("25.0"));  // T Series: signed words
+    EXPECT_EQ(live(61).toString(), QStringLiteral("-3.5"));
+    EXPECT_EQ(live(120 + 1).toString(), QStringLiteral("30.5"));  // Astrel group 1: register 62 on row +1
+    EXPECT_EQ(comms().rawRegisterImage[2][62], -20);
+    EXPECT_EQ(comms().rawRegisterImage[1][1], -35);
 }
