@@ -7,7 +7,7 @@
 
 QString SerialSettings::device() const {
     if (!port.isEmpty()) return port;
-    return QStringLiteral("/dev/ttyS%1").arg(com > 0 ? com - 1 : 0);
+    return QStringLiteral("/dev/ttyS%1").arg(com);
 }
 
 namespace modserv {
@@ -30,7 +30,7 @@ SerialSettings parse(const QString& text) {
         bool ok = false;
         if (key == QLatin1String("COM")) {
             const int n = value.toInt(&ok);
-            if (ok && n > 0) s.com = n;
+            if (ok && n >= 0 && n <= 23) s.com = n;
         } else if (key == QLatin1String("PORT")) {
             s.port = value;
         } else if (key == QLatin1String("BAUD")) {
