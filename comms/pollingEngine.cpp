@@ -36,7 +36,11 @@ pollingEngine::pollingEngine(ModbusChannel& readControl, ModbusChannel& writeCon
 
 void pollingEngine::tick() {
     commsCls& c = *svc().comms;
-    if (c.addressCount <= 0) return;
+    if (c.addressCount <= 0) {
+        // A scan of an empty list is complete; else Real Time Mode would leave it pending forever.
+        c.devicesScanComplete = true;
+        return;
+    }
     if (c.profWriteActive) return;
     if (c.simActive) {
         fillSimulatedValues();

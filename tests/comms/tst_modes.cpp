@@ -121,3 +121,16 @@ TEST_F(ModeTest, ModeCannotChangeWhileAnyLogRuns) {
         EXPECT_FALSE(checked("mnuSimMode"));
     }
 }
+
+TEST_F(ModeTest, RealTimeModeWithoutDevicesDoesNotLeaveTheScanPending) {
+    openMainWindow(QStringLiteral("1:2"));
+    services->ctrlData->controllerOn.fill(false);
+    services->ctrlData->activateControllers();
+    w->onMnuRtModeClick();
+    EXPECT_FALSE(comms().devicesScanComplete);
+    w->polling->tick();
+    EXPECT_TRUE(comms().devicesScanComplete);
+    EXPECT_TRUE(comms().allDevicesScanned());
+    QTest::qWait(100);
+    EXPECT_EQ(sim->requestCount(), 0);
+}

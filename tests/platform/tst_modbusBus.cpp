@@ -170,3 +170,27 @@ TEST(ModbusBusPort, MissingPortIsASerialPortFailure) {
     EXPECT_EQ(e.total(), 1);
     EXPECT_EQ(e.code(), modbuscode::SerialPort);
 }
+
+TEST_F(ModbusBusTest, LateReplyIsNotTakenForTheNextRequest) {
+    // The client matches replies by node and function code only: a reply that comes after its
+    // request timed out must not be handed on as the reply of the next request.
+    QVector<int> ones(60, 1), twos(60, 2);
+    QStringList a, b;
+    for (int v : ones) a << QString::number(v);
+    for (int v : twos) b << QString::number(v);
+    ASSERT_EQ(sim->command(QStringLiteral("set 3 0 ") + a.join(' ')), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 3 60 ") + b.join(' ')), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("delay 3 1300")), QStringLiteral("ok"));
+    Events e(ch);
+    read(3, 1, 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() == 1; }, 8000));
+    ASSERT_EQ(e.code(), modbuscode::NoResponse);
+    sim->command(QStringLiteral("clear 3"));
+    read(3, 61, 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() == 2; }, 8000));
+    QTest::qWait(500);
+    EXPECT_EQ(e.total(), 2);
+    ASSERT_EQ(e.read.count(), 1) << e.code();
+    EXPECT_EQ(ch->dataWord(0), 2);  // the words of registers 61.., never those of 1..
+    EXPECT_EQ(ch->dataWord(59), 2);
+}
