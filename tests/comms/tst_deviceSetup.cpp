@@ -3,6 +3,7 @@
 #include "core/fileIoCls.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
+#include "support/ControllerSim.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QJsonObject>
+#include <QTemporaryFile>
 #include <QTest>
 
 class DeviceSetupTest : public MainWindowTest {
@@ -149,4 +152,50 @@ TEST_F(DeviceSetupTest, RefusedRightLeavesEverythingAsItWas) {
     EXPECT_EQ(services->comms->addressCount, 5);
     EXPECT_FALSE(main->commsTimer.isActive());
     EXPECT_EQ(file("commAlmSettings.cfg"), QStringList{QStringLiteral("300,False,False,False,False")});
+}
+
+// The whole road: the station's own bus against the controller simulator.
+class DeviceSetupPollingTest : public DeviceSetupTest {
+protected:
+    void SetUp() override {
+        sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"));
+        ASSERT_TRUE(sim->ready());
+        ini.setAutoRemove(true);
+        ASSERT_TRUE(ini.open());
+        ini.write("\r\n\r\n\r\n\r\n\r\nCOM:=0\r\nPORT:=" + sim->stationPort().toLocal8Bit() + "\r\nBAUD:=19200\r\nPARITY:=N\r\n");
+        ini.flush();
+        qputenv("KESTOVA_MODSERV_INI", ini.fileName().toLocal8Bit());
+        DeviceSetupTest::SetUp();
+    }
+    void TearDown() override {
+        DeviceSetupTest::TearDown();
+        qunsetenv("KESTOVA_MODSERV_INI");
+        sim.reset();
+    }
+    int requestsFor(int node, qsizetype from) const {
+        int n = 0;
+        const QList<QJsonObject> all = sim->requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].value(QStringLiteral("node")).toInt() == node) ++n;
+        return n;
+    }
+    std::unique_ptr<ControllerSim> sim;
+    QTemporaryFile ini;
+};
+
+TEST_F(DeviceSetupPollingTest, PollingFollowsTheSavedDeviceList) {
+    main->commsTimer.setInterval(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsFor(2, 0) >= 2; }, 15000));
+    {
+        frmControlSetup dlg(main);
+        dlg.cdata->item(1, 1)->setCheckState(Qt::Unchecked);  // node 2 off
+        dlg.cdata->item(2, 1)->setCheckState(Qt::Unchecked);  // node 3 off
+        dlg.CupdateTime->setValue(20);
+        dlg.save();
+    }
+    QTest::qWait(300);  // a read already on the wire may still finish
+    const qsizetype mark = sim->requests().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsFor(5, mark) >= 2 && requestsFor(1, mark) >= 2; }, 15000));
+    EXPECT_EQ(requestsFor(2, mark), 0);
+    EXPECT_EQ(requestsFor(3, mark), 0);
 }
