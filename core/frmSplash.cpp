@@ -8,6 +8,7 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
 #include "core/ProcessExit.h"
+#include "core/configReaders.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
@@ -104,28 +105,10 @@ void frmSplash::checkPrevInstance() {
 }
 
 void frmSplash::readConfiguration() {
-    ctrlDataCls& c = *m_svc.ctrlData;
-    c.initFiles();
-    c.readCtrlNumFile();
-    c.readDiFile();
-    c.readAlarmsFile();
-    m_svc.alarm->readUserAlarms();
-    c.readOptionFile();
-    c.readOptionEnableFile();
-    c.ReadOutputNameFile();
-    c.readSysLogOptions();
-    c.readDeviceLogOptions();
-    c.readCommAlarmSettings();
-    m_svc.security->readUsers();
-    m_svc.security->readUserRights();
-    m_svc.security->readSecOptions();
-    m_svc.email->readEUsers();
-    m_svc.email->readSmtpInfo();
-    m_svc.aduCard->readAlmCardSettings();
-    m_svc.webPage->readWebFile();
+    readConfigFiles(m_svc, ConfigRead::StartUp);
     m_svc.screenConfig->readScreenConfigFile();
     m_svc.mainWindow->configMainMenu();
-    c.activateControllers();
+    m_svc.ctrlData->activateControllers();
     m_svc.logging->initLogArray();
 }
 

@@ -1,22 +1,18 @@
 #include "core/projectCommands.h"
 
-#include "alarms/AduCardCls.h"
 #include "alarms/AlarmLog.h"
-#include "alarms/WebPageCls.h"
-#include "alarms/emailCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
-#include "core/Failure.h"
 #include "core/Services.h"
 #include "core/browseDir.h"
+#include "core/configReaders.h"
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
 #include "core/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
-#include "security/securityCls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,33 +58,10 @@ bool projectLoadAllowed(frmMain& main) {
 bool reloadConfigFiles(frmMain& main) {
     Services& s = svc();
     const int boxesBefore = msg::boxCount();
-    ctrlDataCls& c = *s.ctrlData;
-    c.initFiles();
-    c.readCtrlNumFile();
-    c.readDiFile();
-    c.readAlarmsFile();
-    c.readOptionFile();
-    c.readOptionEnableFile();
-    c.ReadOutputNameFile();
-    c.readSysLogOptions();
-    c.readDeviceLogOptions();
-    c.readCommAlarmSettings();
-    s.security->readUsers();
-    s.security->readUserRights();
-    s.security->readSecOptions();
-    try {
-        s.email->readEUsers();
-    } catch (const KestovaError&) {
-        // Reported like every other reader, and the rest of the configuration is still read.
-        msg::box(QStringLiteral("The application has encountered an error while reading file\r\neUsers.cfg. The file is damaged or missing."),
-                 msg::OKOnly);
-    }
-    s.email->readSmtpInfo();
-    s.aduCard->readAlmCardSettings();
-    s.webPage->readWebFile();
+    readConfigFiles(s, ConfigRead::ProjectLoad);
     s.comms->devicesScanComplete = false;
     main.setStatusText(QStringLiteral("BRK Kestova"));
-    c.activateControllers();
+    s.ctrlData->activateControllers();
     return msg::boxCount() == boxesBefore;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// The project's configuration readers in the station's fixed order (device tables, logging
+// options, communication and alarm settings, security, e-mail, relay card, web).
+class Services;
+
+enum class ConfigRead {
+    StartUp,      // with the software alarms; a failed recipients file fails the start (throws)
+    ProjectLoad,  // without the software alarms; a failed recipients file is reported like any reader
+};
+
+void readConfigFiles(Services& s, ConfigRead mode);
