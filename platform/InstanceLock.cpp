@@ -7,8 +7,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::~InstanceLock() {
+InstanceLock::~InstanceLock() { release(); }
+
+void InstanceLock::release() {
     if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 QString InstanceLock::lockPath(const QString& name) {

@@ -12,6 +12,7 @@ public:
 
     // True when this process now holds the lock; false when another process holds it.
     bool acquire(const QString& name = QStringLiteral("kestova"));
+    void release();
     static QString lockPath(const QString& name);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/frmMain.h"
 #include "core/frmSplash.h"
 #include "platform/Twips.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -82,4 +83,29 @@ TEST_F(StartupTest, AlarmWindowDefaultsToCentredInTheClientArea) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->alarmLog != nullptr; }, 5000));
     services->alarmLog->showNormal();
     EXPECT_EQ(services->alarmLog->size(), QSize(twips::toPx(8790), twips::toPx(3165)));
+}
+
+TEST_F(StartupTest, SystemStartedIsAuditedOnlyWithSecurityAndAuditOn) {
+    const struct { const char* options; int lines; } cases[] = {
+        {"False,False,90,True,300,False", 0}, {"True,False,90,False,300,False", 0}, {"True,False,90,True,300,False", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        copyDemoDefaults();
+        QDir(projectPath(QStringLiteral("Audit"))).removeRecursively();
+        QDir().mkpath(projectPath(QStringLiteral("Audit")));
+        writeProjectFile(QStringLiteral("Defaults/op.sec"), QByteArray(c.options) + "\r\n");
+        delete services->mainWindow;
+        services->mainWindow = nullptr;
+        services->instanceLock.release();
+        auto* splash = new frmSplash(*services);
+        splash->load();
+        const QStringList files = QDir(projectPath(QStringLiteral("Audit"))).entryList(QDir::Files);
+        QStringList lines;
+        for (const QString& f : files) lines += textfile::readLines(projectPath(QStringLiteral("Audit/") + f)).value_or(QStringList());
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines) {
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Kestova System,System,System Started")));
+        }
+        delete splash;
+    }
 }
