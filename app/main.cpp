@@ -1,4 +1,5 @@
 #include "core/Services.h"
+#include "core/appIcon.h"
 #include "core/frmSplash.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("BRK Kestova"));
     QApplication::setOrganizationName(QStringLiteral("BRK"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(appIcon());
     Services services;
     Services::setCurrent(&services);
     auto* splash = new frmSplash(services);
