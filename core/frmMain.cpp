@@ -20,6 +20,8 @@
 #include "security/securityMenu.h"
 #include "core/windowCommands.h"
 #include "core/projectCommands.h"
+#include "thumbnails/frmMainDisplay.h"
+#include "thumbnails/thumbnailBanks.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 
 frmMain::frmMain() {
@@ -49,6 +52,7 @@ frmMain::frmMain() {
     connectSecurityMenu(*this);
     connectWindowCommands(*this);
     connectProjectCommands(*this);
+    connectThumbnailMenu(*this);
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);
@@ -330,11 +334,42 @@ void frmMain::mnuSimMode_Click() { modes::simulationMode(*this); }
 
 void frmMain::onPollTick() { polling->tick(); }
 
+void frmMain::addControlBank(int16_t theBankNumber, const QString& displayBank) {
+    // Each step that fails is skipped and the next one runs.
+    auto step = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const KestovaError&) {
+        } catch (const std::exception&) {
+        }
+    };
+    auto* bank = new frmMainDisplay;
+    addChild(bank);
+    bank->controllerBank = theBankNumber;
+    step([&] { bank->setWindowTitle(QStringLiteral("Device Thumbnail - Bank ") + displayBank); });
+    step([&] { bank->placeFromSettings(); });
+    step([&] { bank->setFormObjects(); });
+    bank->show();
+}
+
+void frmMain::refreshThumbnailSlot(frmMainDisplay& bank, int slot, int16_t controllerBank) {
+    thumbs::refreshPanel(bank, slot, controllerBank);
+}
+
 void frmMain::onGuiTick() {
     guiCls& g = *svc().gui;
+    if (g.updateInProgress) return;  // a tick that yields never starts another inside itself
     g.updateInProgress = true;
     try {
         svc().logging->checkLogging();
+        // A window may go while the tick yields; only those still there are visited.
+        QList<QPointer<QMdiSubWindow>> windows;
+        for (QMdiSubWindow* w : mdiArea->subWindowList(QMdiArea::CreationOrder)) windows << w;
+        for (const QPointer<QMdiSubWindow>& alive : windows) {
+            QApplication::processEvents();
+            if (auto* bank = qobject_cast<frmMainDisplay*>(alive.data()))
+                for (int s = 0; s < 4; ++s) refreshThumbnailSlot(*bank, s, bank->controllerBank);
+        }
     } catch (...) {
     }
     g.updateInProgress = false;

@@ -15,6 +15,7 @@ class QAction;
 class ModbusBus;
 class ModbusChannel;
 class pollingEngine;
+class frmMainDisplay;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -50,6 +51,12 @@ public:
     void onMnuRtModeClick();
     void mnuSimMode_Click();
 
+    // Opens one thumbnail bank: theBankNumber its first device index (0, 4 ... 124),
+    // displayBank the bank number as shown in its caption.
+    void addControlBank(int16_t theBankNumber, const QString& displayBank);
+    // The 500 ms GUI tick: the system log's midnight check and the refresh of every bank window.
+    void onGuiTick();
+
     int secTicks() const { return m_secTicks; }
 
 protected:
@@ -62,7 +69,7 @@ private:
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
     void hide(const QString& name);
     void onSecTick();
-    void onGuiTick();
+    void refreshThumbnailSlot(frmMainDisplay& bank, int slot, int16_t controllerBank);
     void onPollTick();
     void windowCommand(const QString& key, const std::function<void()>& fn);
     void cascade();

@@ -18,6 +18,7 @@ public:
     std::array<int16_t, 128> logOnDigital{};
     std::array<int16_t, 129> deviceLogIntervalSaved{};
     std::array<int16_t, 128> almLogInterval{};
+    int16_t logSetupDevNum = 0;  // the device the device-log set-up dialog works on
 
     bool anyLogActive() const;
     // Start-up logging is pointless when no tag is in the system log.

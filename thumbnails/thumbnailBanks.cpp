@@ -1,0 +1,80 @@
+#include "thumbnails/thumbnailBanks.h"
+
+#include "comms/bitFuncCls.h"
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Failure.h"
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "core/frmMain.h"
+#include "logging/loggingCls.h"
+#include "security/securityCls.h"
+#include "thumbnails/ClickLabel.h"
+#include "thumbnails/ScheduleLines.h"
+#include "thumbnails/frmMainDisplay.h"
+#include "thumbnails/thumbTables.h"
+
+#include <QAction>
+
+#include <functional>
+
+void connectThumbnailMenu(frmMain& main) {
+    for (int n = 1; n <= 32; ++n)
+        if (QAction* a = main.item(QStringLiteral("mnuAddBank%1").arg(n)))
+            QObject::connect(a, &QAction::triggered, &main, [&main, n] { thumbs::mnuAddBank_Click(main, n); });
+}
+
+namespace thumbs {
+void mnuAddBank_Click(frmMain& main, int n) {
+    Services& s = svc();
+    const QString key = QStringLiteral("mnuAddBank%1").arg(n);
+    try {
+        if (!s.security->CheckUserLevel(66)) return;
+    } catch (const KestovaError& e) {
+        s.error->errorToUser(key, e.failure());
+        return;
+    }
+    try {
+        main.addControlBank(static_cast<int16_t>(4 * (n - 1)), QString::number(n));
+    } catch (const KestovaError& e) {
+        s.error->errorToUser(key, e.failure());
+    }
+    if (QAction* a = main.item(key)) a->setEnabled(false);
+}
+
+namespace {
+void step(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const KestovaError&) {
+    } catch (const std::exception&) {
+    }
+}
+}  // namespace
+
+void refreshPanel(frmMainDisplay& w, int s, int16_t firstDevice) {
+    Services& sv = svc();
+    int16_t d = 0;
+    try {
+        d = thumbtab::device(firstDevice + s);
+    } catch (const KestovaError&) {
+        return;  // a bank past the last device shows nothing
+    }
+    if (!sv.ctrlData->controllerOn[d]) return;
+    step([&] {
+        const int r = w.selectedRow(s);
+        if (r < 0) return;
+        w.tempPV[s]->setText(thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r)));
+        w.tempSP[s]->setText(thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r + 1)));
+    });
+    step([&] { w.setLogColour(s, sv.logging->deviceLogActive[d]); });
+    step([&] {
+        const ScheduleLines lines = ScheduleLines::of(
+            sv.ctrlData->controllerType[d], [d](int k) { return thumbtab::rawWord(d, k); },
+            [&sv, d] { return sv.bitFunc->getSchedName(d); });
+        if (lines.sched) w.schedCaption[s]->setText(*lines.sched);
+        if (lines.seg) w.segCaption[s]->setText(*lines.seg);
+        if (lines.curr) w.currSeg[s]->setText(*lines.curr);
+    });
+}
+}  // namespace thumbs
