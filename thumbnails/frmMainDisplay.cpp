@@ -146,9 +146,11 @@ QWidget* frmMainDisplay::buildPanel(int k) {
     v->addWidget(logBtn[k]);
     v->addStretch(1);
 
+    // A choice in code or by the user; the user choosing the same tag again counts too.
     connect(DeviceSelect[k], &QComboBox::currentIndexChanged, this, [this, k](int index) {
         if (index >= 0) DeviceSelect_Click(k);
     });
+    connect(DeviceSelect[k], &QComboBox::activated, this, [this, k] { DeviceSelect_Click(k); });
     connect(tempSP[k], &ClickLabel::clicked, this, [this, k] { tempSP_Click(k); });
     connect(logBtn[k], &QPushButton::clicked, this, [this, k] { logBtn_Click(k); });
     connect(genNotesBtn[k], &QPushButton::clicked, this, [this, k] { notesBtn_Click(k, false); });

@@ -19,6 +19,8 @@ inline void device(int d, int type, const QString& name, bool on = true) {
         t.tag(tagcol::DeviceOn, r) = on ? 1 : 0;
         t.tag(tagcol::DeviceType, r) = type;
         t.tag(tagcol::DeviceIndex, r) = d;
+        t.tag(tagcol::TagName, r) = QString();
+        t.tag(tagcol::LiveValue, r) = QVariant();
     }
 }
 
