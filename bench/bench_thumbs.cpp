@@ -1,0 +1,77 @@
+// One 500 ms thumbnail refresh tick over 32 open banks (128 devices of mixed families), against
+// the tick's own floor: the same 32 yields to the message loop without the panel work.
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "core/frmMain.h"
+#include "logging/loggingCls.h"
+#include "platform/MsgBox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+struct Station {
+    QTemporaryDir dir;
+    Services s;
+    frmMain* main = nullptr;
+
+    Station() {
+        QStandardPaths::setTestModeEnabled(true);
+        Services::setCurrent(&s);
+        s.createAll();
+        s.fileIo->defaultFilePath = dir.path();
+        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
+        static const int16_t types[] = {0, 19, 18, 8, 9, 3, 2, 12};
+        commsCls& c = *s.comms;
+        for (int d = 0; d < kDevices; ++d) {
+            s.ctrlData->controllerOn[d] = true;
+            s.ctrlData->controllerType[d] = types[d % 8];
+            s.ctrlData->deviceNames[d] = QStringLiteral("Device %1").arg(d + 1);
+            s.ctrlData->valPos[d] = int16_t(d * kTagsPerDevice);
+            for (int o = 0; o < kTagsPerDevice; ++o) {
+                const int r = d * kTagsPerDevice + o;
+                c.tag(tagcol::DeviceOn, r) = 1;
+                c.tag(tagcol::TagName, r) = QStringLiteral("Tag %1").arg(o);
+                c.tag(tagcol::LiveValue, r) = o % 2 ? QVariant(QStringLiteral("%1.5").arg(o)) : QVariant(o * 1.25);
+            }
+            auto& raw = c.rawRegisterImage[d];
+            raw[15] = 8, raw[29] = 3, raw[30] = 1, raw[31] = 10 << 8;  // Astrel running
+            raw[4] = 1, raw[6] = 1203, raw[10] = 150;                 // T-Series running
+            raw[38] = 1, raw[23] = 2, raw[26] = 75;                   // Quillon SV running
+            for (int k = 16; k <= 22; ++k) raw[k] = int16_t('A' | ('b' << 8));
+            s.logging->deviceLogActive[d] = d % 2 == 0;
+        }
+        main = new frmMain;
+        s.mainWindow = main;
+        main->show();
+    }
+    ~Station() {
+        delete main;
+        msg::setHandler({});
+        Services::setCurrent(nullptr);
+    }
+};
+
+void BM_ThumbnailTick32Banks(benchmark::State& state) {
+    Station st;
+    for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
+    QApplication::processEvents();
+    for (auto _ : state) st.main->onGuiTick();
+}
+BENCHMARK(BM_ThumbnailTick32Banks)->Unit(benchmark::kMicrosecond);
+
+// The reference: the main window with 32 bank windows, yielded to 32 times without refreshing.
+void BM_ThumbnailTickYieldsOnly(benchmark::State& state) {
+    Station st;
+    for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
+    QApplication::processEvents();
+    for (auto _ : state)
+        for (int i = 0; i < 32; ++i) QApplication::processEvents();
+}
+BENCHMARK(BM_ThumbnailTickYieldsOnly)->Unit(benchmark::kMicrosecond);
+}  // namespace
