@@ -121,8 +121,8 @@ void frmControlSetup::fill() {
     for (int m = 1; m <= 15; ++m) headers << QStringLiteral("MONITOR %1").arg(m);
     cdata->setHorizontalHeaderLabels(headers);
     const int charPx = cdata->fontMetrics().averageCharWidth();
-    cdata->setColumnWidth(0, 5 * charPx);
-    cdata->setColumnWidth(1, 9 * charPx);
+    cdata->setColumnWidth(0, 6 * charPx);
+    cdata->setColumnWidth(1, cdata->fontMetrics().horizontalAdvance(QStringLiteral("On/Off")) + 5 * charPx);
     for (int c = 2; c < kColumns; ++c) cdata->setColumnWidth(c, 16 * charPx);
 
     cdata->setUpdatesEnabled(false);
