@@ -20,19 +20,7 @@ QByteArray lines128(const QByteArray& line) {
 }
 }  // namespace
 
-class ReaderTest : public StationTest {
-protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        main = new frmMain;
-        services->mainWindow = main;
-    }
-    void TearDown() override {
-        delete main;
-        StationTest::TearDown();
-    }
-    frmMain* main = nullptr;
-};
+using ReaderTest = MainWindowOnlyTest;
 
 TEST_F(ReaderTest, DemoProjectReadsCleanly) {
     copyDemoDefaults();
@@ -146,9 +134,7 @@ TEST_F(ReaderTest, CommAlarmSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        delete main;
-        main = new frmMain;
-        services->mainWindow = main;
+        newMainWindow();
         *services->alarm = alarmCls();
         boxes.clear();
         writeProjectFile(QStringLiteral("Defaults/commAlmSettings.cfg"), c.content);

@@ -20,24 +20,14 @@ QByteArray screens(const std::map<int, QString>& values, int lines = 36) {
 }
 }  // namespace
 
-class MenuTest : public StationTest {
+class MenuTest : public MainWindowOnlyTest {
 protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        main = new frmMain;
-        services->mainWindow = main;
-    }
-    void TearDown() override {
-        delete main;
-        StationTest::TearDown();
-    }
     bool shown(const char* name) const { return main->item(QString::fromLatin1(name))->isVisible(); }
     void apply(const std::map<int, QString>& values, int lines = 36) {
         writeProjectFile(QStringLiteral("Defaults/screens.cfg"), screens(values, lines));
         services->screenConfig->readScreenConfigFile();
         main->configMainMenu();
     }
-    frmMain* main = nullptr;
 };
 
 TEST_F(MenuTest, OnlyExactFalseHidesAndParentsMustBeExactTrue) {
@@ -60,9 +50,7 @@ TEST_F(MenuTest, OnlyExactFalseHidesAndParentsMustBeExactTrue) {
         {{{2, "False"}, {3, "False"}, {4, "False"}, {5, "False"}}, {}, {"mnuChamberView"}},  // detail-view options only
     };
     for (const auto& c : cases) {
-        delete main;
-        main = new frmMain;
-        services->mainWindow = main;
+        newMainWindow();
         apply(c.options);
         EXPECT_TRUE(boxes.isEmpty());
         for (const char* h : c.hidden) EXPECT_FALSE(shown(h)) << h;

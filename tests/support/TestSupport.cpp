@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/fileIoCls.h"
+#include "core/frmMain.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -54,3 +55,20 @@ void StationTest::writeProjectFile(const QString& sub, const QByteArray& content
 }
 
 void StationTest::copyDemoDefaults() { copyTree(demoFolder() + QStringLiteral("/Defaults"), projectPath(QStringLiteral("Defaults"))); }
+
+void MainWindowOnlyTest::SetUp() {
+    StationTest::SetUp();
+    newMainWindow();
+}
+
+void MainWindowOnlyTest::TearDown() {
+    delete main;
+    main = nullptr;
+    StationTest::TearDown();
+}
+
+void MainWindowOnlyTest::newMainWindow() {
+    delete main;
+    main = new frmMain;
+    services->mainWindow = main;
+}

@@ -28,5 +28,17 @@ protected:
     int nextAnswer = 0;         // 0: each box takes its default answer
 };
 
+class frmMain;
+
+// A station with its (hidden) main window, so readers and menus have their timers and items.
+class MainWindowOnlyTest : public StationTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Replaces the main window with a fresh one.
+    void newMainWindow();
+    frmMain* main = nullptr;
+};
+
 QString demoFolder();
 void copyTree(const QString& from, const QString& to);
