@@ -2,9 +2,6 @@
 
 #include "alarms/AduCardCls.h"
 #include "alarms/AlarmLog.h"
-#include "alarms/WebPageCls.h"
-#include "alarms/alarmCls.h"
-#include "alarms/emailCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
 #include "core/ProcessExit.h"
