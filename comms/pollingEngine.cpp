@@ -7,7 +7,6 @@
 #include "comms/scalingCls.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 
 #include <QRandomGenerator>
@@ -94,12 +93,9 @@ void pollingEngine::wrapPosition() {
 }
 
 void pollingEngine::scanCompletion() {
-    Services& s = svc();
-    s.comms->devicesScanComplete = true;
+    svc().comms->devicesScanComplete = true;
     emit statusText(QStringLiteral("BRK Kestova:"));
-    step([&s] {
-        if (!s.logging->deviceLogActive[kSystemLogSlot] && s.logging->logOnStartup == 1) s.logging->inititatelogOnStartup();
-    });
+    emit scanComplete();
 }
 
 void pollingEngine::onReadComplete() {
