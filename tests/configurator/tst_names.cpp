@@ -89,6 +89,9 @@ TEST_F(ConfigTest, PerDeviceReadersKeepFieldsApart) {
 
 TEST_F(ConfigTest, RestoreReadsTheFactoryNamesOfTheTabShown) {
     copyDemo();
+    QStringList def = *textfile::readLines(path(QStringLiteral("diNamesDef.cfg")));
+    def[0].replace(QStringLiteral("DI 1,"), QStringLiteral("Factory 1,"));
+    textfile::writeLines(path(QStringLiteral("diNamesDef.cfg")), def);
     open();
     config->diGrid.edit(1, 1, QStringLiteral("Edited"));
     config->restore(QStringLiteral("Main"));
@@ -99,7 +102,7 @@ TEST_F(ConfigTest, RestoreReadsTheFactoryNamesOfTheTabShown) {
     EXPECT_EQ(config->diGrid.text(1, 1), QStringLiteral("Edited"));
     answers = {msg::Yes};
     config->restore(QStringLiteral("DI Tags"));
-    EXPECT_EQ(config->diGrid.text(1, 1), QStringLiteral("DI 1"));
+    EXPECT_EQ(config->diGrid.text(1, 1), QStringLiteral("Factory 1"));
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_EQ(boxes[1].text, QStringLiteral("Restore Default DI Tags?"));
     EXPECT_EQ(boxes[1].title, QStringLiteral("Tags Restore"));

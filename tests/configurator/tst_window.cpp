@@ -1,0 +1,123 @@
+#include "ConfigFixture.h"
+
+#include "configurator/frmHardwareConfig.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+class WindowTest : public ConfigTest {
+protected:
+    void SetUp() override {
+        ConfigTest::SetUp();
+        copyDemo();
+        w = std::make_unique<frmHardwareConfig>();
+        w->show();
+        w->load(folder());
+    }
+    void TearDown() override {
+        // Closing asks; the answers let the window go without saving.
+        answers = {msg::Yes, msg::No};
+        w.reset();
+        ConfigTest::TearDown();
+    }
+    void clickCell(QTableView* view, int row, int col) {
+        const QRect r = view->visualRect(view->model()->index(row, col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    std::unique_ptr<frmHardwareConfig> w;
+};
+
+TEST_F(WindowTest, CaptionTabsMenuAndPort) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kestova Configurator"));
+    QStringList tabs;
+    for (int i = 0; i < w->setupTab->count(); ++i) tabs << w->setupTab->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Main", "Loop Setup", "Event Tags", "DI Tags", "DO Tags", "Alarm Tags", "Screen Config"}));
+    const QList<QAction*> menus = w->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    QStringList items;
+    for (QAction* a : menus[0]->menu()->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{"&Save", "&Restore", "-", "&Exit"}));
+    EXPECT_EQ(w->minimumSize(), QSize(730, 417));
+    EXPECT_GE(w->width(), 730);
+    ASSERT_EQ(w->CommSelect->count(), 24);
+    EXPECT_EQ(w->CommSelect->itemText(23), QStringLiteral("Comm 24"));
+    EXPECT_EQ(w->CommSelect->currentIndex(), 0);  // the demo's COM:=0
+    EXPECT_EQ(w->infoLab->text(), QStringLiteral("Editing Main Device Setup"));
+    EXPECT_TRUE(boxes.isEmpty());
+    // A port picked in the list is the port saved.
+    w->CommSelect->setCurrentIndex(2);
+    emit w->CommSelect->activated(2);
+    w->config.save();
+    EXPECT_TRUE(fileBytes(modservPath()).contains("\r\nCOM:=2\r\n"));
+}
+
+TEST_F(WindowTest, LoopGridClickLoadsTheEditorsAndTypedNamesReachTheTable) {
+    w->setupTab->setCurrentIndex(1);
+    EXPECT_EQ(w->infoLab->text(), QStringLiteral("Editing Adress #1 - Loop1"));
+    EXPECT_EQ(w->pvTagTxt->text(), QStringLiteral("Loop1 PV"));
+    EXPECT_EQ(w->spLowerX1->decimals(), 1);
+    EXPECT_EQ(w->spLowerX1->value(), -70);
+    clickCell(w->loopGrid, 0, 1);  // loop 2 of address 1
+    EXPECT_EQ(w->config.curTagRecord, 3);
+    EXPECT_EQ(w->infoLab->text(), QStringLiteral("Editing Adress #1 - Loop2"));
+    w->pvTagTxt->selectAll();
+    QTest::keyClicks(w->pvTagTxt, QStringLiteral("Oven, top"));
+    EXPECT_EQ(w->pvTagTxt->text(), QStringLiteral("Oven top"));
+    w->decPosX1->setValue(3);
+    EXPECT_EQ(w->spUpperX1->decimals(), 3);
+    EXPECT_EQ(w->spUpperX1->maximum(), 32.767);
+    w->setupTab->setCurrentIndex(3);
+    EXPECT_EQ(w->infoLab->text(), QStringLiteral("Editing DI Tagname Setup"));
+    EXPECT_EQ(w->config.tagTable.cell(tagcols::TagName, 3), QStringLiteral("Oven top"));
+    EXPECT_EQ(w->config.tagTable.cell(tagcols::ScaleFactor, 3), QStringLiteral("0.001"));
+    EXPECT_EQ(w->config.loopGrid.text(2, 1), QStringLiteral("Oven top"));
+
+    // A monitor point hides the SP and %Out names.
+    w->setupTab->setCurrentIndex(1);
+    clickCell(w->loopGrid, 0, 15);
+    EXPECT_FALSE(w->spTagTxt->isVisible());
+    EXPECT_TRUE(w->pvTagTxt->isVisible());
+}
+
+TEST_F(WindowTest, NameCellClickEditsAtOnceAndRefusesCommas) {
+    w->setupTab->setCurrentIndex(3);
+    clickCell(w->diGrid, 0, 0);
+    // The cell's name box is open without a second click.
+    auto* editor = w->diGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Door,1"));
+    EXPECT_EQ(editor->text(), QStringLiteral("Door1"));
+    QTest::keyClick(editor, Qt::Key_Return);  // the view commits on its next turn
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->config.diGrid.text(1, 1) == QStringLiteral("Door1"); }, 5000));
+}
+
+TEST_F(WindowTest, CloseAsksTwiceAndNoKeepsTheWindow) {
+    answers = {msg::No};
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Quit Configurator?")});
+    answers = {msg::Yes, msg::Yes};
+    w->mnuExit->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("loopDec.cfg"))));
+}
+
+TEST_F(WindowTest, RestoreFollowsTheTabShown) {
+    w->setupTab->setCurrentIndex(0);
+    w->mnuRestore->trigger();
+    EXPECT_TRUE(boxes.isEmpty());
+    w->setupTab->setCurrentIndex(5);
+    answers = {msg::Yes};
+    w->mnuRestore->trigger();
+    EXPECT_EQ(texts(), (QStringList{"Restore Default Alarm Tags?", "Alarm Tagname defaults have been restored."}));
+}
