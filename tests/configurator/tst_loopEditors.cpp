@@ -72,12 +72,16 @@ TEST_F(LoopEditorTest, MonitorPointStoresItsFactorButNoMultiplier) {
     EXPECT_EQ(config->tagTable.cell(WriteMultiplier, 105), mult);
     EXPECT_EQ(config->loopGrid.text(16, 2), QStringLiteral("Inlet"));
 
-    // The points of an analog input card are scaled between the limits.
-    config->mainGrid.edit(1, 2, QStringLiteral("12"));
-    config->selectLoopCell(17, 2);
-    EXPECT_TRUE(config->editors.limitsShown);
-    EXPECT_EQ(config->editors.lowerLabel, QStringLiteral("Min Scale:"));
-    EXPECT_EQ(config->editors.upperLabel, QStringLiteral("Max Scale:"));
+    // The points of the analog input cards are scaled between the limits; others have none.
+    for (const auto& [type, shown] : {std::pair{12, true}, {13, true}, {14, false}, {19, false}, {0, false}}) {
+        config->mainGrid.edit(1, 2, QString::number(type));
+        config->selectLoopCell(17, 2);
+        EXPECT_EQ(config->editors.limitsShown, shown) << type;
+        if (shown) {
+            EXPECT_EQ(config->editors.lowerLabel, QStringLiteral("Min Scale:"));
+            EXPECT_EQ(config->editors.upperLabel, QStringLiteral("Max Scale:"));
+        }
+    }
 }
 
 TEST_F(LoopEditorTest, WhatIsTypedForAGreyCellIsNotStored) {

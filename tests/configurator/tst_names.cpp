@@ -81,10 +81,16 @@ TEST_F(ConfigTest, PerDeviceReadersKeepFieldsApart) {
     // A field that is not a number ends that reading with its message.
     en[0] = QStringLiteral("1,x");
     textfile::writeLines(path(QStringLiteral("OptionsEnable.cfg")), en);
+    ctrl[9] = QStringLiteral("1,0,0,0,0,0,x");
+    textfile::writeLines(path(QStringLiteral("ctrlNum.cfg")), ctrl);
     boxes.clear();
     open();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Configurator has encountered and error while reading file\r\n"
-                                                  "OptionsEnable. The file is damaged or missing.")});
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Configurator has encountered and error while reading file\r\n"
+                                                   "ctrlNum. The file is damaged or missing."),
+                                    QStringLiteral("Configurator has encountered and error while reading file\r\n"
+                                                   "OptionsEnable. The file is damaged or missing.")}));
+    EXPECT_EQ(config->mainGrid.text(2, 7), QStringLiteral("15"));  // rows before the bad one stay
+    EXPECT_EQ(config->mainGrid.text(8, 10), QString());
 }
 
 TEST_F(ConfigTest, RestoreReadsTheFactoryNamesOfTheTabShown) {
