@@ -71,8 +71,7 @@ frmHardwareConfig::frmHardwareConfig(QWidget* parent) : QMainWindow(parent) {
     auto* v = new QVBoxLayout(central);
     auto* top = new QHBoxLayout;
     infoLab = blueLabel(config.infoText, central);
-    top->addWidget(infoLab);
-    top->addStretch();
+    top->addWidget(infoLab, 1);
     top->addWidget(blueLabel(QStringLiteral("Select Comm Port For Runtime:"), central));
     CommSelect = new QComboBox(central);
     for (int i = 1; i <= ModservFile::kPorts; ++i) CommSelect->addItem(QStringLiteral("Comm %1").arg(i));
@@ -83,16 +82,16 @@ frmHardwareConfig::frmHardwareConfig(QWidget* parent) : QMainWindow(parent) {
     v->addLayout(top);
 
     setupTab = new QTabWidget(central);
-    mainGrid = gridView(config.mainGrid, 15 * 6);
+    mainGrid = gridView(config.mainGrid, 90);
     setupTab->addTab(mainGrid, QStringLiteral("Main"));
     setupTab->addTab(buildLoopTab(), QStringLiteral("Loop Setup"));
     eventGrid = gridView(config.eventGrid, 16 * 6);
     setupTab->addTab(eventGrid, QStringLiteral("Event Tags"));
-    diGrid = gridView(config.diGrid, 30 * 6);
+    diGrid = gridView(config.diGrid, 150);
     setupTab->addTab(diGrid, QStringLiteral("DI Tags"));
-    doGrid = gridView(config.doGrid, 30 * 6);
+    doGrid = gridView(config.doGrid, 150);
     setupTab->addTab(doGrid, QStringLiteral("DO Tags"));
-    almGrid = gridView(config.almGrid, 30 * 6);
+    almGrid = gridView(config.almGrid, 150);
     setupTab->addTab(almGrid, QStringLiteral("Alarm Tags"));
 
     auto* screenTab = new QWidget;
@@ -170,7 +169,7 @@ QWidget* frmHardwareConfig::buildLoopTab() {
     g->addWidget(outLab, 1, 2);
     g->addWidget(outTagTxt, 1, 3, 1, 3);
     v->addLayout(g);
-    loopGrid = gridView(config.loopGrid, 30 * 6);
+    loopGrid = gridView(config.loopGrid, 110);
     loopGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->addWidget(loopGrid, 1);
 
@@ -228,6 +227,8 @@ bool frmHardwareConfig::eventFilter(QObject* o, QEvent* e) {
 void frmHardwareConfig::load(const QString& folder) {
     setupTab->setCurrentIndex(0);
     config.open(folder);
+    // Heads such as "Max Process Alarms" and the longest type name shown whole.
+    mainGrid->resizeColumnsToContents();
     // Centred on the screen.
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
