@@ -4,6 +4,7 @@
 #include "configurator/NameRules.h"
 #include "platform/Twips.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -182,6 +183,11 @@ QWidget* frmHardwareConfig::buildLoopTab() {
     connect(loopGrid, &QTableView::clicked, this, [this](const QModelIndex& i) { config.selectLoopCell(i.column() + 1, i.row() + 1); });
     connect(loopGrid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { config.selectLoopCell(0, r + 1); });
     connect(loopGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { config.selectLoopCell(c + 1, 0); });
+    // The corner selects loop 1 of address 1 rather than the whole grid.
+    if (auto* corner = loopGrid->findChild<QAbstractButton*>()) {
+        corner->disconnect();
+        connect(corner, &QAbstractButton::clicked, this, [this] { config.selectLoopCell(0, 0); });
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{pvTagTxt, spTagTxt, outTagTxt, decPosX1, spLowerX1, spUpperX1})
         w->installEventFilter(this);
     return tab;

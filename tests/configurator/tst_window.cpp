@@ -32,6 +32,7 @@ protected:
         const QRect r = view->visualRect(view->model()->index(row, col));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
+    HardwareConfig* config() { return &w->config; }
     std::unique_ptr<frmHardwareConfig> w;
 };
 
@@ -120,4 +121,58 @@ TEST_F(WindowTest, RestoreFollowsTheTabShown) {
     answers = {msg::Yes};
     w->mnuRestore->trigger();
     EXPECT_EQ(texts(), (QStringList{"Restore Default Alarm Tags?", "Alarm Tagname defaults have been restored."}));
+}
+
+TEST_F(WindowTest, TypePickedFromTheListIsStoredAndAListClosedWithoutAPickIsNot) {
+    const QModelIndex typeCell = config()->mainGrid.index(1, 0);  // address 2
+    w->mainGrid->setCurrentIndex(typeCell);
+    auto* list = w->mainGrid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 20);
+    EXPECT_EQ(list->currentIndex(), 2);  // the demo's 530 Series
+    list->setCurrentIndex(18);
+    emit list->activated(18);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->config.tagTable.cell(tagcols::DeviceType, 119) == QStringLiteral("18"); }, 5000));
+    EXPECT_EQ(w->config.mainGrid.text(2, 2), QStringLiteral("0"));
+
+    // Leaving the cell with another item shown but not picked changes nothing.
+    w->mainGrid->setCurrentIndex(config()->mainGrid.index(2, 0));
+    list = nullptr;
+    for (QComboBox* b : w->mainGrid->viewport()->findChildren<QComboBox*>())
+        if (b->isVisible()) list = b;  // editors closed earlier are hidden until deleted
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), 8);
+    list->setCurrentIndex(4);
+    w->mainGrid->setCurrentIndex(config()->mainGrid.index(2, 1));
+    QTest::qWait(0);
+    EXPECT_EQ(w->config.tagTable.cell(tagcols::DeviceType, 120), QStringLiteral("8"));
+
+    // A count cell takes values up to the row type's maximum.
+    w->mainGrid->setCurrentIndex(config()->mainGrid.index(0, 4));  // "Max Digi In" of the Astrel-Vx
+    QSpinBox* count = nullptr;
+    for (QSpinBox* b : w->mainGrid->viewport()->findChildren<QSpinBox*>())
+        if (b->isVisible()) count = b;  // editors closed earlier are hidden until deleted
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->maximum(), 16);
+}
+
+TEST_F(WindowTest, EnterWalksTheLoopEditors) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->setupTab->setCurrentIndex(1);
+    clickCell(w->loopGrid, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->pvTagTxt->hasFocus(); }, 5000));
+    const QList<QWidget*> walk = {w->decPosX1, w->spLowerX1, w->spUpperX1, w->spTagTxt, w->outTagTxt, w->pvTagTxt};
+    for (QWidget* next : walk) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 5000)) << next->objectName().toStdString();
+    }
+    // On a scaled monitor point, Tab in the upper limit stays there (no SP name shown).
+    w->config.mainGrid.edit(1, 1, QStringLiteral("12"));
+    clickCell(w->loopGrid, 0, 15);
+    w->spUpperX1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->spUpperX1->hasFocus(); }, 5000));
+    QTest::keyClick(w->spUpperX1, Qt::Key_Tab);
+    QTest::qWait(0);
+    EXPECT_TRUE(w->spUpperX1->hasFocus());
 }
