@@ -14,12 +14,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -105,7 +105,9 @@ frmHardwareConfig::frmHardwareConfig(QWidget* parent) : QMainWindow(parent) {
     label1->setWordWrap(true);
     label1->setFixedWidth(twips::toPx(2940));
     sl->addWidget(label1);
-    screenList = new QListView(screenTab);
+    // A one-column list with its head and a check box per item.
+    screenList = new QTreeView(screenTab);
+    screenList->setRootIsDecorated(false);
     screenList->setModel(&config.screenList);
     screenList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sl->addWidget(screenList, 1);

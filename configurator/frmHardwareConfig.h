@@ -9,10 +9,10 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QTreeView;
 
 class frmHardwareConfig : public QMainWindow {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     QTableView* diGrid = nullptr;
     QTableView* doGrid = nullptr;
     QTableView* almGrid = nullptr;
-    QListView* screenList = nullptr;
+    QTreeView* screenList = nullptr;
     QLineEdit* pvTagTxt = nullptr;
     QLineEdit* spTagTxt = nullptr;
     QLineEdit* outTagTxt = nullptr;

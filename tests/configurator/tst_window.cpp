@@ -6,7 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QTreeView>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -53,6 +53,9 @@ TEST_F(WindowTest, CaptionTabsMenuAndPort) {
     EXPECT_EQ(w->CommSelect->itemText(23), QStringLiteral("Comm 24"));
     EXPECT_EQ(w->CommSelect->currentIndex(), 0);  // the demo's COM:=0
     EXPECT_EQ(w->infoLab->text(), QStringLiteral("Editing Main Device Setup"));
+    EXPECT_EQ(w->screenList->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("Select runtime items to show or hide."));
+    EXPECT_EQ(w->screenList->model()->rowCount(), 36);
     EXPECT_TRUE(boxes.isEmpty());
     // A port picked in the list is the port saved.
     w->CommSelect->setCurrentIndex(2);
