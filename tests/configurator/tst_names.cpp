@@ -40,7 +40,9 @@ TEST_F(ConfigTest, GridNamesAreCleanedAndCutToTheirLength) {
     EXPECT_EQ(config->diGrid.text(2, 1).size(), 30);
     config->eventGrid.edit(2, 1, QString(20, QLatin1Char('e')));
     EXPECT_EQ(config->eventGrid.text(2, 1).size(), 17);
+    config->diGrid.edit(3, 1, QStringLiteral("Temp\u00e9rature"));
     config->save();
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("diNames.cfg"))).contains("Temp\xe9rature,"));  // Latin-1
     // Still 16 fields on the line: the station takes it.
     const QStringList l = *textfile::readLines(path(QStringLiteral("diNames.cfg")));
     EXPECT_EQ(l[0].split(QLatin1Char(',')).size(), 16);
