@@ -4,8 +4,8 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
-#include "core/configReaders.h"
-#include "core/frmMain.h"
+#include "app/configReaders.h"
+#include "app/frmMain.h"
 #include "platform/ModservIni.h"
 #include "support/TestSupport.h"
 
