@@ -2,7 +2,7 @@
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "comms/scalingCls.h"
 #include "core/Services.h"
@@ -12,7 +12,6 @@
 #include <QRandomGenerator>
 
 namespace {
-bool astrelFamily(int16_t type) { return type == 0 || type == 19; }
 
 // A failing step is skipped and the handler goes on with the next one.
 template <typename F>
