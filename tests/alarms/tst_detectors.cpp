@@ -145,7 +145,6 @@ TEST_F(DetectorTest, NothingRisesUntilEveryDeviceWasPolledAndNothingForADisabled
 }
 
 TEST_F(DetectorTest, LogIntervalFollowsTheFamilyRule) {
-    loggingCls& log = *services->logging;
     struct Case {
         int type;
         std::vector<std::pair<int, int>> words;
@@ -165,7 +164,8 @@ TEST_F(DetectorTest, LogIntervalFollowsTheFamilyRule) {
         SetUp();
         device(6, c.type, QStringLiteral("D"));
         activeDevices({6});
-        services->logging->deviceLogActive[6] = true;
+        loggingCls& log = *services->logging;
+        log.deviceLogActive[6] = true;
         log.almLogInterval[6] = 5;
         log.deviceLogIntervalSaved[6] = 60;
         for (auto [k, v] : c.words) word(6, k, v);
