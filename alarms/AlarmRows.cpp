@@ -10,6 +10,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
+#include "platform/TextFile.h"
 #include "security/securityCls.h"
 
 namespace {
@@ -30,7 +31,7 @@ void guarded(const char* key, F&& fn) {
 }  // namespace
 
 QString alfFields(const QString& device, const QString& text, const QString& when, const QString& type) {
-    return alfField(device) + QLatin1Char(',') + alfField(text) + QLatin1Char(',') + alfField(when) + QLatin1Char(',') + alfField(type);
+    return textfile::recordField(device) + QLatin1Char(',') + textfile::recordField(text) + QLatin1Char(',') + textfile::recordField(when) + QLatin1Char(',') + textfile::recordField(type);
 }
 
 QString AlarmRows::nowText() {
@@ -181,7 +182,7 @@ void AlarmRows::clearAllAlarms(QWidget* owner) {
             }
             if (!active) removeAt(n);
         }
-        s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + alfField(nowText()) + QStringLiteral(",Multiple"),
+        s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + textfile::recordField(nowText()) + QStringLiteral(",Multiple"),
                              QStringLiteral("Cleared By Operator"));
         emit countChanged(count());
     });

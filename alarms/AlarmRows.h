@@ -71,5 +71,6 @@ private:
     QVector<AlarmGridRow> m_rows;
 };
 
-// "<f1>,<f2>,<f3>,<f4>" of an alarm-log line, each field cleaned of commas and control characters.
+// "<f1>,<f2>,<f3>,<f4>" of an alarm-log line: text from outside loses its commas and control
+// characters, so one event stays one line of five fields.
 QString alfFields(const QString& device, const QString& text, const QString& when, const QString& type);

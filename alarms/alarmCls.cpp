@@ -43,10 +43,7 @@ QStringList formatUserAlarms(const std::array<SoftAlarm, kSoftAlarms>& alarms) {
     lines.reserve(kSoftAlarms);
     for (const SoftAlarm& a : alarms) {
         // A comma or line break in a message would shift the fields of its line.
-        QString mess = a.almMess;
-        mess.remove(QLatin1Char(','));
-        for (QChar& c : mess)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
+        const QString mess = textfile::recordField(a.almMess);
         lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                      .arg(a.almEnabled)
                      .arg(a.almArrayPos)
@@ -55,16 +52,6 @@ QStringList formatUserAlarms(const std::array<SoftAlarm, kSoftAlarms>& alarms) {
                      .arg(a.almTagIndex);
     }
     return lines;
-}
-
-QString alfField(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char(',')) continue;
-        out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QLatin1Char(' ') : c;
-    }
-    return out;
 }
 
 QString alfFileName(const QDate& day) {

@@ -39,9 +39,6 @@ struct UserAlarmsParse {
 UserAlarmsParse parseUserAlarms(const QStringList& lines);
 QStringList formatUserAlarms(const std::array<SoftAlarm, kSoftAlarms>& alarms);
 
-// One alarm-log line is one event of five comma-separated fields: text from outside loses its
-// line breaks and other control characters, and its commas.
-QString alfField(const QString& text);
 // "<M>-<D>-<YYYY> AlmLog.alf"
 QString alfFileName(const QDate& day);
 
