@@ -1,5 +1,7 @@
 #include "alarms/AlarmFixture.h"
 
+#include "security/securityCls.h"
+
 #include <QTableWidget>
 
 using namespace alarmfix;
@@ -132,4 +134,32 @@ TEST_F(AlarmTest, ASoftwareAlarmRowIsASystemAlarm) {
     EXPECT_EQ(r.bit, 1);
     EXPECT_TRUE(mails[0].startsWith(QStringLiteral("New system alarm.\r\n")));
     EXPECT_EQ(alfLines()[0].section(QLatin1Char(','), 0, 1), QStringLiteral("System,Too hot- Soft Alarm"));
+}
+
+TEST_F(AlarmTest, RefusedRightsChangeNothing) {
+    services->security->Enable21Cfr = true;  // nobody logged on: no rights
+    services->aduCard->alarmEnabled = true;
+    services->alarm->beepUntilAckd = true;
+    device(0, 0, QStringLiteral("Vx"));
+    activeDevices({0});
+    word(0, 141, 1);
+    tick();
+    word(0, 141, 0);
+    window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("m"), QStringLiteral("DataLogging"));
+    const int lines = alfLines().size();
+    relay.clear();
+    nextAnswer = msg::Yes;
+    window->acknowledgeRow(0);
+    window->Grid1->setCurrentCell(1, 0);
+    window->clearAlarm();
+    window->clearAllAlarms();
+    window->silenceBeeper();
+    EXPECT_FALSE(window->rows().rows()[0].acknowledged);
+    EXPECT_EQ(window->rows().count(), 2);
+    EXPECT_EQ(alfLines().size(), lines);
+    EXPECT_TRUE(window->beepLatch());
+    EXPECT_TRUE(relay.isEmpty());
+    int denied = 0;
+    for (const msg::Request& r : boxes) denied += r.text.startsWith(QStringLiteral("Access denied"));
+    EXPECT_EQ(denied, 4);
 }
