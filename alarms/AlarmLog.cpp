@@ -53,9 +53,8 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     Grid1->setHorizontalHeaderLabels({QStringLiteral("Device Name"), QStringLiteral("Alarm Description"), QStringLiteral("Time Of Alarm"),
                                       QStringLiteral("Alarm Type"), QStringLiteral("Ack"), QStringLiteral("Dev Add"),
                                       QStringLiteral("Alm Reg"), QStringLiteral("Bit Active")});
-    const int charPx = Grid1->fontMetrics().averageCharWidth();
     const int widths[6] = {25, 25, 20, 12, 5, 10};
-    for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, widths[i] * charPx);
+    for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
     for (int c = 5; c <= 7; ++c) Grid1->setColumnHidden(c, true);
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
     Grid1->verticalHeader()->hide();
@@ -103,6 +102,7 @@ void AlarmLog::showRow(int n) {
     for (int c = 0; c < 8; ++c) {
         auto* it = new QTableWidgetItem(cells[c]);
         it->setForeground(r.acknowledged ? kAcknowledged : kNew);
+        if (c == 1) it->setToolTip(cells[c]);  // long messages are cut in the column
         Grid1->setItem(n, c, it);
     }
 }

@@ -88,9 +88,8 @@ void AlmLogViewer::resetGrid() {
     Grid1->setColumnCount(kColumns);
     Grid1->setHorizontalHeaderLabels({QStringLiteral("Device"), QStringLiteral("Alarm Description"), QStringLiteral("Date/Time"),
                                       QStringLiteral("Alarm Type"), QStringLiteral("Action")});
-    const int charPx = Grid1->fontMetrics().averageCharWidth();
     const int widths[kColumns] = {25, 25, 20, 12, 20};
-    for (int c = 0; c < kColumns; ++c) Grid1->setColumnWidth(c, widths[c] * charPx);
+    for (int c = 0; c < kColumns; ++c) Grid1->setColumnWidth(c, columnPx(*Grid1, widths[c]));
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
 }
 

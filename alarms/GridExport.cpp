@@ -34,3 +34,5 @@ QList<int> visibleWidthsInChars(const QTableWidget& grid) {
         if (!grid.isColumnHidden(c)) out << qMax(4, grid.columnWidth(c) / charPx);
     return out;
 }
+
+int columnPx(const QTableWidget& grid, int chars) { return grid.fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 10; }

@@ -105,10 +105,8 @@ frmUserAlms::frmUserAlms()
     almSetGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     almSetGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     almSetGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int charPx = almSetGrid->fontMetrics().averageCharWidth();
-    almSetGrid->setColumnWidth(1, 5 * charPx + 8);
-    almSetGrid->setColumnWidth(2, 20 * charPx);
-    almSetGrid->setColumnWidth(6, 21 * charPx);
+    const int widths[kCols] = {5, 5, 20, 10, 9, 9, 21};
+    for (int c = 0; c < kCols; ++c) almSetGrid->setColumnWidth(c, columnPx(*almSetGrid, widths[c]));
     lay->addWidget(almSetGrid, 1);
     StatusBar = new QStatusBar(body);
     StatusBar->setSizeGripEnabled(false);
