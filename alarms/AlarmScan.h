@@ -28,8 +28,6 @@ public:
     void silence();
 
     bool beepLatch = false;
-    // The remembered state of a watched bit.
-    bool bitState(int device, int word, int bit) const { return (m_bitState[device][word] >> bit) & 1; }
 
 private:
     void walk(int device, const AlarmFamily& f);
