@@ -232,3 +232,14 @@ TEST_F(SecurityFilesTest, DemoProjectStartsWithoutLogOnAndItsAdministratorCanLog
     EXPECT_EQ(sec().CurUserLevel, 3);
 }
 }  // namespace
+
+TEST(PasswordHash, NewHashesTake600000RoundsAndStoredOnesKeepTheirCount) {
+    const QString h = pwhash::make(QStringLiteral("Kestova1"));
+    EXPECT_TRUE(h.startsWith(QStringLiteral("pbkdf2$600000$"))) << h.toStdString();
+    EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), h));
+    // A hash stored by an earlier release (made here with Python's hashlib) still logs on.
+    const QString old = QStringLiteral("pbkdf2$100000$00112233445566778899aabbccddeeff$"
+                                       "19c98694e973ed5de8d4ed05828530c1a8661dc60ce083376848f2c5ec5407b0");
+    EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), old));
+    EXPECT_FALSE(pwhash::verify(QStringLiteral("kestova1"), old));
+}
