@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QScreen>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 void startupFailure() {
