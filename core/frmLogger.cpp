@@ -1,13 +1,14 @@
 #include "core/frmLogger.h"
 
+#include "core/AccessCheck.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "core/AccessCheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -40,7 +41,7 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     lay->addWidget(errorGrid);
     setWidget(body);
     // The window never gets smaller than 7470 x 3510 twips.
-    setMinimumSize(twips::toPx(7470), twips::toPx(3510));
+    new SnapBackSize(this, QSize(twips::toPx(7470), twips::toPx(3510)));
     connect(saveButton, &QAction::triggered, this, &frmLogger::saveLoggerFile);
     connect(clearButton, &QAction::triggered, this, &frmLogger::clearLogger);
 }

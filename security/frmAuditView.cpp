@@ -9,6 +9,7 @@
 #include "core/guiCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
@@ -83,7 +84,7 @@ frmAuditView::frmAuditView()
     lay->addWidget(vaGrid, 1);
     lay->addWidget(StatusBar1);
     setWidget(body);
-    setMinimumSize(twips::toPx(6765), twips::toPx(4050));
+    new SnapBackSize(this, QSize(twips::toPx(6765), twips::toPx(4050)));
 
     connect(buttons[0], &QAction::triggered, this, &frmAuditView::OpenAuditTrailFileName);
     connect(buttons[1], &QAction::triggered, this, &frmAuditView::exportAuditFile);
@@ -117,8 +118,8 @@ void frmAuditView::loadAuditFile(const QString& path) {
     setStatus(QStringLiteral("Loading audit trail file, please wait..."));
     QFile f(path);
     if (!f.exists()) {
-        // Viewing a day before anything was written creates its empty file.
-        QDir().mkpath(QFileInfo(path).path());
+        // Viewing a day before anything was written creates its empty file; never its folder,
+        // whose absence the audit trail's writer must report.
         QFile create(path);
         if (create.open(QIODevice::Append)) create.close();
         setStatus(QString());
