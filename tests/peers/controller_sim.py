@@ -17,6 +17,7 @@ import asyncio
 import ctypes
 import json
 import logging
+import math
 import os
 import signal
 import sys
@@ -48,7 +49,7 @@ _PRESETS = {
     "astrel": {61: 250, 62: 300, 63: 455, 64: 180, 65: 200, 66: 120},
     "offset129": {129: 20249, 130: 20299, 131: 4550},
     "offset65": {65: 20249, 66: 20299, 67: 4550},
-    "tseries": {129: 250, 130: 300, 131: 4550},
+    "tseries": {129: 250, 130: 300, 131: 4550, 133: 4},  # profile stopped: its setpoint is free
     "j72": {129: 20249, 130: 20299, 131: 20454},
     "analog": {r: 1024 + 256 * (r - 2) for r in range(2, 10)},
     "tc": {r: 200 + 10 * (r - 2) for r in range(2, 10)},
@@ -65,6 +66,13 @@ _PRESET_OF_TYPE = {
     14: "tc", 15: "tc",
     16: "rtd", 17: "rtd",
     18: "quillon",
+}
+
+# The process values of each preset, which --drift moves slowly around their preset value.
+_DRIFTING = {
+    "astrel": (61, 64), "offset129": (129,), "offset65": (65,), "tseries": (129,), "j72": (129,),
+    "analog": tuple(range(2, 10)), "tc": tuple(range(2, 10)), "rtd": tuple(range(2, 8)),
+    "quillon": (36, 41),
 }
 
 # One controller alarm per family that reports alarms (register -> word), for the demo:
@@ -160,6 +168,14 @@ class Node:
     def preset(self):
         for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
             self.block.values[reg - 1] = value & 0xFFFF
+
+    def drift(self, seconds):
+        """Moves each process value of the preset a little: a slow wave of +-2 % of its value."""
+        kind = _PRESET_OF_TYPE.get(self.ctype)
+        for i, reg in enumerate(_DRIFTING.get(kind, ())):
+            base = _PRESETS[kind][reg]
+            wave = math.sin(seconds / 40.0 + self.address + i) + 0.3 * math.sin(seconds / 7.0 + i)
+            self.block.values[reg - 1] = int(round(base + 0.02 * abs(base) * wave / 1.3)) & 0xFFFF
 
     def raise_alarm(self):
         for reg, value in _ALARM_PRESETS.get(self.ctype, {}).items():
@@ -458,6 +474,14 @@ async def run(args):
         else:
             raise RuntimeError(f"cannot open {simside}")
         control_server = await serve_control_socket(sim, control)
+        if args.drift:
+            async def drift():
+                start = loop.time()
+                while True:
+                    await asyncio.sleep(1.0)
+                    for node in sim.nodes.values():
+                        node.drift(loop.time() - start)
+            tasks.append(asyncio.create_task(drift()))
         if args.control_file:
             tasks.append(asyncio.create_task(follow_control_file(sim, args.control_file)))
 
@@ -496,6 +520,8 @@ def main():
                         help="folder for ttyStation, ttySim, ready, control.sock, requests.jsonl")
     parser.add_argument("--nodes", required=True,
                         help="node:ControllerType list, e.g. 1:0,2:2,5:18 or 1-8:2")
+    parser.add_argument("--drift", action="store_true",
+                        help="move the preset process values slowly, once a second (for the demo)")
     parser.add_argument("--baud", type=int, default=19200)
     parser.add_argument("--parity", choices="NEO", default="N")
     parser.add_argument("--stopbits", type=int, choices=(1, 2), default=1)
