@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("frmLogger"));
     setWindowTitle(QStringLiteral("Kestova Logger"));
@@ -30,10 +32,12 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     saveButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Logger File"));
     clearButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear Logger"));
     errorGrid = new QTableWidget(0, 2, body);
-    errorGrid->setHorizontalHeaderLabels({QString(), QString()});
+    errorGrid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Failure")});
     errorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int charPx = fontMetrics().averageCharWidth();
-    errorGrid->setColumnWidth(0, 19 * charPx);
+    // The time stamp shows whole, whatever the system's date and time formats.
+    const QString stamp = clockx::dateText(QDate(2026, 12, 28)) + QStringLiteral(" - ") + clockx::timeText(QTime(23, 58, 58));
+    errorGrid->setColumnWidth(0, std::max(19 * charPx, errorGrid->fontMetrics().horizontalAdvance(stamp) + 3 * charPx));
     errorGrid->setColumnWidth(1, 40 * charPx);
     errorGrid->horizontalHeader()->setStretchLastSection(true);
     errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));

@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kColumns = 5;
 constexpr int kCellLength = 256;
@@ -102,9 +104,14 @@ void frmAuditView::setStatus(const QString& text) { statusPanel->setText(text); 
 
 void frmAuditView::resetGrid() {
     vaGrid->setRowCount(0);
-    const int charPx = vaGrid->fontMetrics().averageCharWidth();
+    const QFontMetrics fm = vaGrid->fontMetrics();
+    const int charPx = fm.averageCharWidth();
     const int widths[kColumns] = {10, 10, 25, 25, 100};
     for (int c = 0; c < kColumns; ++c) vaGrid->setColumnWidth(c, widths[c] * charPx);
+    // The date and time as this system writes them must show whole, whatever its formats.
+    const int pad = 3 * charPx;
+    vaGrid->setColumnWidth(0, std::max(vaGrid->columnWidth(0), fm.horizontalAdvance(clockx::dateText(QDate(2026, 12, 28))) + pad));
+    vaGrid->setColumnWidth(1, std::max(vaGrid->columnWidth(1), fm.horizontalAdvance(clockx::timeText(QTime(23, 58, 58))) + pad));
 }
 
 void frmAuditView::appendRow(const QStringList& parts) {

@@ -136,3 +136,10 @@ TEST_F(LoggerTest, TooSmallASizeSnapsBackToTheSmallest) {
     l->resize(twips::toPx(9000), twips::toPx(4000));
     EXPECT_EQ(l->size(), QSize(twips::toPx(9000), twips::toPx(4000)));
 }
+
+TEST_F(LoggerTest, ColumnsShowTheirTitlesAndWholeTimeStamps) {
+    services->error->writeErrorToLogger(-3, 12);
+    QTableWidget* g = services->logger->errorGrid;
+    for (int c = 0; c < 2; ++c) EXPECT_FALSE(g->horizontalHeaderItem(c)->text().isEmpty()) << c;
+    EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(0, 0)->text()));
+}

@@ -190,3 +190,12 @@ TEST_F(AuditViewTest, TooSmallASizeSnapsBackToTheSmallest) {
     v->resize(twips::toPx(5000), twips::toPx(6000));
     EXPECT_EQ(v->size(), QSize(twips::toPx(6765), twips::toPx(4050)));
 }
+
+TEST_F(AuditViewTest, DateAndTimeColumnsShowTheirTextWhole) {
+    frmAuditView* v = open();
+    services->security->writeAtrail(QStringLiteral("System"), QStringLiteral("probe"));
+    v->loadAuditFile(v->currentAuditFile);
+    ASSERT_GE(v->vaGrid->rowCount(), 1);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_GE(v->vaGrid->columnWidth(c), v->vaGrid->fontMetrics().horizontalAdvance(cell(v, 0, c))) << c;
+}
