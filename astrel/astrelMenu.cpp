@@ -17,13 +17,14 @@ frm_MainFacePlate* mnuChamberView_Click(const DetailViewPorts& ports) {
     if (ports.bus) std::tie(read, write) = AstrelLink::channelsOf(*ports.bus);
     auto* w = new frm_MainFacePlate(read, write);
     w->writeDeviceFile = ports.writeDeviceFile;
-    if (ports.area) ports.area->addSubWindow(w);
     const QSize client = ports.area ? ports.area->viewport()->size() : QSize(1024, 768);
     if (!w->fillDeviceList()) {
         w->placeFromSettings(client);
         w->close();  // its closing steps store the place it was given
+        delete w;
         return nullptr;
     }
+    if (ports.area) ports.area->addSubWindow(w);
     w->menuItem = ports.menuItem;
     if (ports.menuItem) ports.menuItem->setEnabled(false);
     w->chooseDevice(0);
