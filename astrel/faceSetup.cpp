@@ -296,6 +296,9 @@ void frm_MainFacePlate::unpackAlarmBlock(const QVector<int16_t>& words) {
     hiAlmHeadLab->setText(hiSpCaption(v.type));
     for (int i = 0; i < 4; ++i) almModeCombo[i]->setCurrentIndex(v.modes[i] ? 1 : 0);
     almOutCombo->setCurrentIndex(v.outputAssign);
+    // The values just read stand until the polled image brings newer ones, so a save never
+    // writes what another alarm or device showed before.
+    showAlarmValues(words.mid(4, 5));
     for (int k = 0; k < disableOutLv->topLevelItemCount() && k < static_cast<int>(v.defeat.size()); ++k)
         disableOutLv->topLevelItem(k)->setCheckState(0, v.defeat[static_cast<size_t>(k)] ? Qt::Checked : Qt::Unchecked);
     m_fillingAlarm = false;
@@ -319,6 +322,13 @@ double frm_MainFacePlate::alarmSpMultiplier() const {
 
 void frm_MainFacePlate::refreshAlarmValues() {
     if (svc().comms->simActive) return;
+    QVector<int16_t> w;
+    for (int r = 125; r <= 129; ++r) w << word(r);
+    showAlarmValues(w);
+}
+
+void frm_MainFacePlate::showAlarmValues(const QVector<int16_t>& w) {
+    if (w.size() < 5) return;
     const int row = alarmInputRow();
     if (row < 0) return;
     const int t = almtypeCombo->currentIndex();
@@ -326,7 +336,7 @@ void frm_MainFacePlate::refreshAlarmValues() {
     const int dp = scalingCls::retAstrelDecPos(cellNumber(tagcol::ScaleFactor, row).value_or(1));
     const std::array<int, 3> regs = {128, 127, 129};
     for (int i = 0; i < 3; ++i) {
-        const int16_t raw = word(regs[i]);
+        const int16_t raw = w[regs[i] - 125];
         if (hundredths) {
             almSpValue[i] = raw * 0.01;
             almSpDisplay[i]->setText(scalingCls::scaleHun(raw));
@@ -336,8 +346,8 @@ void frm_MainFacePlate::refreshAlarmValues() {
             almSpDisplay[i]->setText(QString::number(almSpValue[i], 'f', dp));
         }
     }
-    almSpValue[3] = word(125);
-    almSpValue[4] = word(126);
+    almSpValue[3] = w[0];
+    almSpValue[4] = w[1];
     almSpDisplay[3]->setText(QString::number(almSpValue[3]));
     almSpDisplay[4]->setText(QString::number(almSpValue[4]));
 }

@@ -88,6 +88,7 @@ public:
     bool startAlarmBlockRead(int16_t d);
     void unpackAlarmBlock(const QVector<int16_t>& words);
     void refreshAlarmValues();
+    void showAlarmValues(const QVector<int16_t>& w125to129);
     void onAlarmInputChosen(int index);
     void onAlarmTypeChosen(int index);
     void openAlarmEditor(int element);
