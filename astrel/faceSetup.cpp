@@ -9,6 +9,7 @@
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "platform/MsgBox.h"
+#include "platform/Twips.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -35,6 +36,7 @@ constexpr std::array<int, 6> kAlarmDisplayReg = {128, 127, 129, 125, 126, 121};
 ClickLabel* display() {
     auto* l = new ClickLabel;
     l->setMinimumSize(80, 24);
+    l->setMaximumWidth(130);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setStyleSheet(QStringLiteral("QLabel{background:black;color:lime;font:bold 14px monospace;padding-right:3px}"));
     return l;
@@ -111,6 +113,7 @@ QWidget* frm_MainFacePlate::buildAlarmPage() {
     auto* side = new QVBoxLayout;
     disableOutLv = new QTreeWidget;
     disableOutLv->setRootIsDecorated(false);
+    disableOutLv->setMinimumWidth(twips::toPx(3800) + 24);
     saveAlmBtn = new QPushButton(QStringLiteral("Save Alarm Settings"));
     side->addWidget(disableOutLv);
     side->addWidget(saveAlmBtn);

@@ -1,6 +1,7 @@
 // Opening the Astrel Detail View: the right, the device choice, the tabs, the place.
 #include "AstrelFixture.h"
 
+#include "logging/loggingCls.h"
 #include "platform/Settings.h"
 #include "security/securityCls.h"
 
@@ -121,4 +122,26 @@ TEST_F(AstrelViewTest, RemembersItsPlace) {
     EXPECT_TRUE(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainWidth")).isEmpty());
     ASSERT_TRUE(open());
     EXPECT_EQ(view->pos(), QPoint(45, 30));
+}
+
+TEST_F(AstrelViewTest, TabClicksNameTheTabAndTheLogButtonFollowsTheLog) {
+    astrelDevice(0, 0, QStringLiteral("Astrel"));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Device Overview"));
+    emit view->mainViewTab->tabBarClicked(2);
+    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Alarm Settings"));
+    emit view->SetupTab->tabBarClicked(3);
+    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Schedule Options"));
+    emit view->SetupTab->tabBarClicked(2);
+    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("IO Monitor"));
+    view->f_curProfileName = QStringLiteral("/p/Schedules/RAMP1.txt");
+    emit view->mainViewTab->tabBarClicked(1);
+    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Current Schedule is: RAMP1"));
+    view->mainViewTab->setCurrentIndex(1);
+    services->logging->deviceLogActive[0] = true;
+    view->tick();
+    EXPECT_TRUE(view->logBtn->property("green").toBool());
+    services->logging->deviceLogActive[0] = false;
+    view->tick();
+    EXPECT_FALSE(view->logBtn->property("green").toBool());
 }
