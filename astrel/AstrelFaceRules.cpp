@@ -110,6 +110,11 @@ std::optional<ScheduleStatus> scheduleStatus(const ScheduleWords& w, const QStri
     return std::nullopt;
 }
 
+QString notSentText() {
+    return QStringLiteral("The command was not sent to the device: the write path is busy, a schedule transfer runs "
+                          "or simulation is on.\r\nPlease try again.");
+}
+
 QString recordField(const QString& s) {
     QString out;
     out.reserve(s.size());

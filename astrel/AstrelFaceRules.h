@@ -55,6 +55,9 @@ struct ScheduleWords {
 };
 std::optional<ScheduleStatus> scheduleStatus(const ScheduleWords& w, const QString& name);
 
+// What the view says when the station's write path cannot take a command now.
+QString notSentText();
+
 // Batch, lot or a device text made safe for a comma-separated row or an audit line: CR, LF,
 // commas and other control characters are dropped.
 QString recordField(const QString& s);

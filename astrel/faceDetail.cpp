@@ -292,6 +292,7 @@ void frm_MainFacePlate::onSpEntered(double v) {
         msg(SetpointWriteRule::refusalText(SetpointWriteRule::Refusal::OutOfRange), msg::Exclamation | msg::OKOnly);
         return;
     }
+    if (!writable(false)) return;
     if (!svc().security->validateUser(9, deviceName(), SetpointWriteRule::auditText(name, svc().comms->previousSP, v))) return;
     svc().comms->writeRegister[0] = m_spRegister;
     svc().comms->writeValue[0] = *raw;
@@ -305,7 +306,7 @@ void frm_MainFacePlate::onOutEntered(double v) {
     if (!raw) return;  // the entry's range keeps it within -10000..10000
     const QString audit = QStringLiteral("%Out change to ") + name + QStringLiteral(" from ") +
                           thumbtab::plainNumber(svc().comms->previousSP) + QStringLiteral(" to ") + thumbtab::plainNumber(v);
-    if (!svc().security->validateUser(9, deviceName(), audit)) return;
+    if (!writable(false) || !svc().security->validateUser(9, deviceName(), audit)) return;
     svc().comms->writeRegister[0] = m_outRegister;
     svc().comms->writeValue[0] = *raw;
     sendQueue(1, false);
@@ -325,7 +326,7 @@ void frm_MainFacePlate::toggleLoopBit(bool autoTune) {
             msg::Information | msg::OKOnly, title);
         return;
     }
-    if (!svc().security->validateUser(right, deviceName(), action)) return;
+    if (!writable(false) || !svc().security->validateUser(right, deviceName(), action)) return;
     const bool set = bitFuncCls::ExamineBitInt(word(reg), int16_t(f_pointLoop));
     const QString q = set ? (autoTune ? QStringLiteral("Cancel Auto Tune for ") : QStringLiteral("Cancel Manual Operation for "))
                           : (autoTune ? QStringLiteral("Inititate Auto Tune for ") : QStringLiteral("Inititate Manual Operation for "));
@@ -384,7 +385,7 @@ void frm_MainFacePlate::updateEvents() {
         return;
     }
     if (checkLoopSpLocked()) return;
-    if (!svc().security->validateUser(10, deviceName(), QStringLiteral("Updated system events"))) return;
+    if (!writable(false) || !svc().security->validateUser(10, deviceName(), QStringLiteral("Updated system events"))) return;
     if (eventView->topLevelItemCount() == 0) return;
     std::vector<bool> ticked;
     for (int i = 0; i < eventView->topLevelItemCount(); ++i)

@@ -50,7 +50,8 @@ void frm_MainFacePlate::pressRun() {
         if (msg(QStringLiteral("Continue Running Schedule?"), msg::Information | msg::YesNo,
                 QStringLiteral("Continue Schedule")) != msg::Yes)
             return;
-        if (!svc().security->validateUser(11, deviceName(), QStringLiteral("Cont schedule ") + f_loadedSchedName)) return;
+        if (!writable(true) || !svc().security->validateUser(11, deviceName(), QStringLiteral("Cont schedule ") + f_loadedSchedName))
+            return;
         svc().comms->writeRegister[0] = reg::ProfileState;
         svc().comms->writeValue[0] = cmd::Run;
         sendQueue(1, true);
@@ -81,7 +82,8 @@ void frm_MainFacePlate::releaseRun() {
 
 void frm_MainFacePlate::pressHold() {
     if (!holdOffered(word(reg::ProfileState))) return;
-    if (!svc().security->validateUser(13, deviceName(), QStringLiteral("Hold schedule ") + f_loadedSchedName)) return;
+    if (!writable(true) || !svc().security->validateUser(13, deviceName(), QStringLiteral("Hold schedule ") + f_loadedSchedName))
+        return;
     profHoldBtn->setLit(true);
     svc().comms->writeRegister[0] = reg::ProfileState;
     svc().comms->writeValue[0] = cmd::Hold;
@@ -98,7 +100,8 @@ void frm_MainFacePlate::pressStop() {
     if (msg(QStringLiteral("Stop Schedule: ") + f_loadedSchedName + QStringLiteral("?"), msg::Information | msg::YesNo,
             QStringLiteral("Stop Schedule")) != msg::Yes)
         return;
-    if (!svc().security->validateUser(12, deviceName(), QStringLiteral("Stop schedule ") + f_loadedSchedName)) return;
+    if (!writable(true) || !svc().security->validateUser(12, deviceName(), QStringLiteral("Stop schedule ") + f_loadedSchedName))
+        return;
     svc().comms->writeRegister[0] = reg::ProfileState;
     svc().comms->writeValue[0] = cmd::Stop;
     if (!sendQueue(1, true)) return;  // no marker for a command that never left
@@ -115,7 +118,7 @@ void frm_MainFacePlate::releaseStop() {
 
 void frm_MainFacePlate::pressStep(bool next) {
     const QString action = next ? QStringLiteral("Advance next stage on schedule ") : QStringLiteral("Advance previous stage on schedule ");
-    if (!svc().security->validateUser(next ? 14 : 15, deviceName(), action + f_loadedSchedName)) return;
+    if (!writable(true) || !svc().security->validateUser(next ? 14 : 15, deviceName(), action + f_loadedSchedName)) return;
     svc().comms->writeRegister[0] = reg::StageAdvance;
     svc().comms->writeValue[0] = next ? cmd::NextStage : cmd::PreviousStage;
     sendQueue(1, true);

@@ -225,7 +225,7 @@ void frm_MainFacePlate::refreshScheduleOptions() {
 void frm_MainFacePlate::pressRecovery(int16_t mode) {
     int i = 0;
     while (i < 4 && (1 << i) != mode) ++i;
-    if (!svc().security->validateUser(26, deviceName(), recoveryBtn[i]->property("audit").toString())) return;
+    if (!writable(false) || !svc().security->validateUser(26, deviceName(), recoveryBtn[i]->property("audit").toString())) return;
     svc().comms->writeRegister[0] = reg::PowerRecovery;
     svc().comms->writeValue[0] = mode;
     sendQueue(1, false);
@@ -235,7 +235,7 @@ void frm_MainFacePlate::onPowerOutEntered(double v) {
     const QString action = QStringLiteral("SP change to Schedule power out time from ") + plain(svc().comms->previousSP) +
                            QStringLiteral(" to ") + plain(v);
     const auto raw = rawWord(v, 1);
-    if (!raw || !svc().security->validateUser(26, deviceName(), action)) {
+    if (!raw || !writable(false) || !svc().security->validateUser(26, deviceName(), action)) {
         schedOptionX1->hide();
         return;
     }
@@ -380,7 +380,7 @@ void frm_MainFacePlate::onAlarmInputChosen(int) {
     const int t = almtypeCombo->currentIndex();
     if (!alarmInputIsPoint() || t < 4 || t > 9) return;
     setAlarmType(0);
-    if (svc().security->validateUser(24, deviceName(), typeAudit(0))) writeAlarmRegister(reg::AlarmFirst + 1, 1);
+    if (writable(false) && svc().security->validateUser(24, deviceName(), typeAudit(0))) writeAlarmRegister(reg::AlarmFirst + 1, 1);
     msg(kPointRefusal, msg::Information | msg::OKOnly, QStringLiteral("Alarm Type"));
 }
 
@@ -392,7 +392,8 @@ void frm_MainFacePlate::onAlarmTypeChosen(int index) {
         t = 0;
     }
     setAlarmType(t);
-    if (svc().security->validateUser(24, deviceName(), typeAudit(t))) writeAlarmRegister(reg::AlarmFirst + 1, alarmTypeWord(t));
+    if (writable(false) && svc().security->validateUser(24, deviceName(), typeAudit(t)))
+        writeAlarmRegister(reg::AlarmFirst + 1, alarmTypeWord(t));
 }
 
 void frm_MainFacePlate::openAlarmEditor(int element) {
@@ -441,7 +442,7 @@ void frm_MainFacePlate::onAlarmValueEntered(double v) {
     }
     const QString action = QStringLiteral("SP change to ") + name + QStringLiteral(" from ") + plain(svc().comms->previousSP) +
                            QStringLiteral(" to ") + plain(v);
-    if (!svc().security->validateUser(24, deviceName(), action)) return;
+    if (!writable(false) || !svc().security->validateUser(24, deviceName(), action)) return;
     writeAlarmRegister(r, *raw);
     if (r == reg::AlarmSelector) alarmRereadPending = true;
 }

@@ -3,8 +3,10 @@
 #include "astrel/AstrelFaceRules.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "logging/loggingCls.h"
+#include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QGridLayout>
@@ -63,6 +65,10 @@ void frmSchedStart::reject() {}  // only its two buttons close it
 void frmSchedStart::startSchedule() {
     Services& s = svc();
     if (curAdd < 0 || curAdd >= kDevices) return;
+    if (!s.comms->canWriteNow()) {  // nothing audited that is not sent; the dialog stays as typed
+        msgBoxPos(astrel::notSentText(), msg::Information | msg::OKOnly, QString(), this);
+        return;
+    }
     if (!s.security->validateUser(11, s.ctrlData->deviceNames[curAdd], QStringLiteral("Started schedule ") + astrel::recordField(schedToStart)))
         return;
     // Typed commas and line breaks would split the data-file row.

@@ -310,11 +310,14 @@ bool frm_MainFacePlate::sendQueue(int count, bool tellWhenDropped) {
     // The write path reports a dropped queue only by not starting it.
     const bool sent = !c.writeQueueActive() && (c.writeToController(static_cast<int16_t>(f_formnumber + 1), 0, count),
                                                 c.writeQueueActive());
-    if (!sent && tellWhenDropped)
-        msg(QStringLiteral("The command was not sent to the device: the write path is busy, a schedule transfer "
-                           "runs or simulation is on.\r\nPlease try again."),
-            msg::Information | msg::OKOnly);
+    if (!sent && tellWhenDropped) msg(astrel::notSentText(), msg::Information | msg::OKOnly);
     return sent;
+}
+
+bool frm_MainFacePlate::writable(bool tellWhenNot) {
+    if (svc().comms->canWriteNow()) return true;
+    if (tellWhenNot) msg(astrel::notSentText(), msg::Information | msg::OKOnly);
+    return false;
 }
 
 void frm_MainFacePlate::closeEvent(QCloseEvent* e) {

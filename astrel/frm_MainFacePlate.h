@@ -98,6 +98,9 @@ public:
     // Sends writeQueue entries 0..count-1 to the device shown; false (after saying so) when the
     // write path dropped them.
     bool sendQueue(int count, bool tellWhenDropped);
+    // Whether the write path would take a queue now; tested before a right is audited, so no
+    // audit line names a command that is never sent.
+    bool writable(bool tellWhenNot);
 
     int16_t f_formnumber = 0;
     int16_t f_AddActive = 0;

@@ -7,6 +7,8 @@
 #include "security/securityCls.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,8 +70,14 @@ TEST_F(AstrelRunTest, StartAtStageFiveSendsStageThenRunAndMarksTheLog) {
     EXPECT_EQ(markers[0].lot, QStringLiteral("."));
 }
 
-TEST_F(AstrelRunTest, ADroppedQueueKeepsTheDialogOpenAndWritesNoMarker) {
+TEST_F(AstrelRunTest, ADroppedQueueKeepsTheDialogOpenAndWritesNoMarkerNorAudit) {
     services->logging->deviceLogActive[1] = true;
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    for (int r = 11; r <= 15; ++r) s.setOperArray(r, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
     bool stillOpen = false;
     runWithDialog([&](frmSchedStart& d) {
         services->comms->profWriteActive = true;  // a transfer holds the write path
@@ -82,6 +90,13 @@ TEST_F(AstrelRunTest, ADroppedQueueKeepsTheDialogOpenAndWritesNoMarker) {
     EXPECT_TRUE(markers.empty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The command was not sent to the device")));
+    // Hold while a transfer holds the write path: told, not audited, not sent.
+    simState(8);
+    services->comms->profWriteActive = true;
+    view->pressHold();
+    services->comms->profWriteActive = false;
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_FALSE(QFile::exists(s.auditPath()));
     QTest::qWait(300);
     EXPECT_TRUE(singleWrites(2).isEmpty());
 }
