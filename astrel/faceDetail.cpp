@@ -226,7 +226,7 @@ void frm_MainFacePlate::refreshPointsGrid() {
 
 void frm_MainFacePlate::refreshDetail() {
     if (m_pvRow >= 0) showNumber(pvLed, svc().comms->tag(tagcol::LiveValue, m_pvRow), m_pvDecimals);
-    if (f_pointKind == 1) {
+    if (f_pointKind == 1 && m_spRow >= 0) {
         showNumber(spLed, svc().comms->tag(tagcol::LiveValue, m_spRow), m_spDecimals);
         showNumber(outLed, svc().comms->tag(tagcol::LiveValue, m_outRow), 2);
     } else {

@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "thumbnails/ClickLabel.h"
+#include <QLabel>
 #include "thumbnails/thumbTables.h"
 
 #include <QAction>
@@ -167,6 +168,12 @@ void frm_MainFacePlate::updateChangeAddress() {
     buildOutputLists();
     buildTagLists();
     applyAlarmModeVisibility();
+    // Nothing of the device shown before stays on the faceplate, even when this one has no tags.
+    m_pvRow = m_spRow = m_outRow = -1;
+    chnLab->setText(QStringLiteral("TagName"));
+    pvLed->clear();
+    spLed->clear();
+    outLed->clear();
     selectFacePoint(0);
     m_alarmBlockDevice = -1;  // the controls no longer hold this device's block
     startAlarmBlockRead(f_formnumber);

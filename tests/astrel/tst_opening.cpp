@@ -5,7 +5,10 @@
 #include "platform/Settings.h"
 #include "security/securityCls.h"
 
+#include "thumbnails/ClickLabel.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -144,4 +147,19 @@ TEST_F(AstrelViewTest, TabClicksNameTheTabAndTheLogButtonFollowsTheLog) {
     services->logging->deviceLogActive[0] = false;
     view->tick();
     EXPECT_FALSE(view->logBtn->property("green").toBool());
+}
+
+TEST_F(AstrelViewTest, ADeviceWithoutTagsShowsNothingOfTheDeviceBefore) {
+    astrelDevice(0, 0, QStringLiteral("Tagged"));
+    thumbfix::device(1, 19, QStringLiteral("Bare"));
+    services->comms->tag(tagcol::LiveValue, 0) = QStringLiteral("12.5");
+    ASSERT_TRUE(open());
+    view->tick();
+    EXPECT_EQ(view->pvLed->text(), QStringLiteral("12.50"));
+    view->chooseDevice(1);
+    view->tick();
+    view->tick();
+    EXPECT_EQ(view->pointsGrid->rowCount(), 0);
+    EXPECT_EQ(view->pvLed->text(), QString());
+    EXPECT_EQ(view->chnLab->text(), QStringLiteral("TagName"));
 }
