@@ -3,6 +3,7 @@
 #include "astrel/AstrelLink.h"
 #include "astrel/frm_MainFacePlate.h"
 #include "core/Services.h"
+#include "core/StationShell.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -12,21 +13,24 @@
 namespace astrel {
 frm_MainFacePlate* mnuChamberView_Click(const DetailViewPorts& ports) {
     if (!svc().security->CheckUserLevel(8)) return nullptr;
+    StationShell* shell = svc().shell;
+    QMdiArea* area = ports.area ? ports.area : shell ? shell->childArea() : nullptr;
+    QAction* menuItem = ports.menuItem ? ports.menuItem : shell ? shell->menuItem(QStringLiteral("mnuChamberView")) : nullptr;
     ModbusChannel* read = nullptr;
     ModbusChannel* write = nullptr;
     if (ports.bus) std::tie(read, write) = AstrelLink::channelsOf(*ports.bus);
     auto* w = new frm_MainFacePlate(read, write);
     w->writeDeviceFile = ports.writeDeviceFile;
-    const QSize client = ports.area ? ports.area->viewport()->size() : QSize(1024, 768);
+    const QSize client = area ? area->viewport()->size() : QSize(1024, 768);
     if (!w->fillDeviceList()) {
         w->placeFromSettings(client);
         w->close();  // its closing steps store the place it was given
         delete w;
         return nullptr;
     }
-    if (ports.area) ports.area->addSubWindow(w);
-    w->menuItem = ports.menuItem;
-    if (ports.menuItem) ports.menuItem->setEnabled(false);
+    if (area) area->addSubWindow(w);
+    w->menuItem = menuItem;
+    if (menuItem) menuItem->setEnabled(false);
     w->chooseDevice(0);
     w->f_AddActive = w->f_formnumber;
     w->StatusBar1->showMessage(QStringLiteral("Device Overview"));

@@ -12,8 +12,8 @@ class frm_MainFacePlate;
 
 namespace astrel {
 struct DetailViewPorts {
-    QMdiArea* area = nullptr;      // where the window opens
-    QAction* menuItem = nullptr;   // mnuChamberView: disabled while the window is open
+    QMdiArea* area = nullptr;      // where the window opens; null: the shell's child area
+    QAction* menuItem = nullptr;   // disabled while the window is open; null: the shell's mnuChamberView
     ModbusBus* bus = nullptr;      // the station's bus; the view adds its two controls to it
     // loggingCls::writeDeviceFile: the marker row of a running device log (unset: none written)
     std::function<bool(int16_t, const QString&, const QString&, const QString&)> writeDeviceFile;

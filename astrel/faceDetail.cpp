@@ -342,7 +342,7 @@ void frm_MainFacePlate::openLogSetup() {
     if (!svc().security->CheckUserLevel(27)) return;
     if (!svc().comms->allDevicesScanned()) return;
     svc().logging->logSetupDevNum = f_formnumber;
-    frmDeviceLogSetup dlg(window());
+    frmDeviceLogSetup dlg(dialogOwner());
     dlg.setWindowTitle(QStringLiteral("Logging Setup for ") + deviceName());
     dlg.exec();
 }
@@ -351,7 +351,7 @@ void frm_MainFacePlate::openNotes(bool service) {
     overViewPan->setFocus();
     if (!svc().security->CheckUserLevel(service ? 38 : 32)) return;
     try {
-        frmNotes notes(window());
+        frmNotes notes(dialogOwner());
         const QString kind = service ? QStringLiteral("Service") : QStringLiteral("General");
         notes.noteFileName = kind + QStringLiteral(" Notes_") + QString::number(f_formnumber) + QStringLiteral(".nts");
         notes.setWindowTitle(kind + QStringLiteral(" Notes For Device ") + deviceName());

@@ -62,7 +62,7 @@ void frm_MainFacePlate::pressRun() {
             QStringLiteral("Schedule Run"));
         return;
     }
-    frmSchedStart dlg(window(), [this](int count) { return sendQueue(count, true); }, writeDeviceFile);
+    frmSchedStart dlg(dialogOwner(), [this](int count) { return sendQueue(count, true); }, writeDeviceFile);
     dlg.curAdd = f_formnumber;
     dlg.profStartStep = reg::StartStage;
     dlg.profStartReg = reg::ProfileState;

@@ -7,6 +7,7 @@
 #include "comms/screenConfigCls.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
+#include "core/StationShell.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -304,6 +305,12 @@ void frm_MainFacePlate::onSetupTabClicked(int index) {
 int16_t frm_MainFacePlate::word(int reg) const {
     if (reg < 1 || reg > kRawWords || f_formnumber < 0 || f_formnumber >= kDevices) return 0;
     return svc().comms->rawRegisterImage[f_formnumber][reg - 1];
+}
+
+QWidget* frm_MainFacePlate::dialogOwner() {
+    StationShell* shell = svc().shell;
+    QWidget* w = shell ? shell->window() : nullptr;
+    return w ? w : window();
 }
 
 QString frm_MainFacePlate::deviceName() const { return svc().ctrlData->deviceNames[f_formnumber]; }

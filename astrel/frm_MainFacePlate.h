@@ -209,6 +209,7 @@ private:
     double alarmSpMultiplier() const;
     void writeAlarmRegister(int reg, int16_t raw);
     void setAlarmType(int t);
+    QWidget* dialogOwner();  // the main window: the device dialogs are modal over it
     int16_t word(int reg) const;  // the polled word of register reg of the device shown
     QString deviceName() const;
     int msg(const QString& text, int style, const QString& title = QString());

@@ -2,7 +2,7 @@
 #include "AstrelFixture.h"
 
 #include "comms/bitFuncCls.h"
-#include "core/configReaders.h"
+#include "app/configReaders.h"
 #include "thumbnails/ClickLabel.h"
 
 #include <QComboBox>
