@@ -229,3 +229,21 @@ TEST_F(AstrelSetupTest, ClosingDuringATransferLetsPollingGoOn) {
     const qsizetype before = requestsOf(2, 3).size();
     ASSERT_TRUE(waitFor([&] { return requestsOf(2, 3).size() > before; }));
 }
+
+TEST_F(AstrelSetupTest, TheAlarmBlockWaitsWhileATransferHoldsTheBus) {
+    astrelDevice(1, 0, QStringLiteral("Oven"));
+    startBus(QStringLiteral("2:0"));
+    ASSERT_TRUE(polled(1, 1, 1));
+    services->comms->profWriteActive = true;  // another window's schedule transfer
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(view->alarmRereadPending);
+    view->saveAlarmSettings();
+    view->tick();
+    QTest::qWait(300);
+    for (const QJsonObject& r : requestsOf(2, 3)) EXPECT_NE(r[QStringLiteral("count")].toInt(), 13);
+    EXPECT_TRUE(blockWrites().isEmpty());
+    services->comms->profWriteActive = false;
+    view->tick();
+    ASSERT_TRUE(blockRead());
+    EXPECT_FALSE(view->alarmRereadPending);
+}
