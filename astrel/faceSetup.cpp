@@ -444,7 +444,10 @@ void frm_MainFacePlate::onAlarmValueEntered(double v) {
                            QStringLiteral(" to ") + plain(v);
     if (!writable(false) || !svc().security->validateUser(24, deviceName(), action)) return;
     writeAlarmRegister(r, *raw);
-    if (r == reg::AlarmSelector) alarmRereadPending = true;
+    if (r == reg::AlarmSelector) {
+        alarmRereadPending = true;
+        m_alarmBlockDevice = -1;  // the controls hold the alarm selected before until the read
+    }
 }
 
 void frm_MainFacePlate::saveAlarmSettings() {

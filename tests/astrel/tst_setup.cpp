@@ -135,8 +135,11 @@ TEST_F(AstrelSetupTest, NewAlarmNumberIsWrittenAndItsBlockReadAtTheNextFreeTick)
     enter(view->almSpX1, QStringLiteral("3"));
     ASSERT_TRUE(waitFor([&] { return simWord(2, 121) == 2; }));
     EXPECT_TRUE(view->alarmRereadPending);
+    view->saveAlarmSettings();  // the controls still show alarm 1: not saved into alarm 3
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("The alarm settings of this device have not been read.\r\nNothing was saved.")));
     view->tick();
     ASSERT_TRUE(blockRead(2));
+    EXPECT_TRUE(blockWrites().isEmpty());
     EXPECT_EQ(view->almSpDisplay[5]->text(), QStringLiteral("3"));
     EXPECT_EQ(view->almMessTxt->text(), QStringLiteral("Alarm 3"));
     EXPECT_EQ(view->almtypeCombo->currentText(), QStringLiteral("NO ALARM"));  // alarm 3 was never set
