@@ -1,6 +1,7 @@
 #include "astrel/AstrelFaceRules.h"
 
 #include "astrel/AstrelRegisterMap.h"
+#include "platform/TextFile.h"
 
 namespace astrel {
 
@@ -115,12 +116,6 @@ QString notSentText() {
                           "or simulation is on.\r\nPlease try again.");
 }
 
-QString recordField(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s)
-        if (c != QLatin1Char(',') && c.category() != QChar::Other_Control) out += c;
-    return out;
-}
+QString recordField(const QString& s) { return textfile::recordField(s).trimmed(); }
 
 }  // namespace astrel

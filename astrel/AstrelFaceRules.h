@@ -58,8 +58,8 @@ std::optional<ScheduleStatus> scheduleStatus(const ScheduleWords& w, const QStri
 // What the view says when the station's write path cannot take a command now.
 QString notSentText();
 
-// Batch, lot or a device text made safe for a comma-separated row or an audit line: CR, LF,
-// commas and other control characters are dropped.
+// Batch, lot or a device text made safe for a comma-separated row or an audit line: the shared
+// record-field cleaning (commas dropped, line breaks and control characters blanked), trimmed.
 QString recordField(const QString& s);
 
 }  // namespace astrel

@@ -3,6 +3,7 @@
 #include "astrel/AstrelRegisterMap.h"
 #include "astrel/LampButton.h"
 #include "astrel/frm_MainFacePlate.h"
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
@@ -248,9 +249,9 @@ void frm_MainFacePlate::onPowerOutEntered(double v) {
 // ---- alarm settings ----
 
 void frm_MainFacePlate::applyAlarmModeVisibility() {
-    const int16_t type = svc().ctrlData->controllerType[f_formnumber];
-    if (type == 0 || type == 19)
-        for (int i : {1, 2}) almModeCombo[i]->setVisible(type == 0);
+    const auto type = static_cast<ControllerType>(svc().ctrlData->controllerType[f_formnumber]);
+    if (type == ControllerType::AstrelVx || type == ControllerType::QuillonSM)
+        for (int i : {1, 2}) almModeCombo[i]->setVisible(type == ControllerType::AstrelVx);
 }
 
 bool frm_MainFacePlate::startAlarmBlockRead(int16_t d) {

@@ -1,6 +1,7 @@
 #include "astrel/frm_MainFacePlate.h"
 
 #include "astrel/LampButton.h"
+#include "comms/ControllerType.h"
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -142,7 +143,7 @@ bool frm_MainFacePlate::fillDeviceList() {
     const ctrlDataCls& c = *svc().ctrlData;
     DeviceSelect->clear();
     for (int d = 0; d < kDevices; ++d)
-        if ((c.controllerType[d] == 0 || c.controllerType[d] == 19) && c.controllerOn[d])
+        if (astrelFamily(c.controllerType[d]) && c.controllerOn[d])
             DeviceSelect->addItem(c.deviceNames[d], d);
     if (DeviceSelect->count() > 0) return true;
     msg(QStringLiteral("There are no Devices enabled in system!\r\nEnable Device controls from the Setup menu."),

@@ -231,6 +231,6 @@ TEST(AstrelFaceRules, ScheduleStatusPanel) {
 }
 
 TEST(AstrelFaceRules, RecordFieldsLoseWhatWouldSplitARow) {
-    EXPECT_EQ(recordField(QStringLiteral("B,1\r\n2\t\x01x")), QStringLiteral("B12x"));
+    EXPECT_EQ(recordField(QStringLiteral(" B,1\r\n2\x01x\r\n")), QStringLiteral("B1  2 x"));
     EXPECT_EQ(recordField(QStringLiteral("Lot 7")), QStringLiteral("Lot 7"));
 }
