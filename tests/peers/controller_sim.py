@@ -168,6 +168,8 @@ class Node:
     def preset(self):
         for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
             self.block.values[reg - 1] = value & 0xFFFF
+        if self.ctype in ASTREL_TYPES:
+            astrel_preset(self)
 
     def drift(self, seconds):
         """Moves each process value of the preset a little: a slow wave of +-2 % of its value."""
@@ -190,6 +192,49 @@ class Node:
         if count < 1 or addr + count > REGISTER_COUNT:
             raise CommandError("bad count")
         return self.block.values[addr:addr + count]
+
+
+# --- Astrel family (types 0 and 19) -------------------------------------
+# The device shows one process alarm at a time: register 121 selects it and
+# registers 122..133 hold its settings; a block written to 122..134 stores
+# them for the alarm selected.
+
+ASTREL_TYPES = (0, 19)
+ASTREL_ALARM_SELECTOR = 121
+ASTREL_ALARM_FIRST, ASTREL_ALARM_LAST = 122, 133
+
+
+def astrel_name_words(name):
+    """Ten characters, two per register, low byte first (registers 19..23)."""
+    raw = name.encode("latin-1")[:10].ljust(10, b"\0")
+    return [raw[i] | raw[i + 1] << 8 for i in range(0, 10, 2)]
+
+
+def astrel_preset(node):
+    """A device that is on line with a schedule loaded and some I/O on."""
+    values = node.block.values
+    values[0] = 1                                # on line
+    values[18:23] = astrel_name_words("DEMO RAMP")
+    values[29] = 1                               # stage
+    values[176], values[178] = 0b101, 0b11       # inputs 1, 3; outputs 1, 2
+    values[120:133] = [0, 0, 2, 0, 5, 0, 1000, 100, 10, 0, 1, 0, 0]
+
+
+def astrel_after_write(node, request):
+    """Alarm-window behaviour after a write the node has applied."""
+    if node.ctype not in ASTREL_TYPES:
+        return
+    alarms = node.__dict__.setdefault("astrel_alarms", {})
+    values = node.block.values
+    first, last = ASTREL_ALARM_FIRST - 1, ASTREL_ALARM_LAST
+    addr = getattr(request, "address", None)
+    if request.function_code == FC_WRITE_SINGLE and addr == ASTREL_ALARM_SELECTOR - 1:
+        previous = node.__dict__.get("astrel_selected", 0)
+        alarms[previous] = list(values[first:last])
+        node.astrel_selected = values[addr]
+        values[first:last] = alarms.get(node.astrel_selected, [0] * (last - first))
+    elif request.function_code == FC_WRITE_MULTIPLE and addr == first:
+        alarms[node.__dict__.get("astrel_selected", 0)] = list(values[first:last])
 
 
 class AllUnitsContext(ModbusServerContext):
@@ -256,6 +301,8 @@ class Simulator:
         self.log_request(request, reply)
         if response is None:
             return
+        if reply.startswith("ok"):
+            astrel_after_write(node, request)
         response.unit_id = request.unit_id
         response.transaction_id = request.transaction_id
         frame = handler.framer.buildPacket(response)
