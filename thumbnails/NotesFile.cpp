@@ -3,6 +3,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace notesfile {
 namespace {
 const QByteArray kMagic = "Kestova Notes 1";
@@ -75,9 +77,13 @@ std::optional<QList<QByteArray>> lines(const QByteArray& bytes) {
 QByteArray write(const Notebook& book) {
     QStringList out;
     out << QString::fromLatin1(kMagic);
-    out << QStringLiteral("Headers\t%1\t%2\t%3").arg(escaped(book.whenHeading), escaped(book.textHeading)).arg(book.headingHeight);
+    out << QStringLiteral("Headers\t%1\t%2\t%3")
+               .arg(escaped(book.whenHeading), escaped(book.textHeading))
+               .arg(std::clamp(book.headingHeight, 1, kMaxHeight));
     out << QStringLiteral("Notes\t%1").arg(book.notes.size());
-    for (const Note& n : book.notes) out << QStringLiteral("%1\t%2\t%3").arg(n.height).arg(escaped(n.when), escaped(n.text));
+    // Never a file the reader would refuse: texts are cut to their length, heights kept in range.
+    for (const Note& n : book.notes)
+        out << QStringLiteral("%1\t%2\t%3").arg(std::clamp(n.height, 1, kMaxHeight)).arg(escaped(n.when), escaped(n.text.left(kMaxText)));
     out << QStringLiteral("End");
     return (out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }

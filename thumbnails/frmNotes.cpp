@@ -172,7 +172,16 @@ void frmNotes::openFor(int device, Kind kind, QWidget* owner) {
     w.exec();
 }
 
-QString frmNotes::notePath() const { return svc().fileIo->projectPath(kFolder + noteFileName); }
+QString frmNotes::notePath() const {
+    const QString path = svc().fileIo->projectPath(kFolder + noteFileName);
+    // File names match whatever their letter case, as in projects copied from other stations.
+    const QFileInfo want(path);
+    if (want.isFile()) return path;
+    const QDir folder = want.dir();
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (name.compare(want.fileName(), Qt::CaseInsensitive) == 0) return folder.filePath(name);
+    return path;
+}
 
 QString frmNotes::deviceName() const {
     return devNumber >= 0 && devNumber < kDevices ? svc().ctrlData->deviceNames[devNumber] : QString();
@@ -219,7 +228,7 @@ void frmNotes::loadNoteFile() {
     const QString path = notePath();
     qint32 error = 0;
     bool ok = false;
-    if (svc().fileIo->FileExist(path)) {
+    if (QFileInfo(path).isFile()) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
             if (const auto book = notesfile::read(f.readAll())) {
