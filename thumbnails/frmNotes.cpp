@@ -124,7 +124,10 @@ frmNotes::frmNotes(QWidget* owner) : QDialog(owner) {
     m_delegate = new NoteTextDelegate(Grid1);
     Grid1->setItemDelegateForColumn(1, m_delegate);
     const int ch = Grid1->fontMetrics().averageCharWidth();
-    Grid1->setColumnWidth(0, kWhenWidth * ch + 8);
+    // Wide enough for a whole date and time in this system's formats.
+    const QDateTime sample(QDate(2026, 12, 28), QTime(23, 58, 58));
+    const QString stamp = clockx::dateText(sample.date()) + QStringLiteral(" - ") + clockx::timeText(sample.time());
+    Grid1->setColumnWidth(0, qMax(kWhenWidth * ch, Grid1->fontMetrics().horizontalAdvance(stamp)) + 12);
     Grid1->setColumnWidth(1, kTextWidth * ch + 8);
     Grid1->horizontalHeader()->setStretchLastSection(true);
     showNotebook({});
@@ -191,6 +194,7 @@ void frmNotes::addRow(int at, const notesfile::Note& n) {
     Grid1->insertRow(at);
     auto* when = new QTableWidgetItem(n.when);
     when->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    when->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     when->setData(Qt::UserRole, n.height);
     auto* text = new QTableWidgetItem(n.text);
     text->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);

@@ -441,3 +441,36 @@ TEST_F(ValueGridWireTest, ARefusedRightWritesNothingAndTheLiveValueComesBack) {
     QTest::qWait(150);
     EXPECT_TRUE(writes().isEmpty());
 }
+
+// ---- the demo project through the main window's menu ----
+
+#include "core/frmMain.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+
+class ValueGridDemoTest : public MainWindowTest {};
+
+TEST_F(ValueGridDemoTest, TheMenuOpensTheGridOverTheDemoTags) {
+    main->item(QStringLiteral("mnuDigValues"))->trigger();
+    DigitalValues* grid = nullptr;
+    for (QMdiSubWindow* w : main->mdiArea->subWindowList())
+        if (auto* g = qobject_cast<DigitalValues*>(w)) grid = g;
+    ASSERT_NE(grid, nullptr);
+    // Every listed row is a named, enabled tag of a switched-on device, in table order.
+    const commsCls& c = *services->comms;
+    QList<int> expected;
+    for (int d = 0; d < kDevices; ++d) {
+        if (!services->ctrlData->controllerOn[d]) continue;
+        for (int o = 0; o < kTagsPerDevice; ++o) {
+            const int r = d * kTagsPerDevice + o;
+            if (!c.tag(tagcol::TagName, r).toString().isEmpty() && c.tag(tagcol::DeviceOn, r).toDouble() == 1) expected << r;
+        }
+    }
+    QList<int> listed;
+    for (int r = 0; r < grid->model->rowCount(); ++r) listed << grid->model->row(r).tagRow;
+    EXPECT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(main->item(QStringLiteral("mnuDigValues"))->isEnabled());
+}
