@@ -62,8 +62,13 @@ DigitalValues::DigitalValues()
     digiGrid->setColumnWidth(1, kValueWidth * fm.averageCharWidth() + 8);
     connect(digiGrid, &QTableView::doubleClicked, this, &DigitalValues::digiGrid_DblClick);
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this] { model->setOpenRow(-1); });
-    // The write runs once the editor has closed, so its dialogs never open inside the editor's events.
-    connect(model, &DigitalValuesModel::valueEdited, this, &DigitalValues::endEdit, Qt::QueuedConnection);
+    // Only the cell the double click opened is ever written, with its own row and shown value,
+    // taken now: a double click elsewhere may already be on its way. The write runs once the
+    // editor has closed, so its dialogs never open inside the editor's events.
+    connect(model, &DigitalValuesModel::valueEdited, this, [this](int row, const QString& text) {
+        if (row != m_clickedRow || m_tagRow < 0) return;
+        QTimer::singleShot(0, this, [this, r = m_tagRow, old = m_shownValue, text] { endEdit(r, old, text); });
+    });
 
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
@@ -147,17 +152,14 @@ void DigitalValues::lockGrid() {
     model->setOpenRow(-1);
 }
 
-void DigitalValues::endEdit(int row, const QString& text) {
-    // Only the cell the double click opened is ever written, with its own row.
-    if (row != m_clickedRow || m_tagRow < 0) return;
-    const int r = m_tagRow;
+void DigitalValues::endEdit(int r, const QString& shown, const QString& text) {
     const auto d = static_cast<int16_t>(r / kTagsPerDevice);
     const auto v = thumbtab::number(text);
     if (!v) {
         logFailure("digiGrid_EditMode", Failure{failure::TypeMismatch, QStringLiteral("Type mismatch")});
         return;
     }
-    const auto old = thumbtab::number(m_shownValue);
+    const auto old = thumbtab::number(shown);
     if (old && *old == *v) return;  // the value it showed: nothing changed
     SetpointWriteRule::write(d, r, *v, old.value_or(0), this);
 }

@@ -41,7 +41,8 @@ protected:
 private:
     void openCell();
     void lockGrid();
-    void endEdit(int row, const QString& text);
+    // The write of a value typed into tag row r, whose cell showed `shown` when it was opened.
+    void endEdit(int r, const QString& shown, const QString& text);
     void logFailure(const char* operation, const Failure& f);
 
     SetpointCellDelegate* m_delegate = nullptr;

@@ -409,6 +409,22 @@ TEST_F(ValueGridWireTest, AnEditedLoopSetpointArrivesAsTheThumbnailsWouldWriteIt
     timer.stop();
 }
 
+TEST_F(ValueGridWireTest, ADoubleClickElsewhereEndsTheEditAndWritesTheOpenedCell) {
+    QLineEdit* e = doubleClick(*grid, rowOf(*grid->model, "Zone 1 SP"));
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("30"));
+    QLineEdit* second = doubleClick(*grid, rowOf(*grid->model, "Zone 2 SP"));
+    ASSERT_NE(second, nullptr);
+    QTest::keyClick(second, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitFor([&] { return !grid->cellOpen() && !comms().writeQueueActive() && !comms().lastWriteComplete; }));
+    QTest::qWait(100);
+    EXPECT_EQ(writes(), (QList<Wire>{{1, 61, 300}}));
+    EXPECT_EQ(auditAction(0), QStringLiteral("Oven,SP change to Zone 1 SP from 20 to 30"));
+    EXPECT_EQ(audit().size(), 1);
+}
+
 TEST_F(ValueGridWireTest, AnUnchangedCellWritesNothingAndAuditsNothing) {
     ASSERT_TRUE(edit(QStringLiteral("Zone 1 SP"), QString()));        // opened and left
     ASSERT_TRUE(edit(QStringLiteral("Zone 1 SP"), QStringLiteral("20")));  // the value it showed
