@@ -19,8 +19,13 @@ JobObserver& jobObserver() {
     static JobObserver o;
     return o;
 }
+std::function<void()>& dialogObserver() {
+    static std::function<void()> o;
+    return o;
+}
 }  // namespace
 
+void setDialogObserver(std::function<void()> observer) { dialogObserver() = std::move(observer); }
 void setPdfTarget(const QString& path) { pdfTarget() = path; }
 void setPdfCopies(int copies) { pdfCopies() = copies; }
 void setJobObserver(JobObserver observer) { jobObserver() = std::move(observer); }
@@ -39,7 +44,10 @@ std::unique_ptr<QPrinter> defaultPrinter() {
 }
 
 bool askPrintDialog(QPrinter& printer, QWidget* owner) {
-    if (!pdfTarget().isEmpty()) return true;
+    if (!pdfTarget().isEmpty()) {
+        if (dialogObserver()) dialogObserver()();
+        return true;
+    }
     QPrintDialog dlg(&printer, owner);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -21,6 +21,8 @@ void setPdfCopies(int copies);
 // Tests see every job that printTable starts: its name and its page header.
 using JobObserver = std::function<void(const QString& jobName, const QString& header)>;
 void setJobObserver(JobObserver observer);
+// Tests see each print dialog that would have been shown for the PDF target.
+void setDialogObserver(std::function<void()> observer);
 
 struct Table {
     QStringList headers;

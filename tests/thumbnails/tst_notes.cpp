@@ -42,6 +42,7 @@ protected:
         printing::setPdfTarget(QString());
         printing::setPdfCopies(1);
         printing::setJobObserver({});
+        printing::setDialogObserver({});
         clockx::setSource({});
         StationTest::TearDown();
     }
@@ -382,9 +383,12 @@ TEST_F(NotesTest, PrintChecksTheRightAfterTheDialogAndPrintsOneJobPerCopy) {
         headers << header;
         now = now.addSecs(1);  // each copy takes its own time
     });
+    QStringList order;  // the dialog comes before the refusal
+    printing::setDialogObserver([&] { order << QStringLiteral("dialog, boxes so far: %1").arg(boxes.size()); });
     allow({});
     w->printNotes();
     EXPECT_TRUE(jobs.isEmpty());
+    EXPECT_EQ(order, QStringList{QStringLiteral("dialog, boxes so far: 0")});
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Access denied to operator level security!")});
 
     allow({43});
