@@ -1,6 +1,7 @@
 // One value-grid refresh with 128 devices of 60 named tags each (7680 rows, every value changed
 // since the last tick), against the thumbnail refresh tick of 32 banks built into the same
 // binary (bench_thumbs.cpp): the grid's tick should cost no more than the banks' tick.
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -23,7 +24,7 @@ void BM_ValueGridRefresh128x60(benchmark::State& state) {
     QTemporaryDir dir;
     Services s;
     Services::setCurrent(&s);
-    s.createAll();
+    createServices(s);
     s.fileIo->defaultFilePath = dir.path();
     msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
     commsCls& c = *s.comms;

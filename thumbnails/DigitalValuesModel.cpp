@@ -1,5 +1,6 @@
 #include "thumbnails/DigitalValuesModel.h"
 
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
@@ -16,8 +17,17 @@ constexpr double kNoLimit = 1e15;
 DigitalValuesModel::DigitalValuesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 bool DigitalValuesModel::editableSetpoint(int16_t type, int offset) {
-    const bool family = (type >= 0 && type <= 10) || type == 18 || type == 19;
-    return family && offset >= 0 && offset < kMonitorOffset && offset % 3 == 1;
+    if (offset < 0 || offset >= kMonitorOffset || offset % 3 != 1) return false;
+    switch (familyOf(type)) {
+        case Family::Astrel:
+        case Family::SingleLoop:
+        case Family::TSeries:
+        case Family::QuillonSV:
+            return true;
+        default:
+            // These open as well, though the write rule then refuses them with its message.
+            return type == int16_t(ControllerType::NotUsed) || type == int16_t(ControllerType::J72Temp);
+    }
 }
 
 void DigitalValuesModel::build() {

@@ -460,7 +460,7 @@ TEST_F(ValueGridWireTest, ARefusedRightWritesNothingAndTheLiveValueComesBack) {
 
 // ---- the demo project through the main window's menu ----
 
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
