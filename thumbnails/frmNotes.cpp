@@ -6,6 +6,7 @@
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
+#include "core/StationShell.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "platform/CommonDialog.h"
@@ -164,6 +165,7 @@ void frmNotes::openFor(int device, Kind kind, QWidget* owner) {
     Services& s = svc();
     if (!s.security->CheckUserLevel(kind == Kind::Service ? 38 : 32)) return;
     if (device < 0 || device >= kDevices) return;
+    if (!owner && s.shell) owner = s.shell->window();
     frmNotes w(owner);
     w.noteFileName = fileNameFor(device, kind);
     w.setWindowTitle(captionFor(device, kind));

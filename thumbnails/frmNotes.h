@@ -2,10 +2,11 @@
 // The device notes window: the general or the service notebook of one device, modal.
 //
 // Opening (the same for every opener: thumbnail banks, the detail views, the profilers):
-// call frmNotes::openFor(device, kind, owner). It checks the open right, builds the window,
-// sets its file, caption, kind and device, loads (or first creates) the file and shows the
-// window modal; it returns when the window has closed. A failure of these steps is raised as
-// a KestovaError for the opener to report in its own words.
+// call frmNotes::openFor(device, kind[, owner]); without an owner the window belongs to the
+// main window. It checks the open right, builds the window, sets its file, caption, kind and
+// device, loads (or first creates) the file and shows the window modal; it returns when the
+// window has closed. A failure of these steps is raised as a KestovaError for the opener to
+// report in its own words.
 #include "thumbnails/NotesFile.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ public:
 
     explicit frmNotes(QWidget* owner = nullptr);
 
-    static void openFor(int device, Kind kind, QWidget* owner);
+    static void openFor(int device, Kind kind, QWidget* owner = nullptr);
     // "General Notes_<d>.nts" / "Service Notes_<d>.nts" and the matching caption.
     static QString fileNameFor(int device, Kind kind);
     static QString captionFor(int device, Kind kind);
