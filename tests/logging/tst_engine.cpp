@@ -267,9 +267,9 @@ TEST_F(EngineTest, ExitStopsRunningLogsWithTheirStopRecords) {
 }
 
 // Run inside a child process by KillMidWriteLeavesWholeRows; does nothing otherwise.
-TEST_F(EngineTest, ChildWritesUntilKilled) {
+TEST_F(EngineTest, DISABLED_ChildWritesUntilKilled) {
     const QString target = qEnvironmentVariable("KESTOVA_LOG_CHILD");
-    if (target.isEmpty()) GTEST_SKIP();
+    ASSERT_FALSE(target.isEmpty());
     oven();
     for (int i = 3; i < 40; ++i) tag(2, i, QStringLiteral("T%1").arg(i), 1000.0 / i);
     log().deviceLogFileName[2] = target;
@@ -282,9 +282,10 @@ TEST_F(EngineTest, KillMidWriteLeavesWholeRows) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KESTOVA_LOG_CHILD"), file);
+    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));  // the child's kill is expected
     child.setProcessEnvironment(env);
     child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineTest.ChildWritesUntilKilled")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=EngineTest.DISABLED_ChildWritesUntilKilled")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lineCount(file) > 3000; }, 60000));
     ::kill(pid_t(child.processId()), SIGKILL);
