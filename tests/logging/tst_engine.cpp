@@ -296,3 +296,79 @@ TEST_F(EngineTest, KillMidWriteLeavesWholeRows) {
     EXPECT_GT(widths.size(), 3000);
     for (const QJsonValue& w : widths) ASSERT_EQ(w.toInt(), v[QStringLiteral("header")].toInt());
 }
+
+namespace {
+bool chattr(const QString& flag, const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("chattr"), {flag, path});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+}  // namespace
+
+TEST_F(EngineTest, RefusedRowKeepsTheLogRunningWithOneAlarmPerEpisode) {
+    oven();
+    const QString file = logFolder + QStringLiteral("Locked.csv");
+    log().deviceLogFileName[2] = file;
+    ASSERT_TRUE(log().startDeviceLogging(2, ann));
+    // An immutable file refuses every write, even to the super-user (access error, not a stopping one).
+    if (!chattr(QStringLiteral("+i"), file)) GTEST_SKIP() << "no immutable files here";
+    const bool first = log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."));
+    const bool second = log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."));
+    ASSERT_TRUE(chattr(QStringLiteral("-i"), file));
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    ASSERT_EQ(alarms.size(), 1);
+    EXPECT_EQ(alarms[0].message, QStringLiteral("Error - 75- Path/File access error. File Write Error To: Locked."));
+    EXPECT_TRUE(log().deviceLogActive[2]);
+    EXPECT_EQ(log().deviceCurLogPoints[2], 1);
+    EXPECT_TRUE(log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral(".")));
+    ASSERT_TRUE(chattr(QStringLiteral("+i"), file));
+    EXPECT_FALSE(log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral(".")));
+    ASSERT_TRUE(chattr(QStringLiteral("-i"), file));
+    EXPECT_EQ(alarms.size(), 2);  // a new episode
+    EXPECT_EQ(lineCount(file), 3);
+}
+
+// Run by FullTmpfsStopsTheLogWithWholeRows inside its own mount namespace on a 64 KiB tmpfs.
+TEST_F(EngineTest, DISABLED_FullTmpfsChild) {
+    const QString folder = qEnvironmentVariable("KESTOVA_FULL_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    oven();
+    for (int i = 3; i < 40; ++i) tag(2, i, QStringLiteral("T%1").arg(i), 1000.0 / i);
+    log().deviceLogFileName[2] = folder + QStringLiteral("/Full.csv");
+    ASSERT_TRUE(log().startDeviceLogging(2, ann));
+    int rows = 1;
+    while (log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."))) ++rows;
+    ASSERT_GT(rows, 20);
+    ASSERT_EQ(alarms.size(), 1);
+    EXPECT_EQ(alarms[0].message, QStringLiteral("Error - 61- Disk full. File Write Error To: Full."));
+    EXPECT_FALSE(log().deviceLogActive[2]);
+    const QByteArray text = read(folder + QStringLiteral("/Full.csv"));
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    const logfmt::DataFile f = logfmt::parseDataFile(text);
+    EXPECT_EQ(f.rows.size(), rows);
+    for (const QStringList& r : f.rows) ASSERT_EQ(r.size(), f.header.size());
+}
+
+TEST_F(EngineTest, FullTmpfsStopsTheLogWithWholeRows) {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0) GTEST_SKIP() << "no mount namespaces here";
+    const QString mountPoint = dir->path() + QStringLiteral("/small");
+    QDir().mkpath(mountPoint);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTOVA_FULL_DIR"), mountPoint);
+    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));  // the child's run is checked here
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$KESTOVA_FULL_DIR\" && exec \"$0\" --gtest_also_run_disabled_tests "
+                                "--gtest_filter=EngineTest.DISABLED_FullTmpfsChild"),
+                 QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
