@@ -271,3 +271,78 @@ TEST(LogOptionsText, ReadersTakeWholeNumbersAndKeepWhatCameBefore) {
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.linesRead, 3);
 }
+
+TEST_F(SetupTest, SystemStartWithAChosenFileRefusesAnExistingOneAndACancelSaysNothing) {
+    device(0, QStringLiteral("A"));
+    tag(0, 0, QStringLiteral("A.PV"), 1.0, false, true);
+    frmLoggingSetup dlg(nullptr);
+    dlg.StopLog->click();  // nothing runs: nothing happens
+    EXPECT_TRUE(boxes.isEmpty());
+    std::optional<QString> answer;
+    QString offered;
+    CommonDialog::setHandler([&](const CommonDialog& d, bool) {
+        offered = d.fileName;
+        return answer;
+    });
+    dlg.StartLog->click();
+    EXPECT_EQ(offered, QStringLiteral("Default.csv"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(log().deviceLogActive[128]);
+    writeProjectFile(QStringLiteral("Log Files/Taken.csv"), "x");
+    answer = logFolder + QStringLiteral("Taken.csv");
+    dlg.StartLog->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("File already exists. Please select another filename!"));
+    EXPECT_EQ(read(logFolder + QStringLiteral("Taken.csv")), "x");
+    answer = logFolder + QStringLiteral("Fresh.csv");
+    dlg.StartLog->click();
+    EXPECT_TRUE(log().deviceLogActive[128]);
+    dlg.sDataGrid->cellClicked(0, 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Data save status can not be\r\nchanged while logging data!"));
+    dlg.pathBtn->click();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Log directory can not be selected while data logging is active."));
+}
+
+TEST_F(SetupTest, FailedDeviceSaveIsReportedAndKeepsTheEditedFlag) {
+    device(5, QStringLiteral("Oven 3"), 2);
+    tag(5, 0, QStringLiteral("PV1"), 2.0, false);
+    services->logging->logSetupDevNum = 5;
+    frmDeviceLogSetup dlg(nullptr);
+    QDir(projectPath(QStringLiteral("Defaults"))).removeRecursively();
+    writeProjectFile(QStringLiteral("Defaults"), "a file where the folder should be");
+    dlg.saveInterval->setValue(9);
+    dlg.saveBtn->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].style & msg::Critical, msg::Critical);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Error occured while saving log setup, Please check disk space and")));
+    EXPECT_TRUE(dlg.settingsEdited());
+}
+
+TEST_F(SetupTest, OperatorMessageWindowKeepsItsTextWhenTheLogHasStopped) {
+    device(0, QStringLiteral("A"));
+    tag(0, 0, QStringLiteral("A.PV"), 3.0, false, true);
+    log().deviceLogFileName[128] = logFolder + QStringLiteral("sys.csv");
+    ASSERT_TRUE(log().startLogging(QStringLiteral("Ann")));
+    QMdiArea area;
+    frmOpMessage* w = frmOpMessage::open(&area);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClicks(w->operatorMessageToFile, QStringLiteral("late"));
+    log().stopLogging(QStringLiteral("Ann"));
+    w->OKButton->click();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Data log must be active before operator events\r\ncan be written to file!"));
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Operator Event"));
+    EXPECT_EQ(w->operatorMessageToFile->text(), QStringLiteral("late"));
+    EXPECT_EQ(lineCount(logFolder + QStringLiteral("sys.csv")), 3);
+}
+
+TEST_F(SetupTest, OverviewDeviceButtonNeedsTheFirstScan) {
+    device(1, QStringLiteral("Oven"));
+    services->comms->devicesScanComplete = false;
+    frmLogOv ov;
+    ov.devicePressed(0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Device Scan"));
+    ov.show();
+    ov.resize(50, 50);
+    EXPECT_EQ(ov.size(), QSize(476, 231));
+}
