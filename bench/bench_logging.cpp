@@ -1,6 +1,7 @@
 // Writing log rows: one interval row to each of 129 running logs (the system log with 256 tags),
 // against appending the same bytes with a plain write loop; and the stop of a 65,001-line file
 // (hash and sealed record) against sha256sum of the same file.
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -26,7 +27,7 @@ struct Station {
     Station() {
         QStandardPaths::setTestModeEnabled(true);
         Services::setCurrent(&s);
-        s.createAll();
+        createServices(s);
         s.fileIo->defaultFilePath = dir.path();
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         loggingCls& g = *s.logging;

@@ -30,6 +30,11 @@ TEST_F(DemoSystemLogTest, StartsAfterTheFirstScanWithLiveValues) {
     ASSERT_FALSE(nodes.isEmpty());
     start(nodes.join(QLatin1Char(',')));
     engine->setDecoder(&decodePollReply);
+    // As the shell does: the first complete scan may start the system log.
+    QObject::connect(engine.get(), &pollingEngine::scanComplete, [&] {
+        if (!services->logging->deviceLogActive[kSystemLogSlot] && services->logging->logOnStartup == 1)
+            services->logging->inititatelogOnStartup();
+    });
     log.initLogArray();
     ASSERT_EQ(log.logOnStartup, 1);
     const QString folder = dir->path() + QStringLiteral("/Log Files/");
