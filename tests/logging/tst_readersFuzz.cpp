@@ -95,3 +95,26 @@ TEST(LogReadersFuzz, DataAndSignatureFilesNeverYieldAForgedRecord) {
         }
     }
 }
+
+TEST(LogNames, ControllerNamesStayInsideTheirFolder) {
+    struct Case {
+        QString name, part;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Oven 3"), QStringLiteral("Oven 3")},
+        {QStringLiteral("../x"), QStringLiteral(".._x")},
+        {QStringLiteral("a\\b"), QStringLiteral("a_b")},
+        {QStringLiteral("tab\there"), QStringLiteral("tab_here")},
+        {QString(QChar(0)) + QStringLiteral("nul\x7f"), QStringLiteral("_nul_")},
+        {QStringLiteral("line\r\nend"), QStringLiteral("line__end")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(logfmt::safeNamePart(c.name), c.part) << c.name.toStdString();
+    const struct {
+        QString data, sif;
+    } sigs[] = {
+        {QStringLiteral("/l/Line.A_1.csv"), QStringLiteral("/l/Line.A_1.sif")},
+        {QStringLiteral("/l.d/Run"), QStringLiteral("/l.d/Run.sif")},
+        {QStringLiteral("/l/.hidden"), QStringLiteral("/l/.hidden.sif")},
+    };
+    for (const auto& s : sigs) EXPECT_EQ(logfmt::signaturePath(s.data), s.sif) << s.data.toStdString();
+}
