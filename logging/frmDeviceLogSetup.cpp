@@ -1,5 +1,6 @@
 #include "logging/frmDeviceLogSetup.h"
 
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -107,10 +108,11 @@ void frmDeviceLogSetup::looks() {
 }
 
 void frmDeviceLogSetup::switchClicked(bool schedule) {
-    const int type = svc().ctrlData->controllerType[m_slot];
+    const Family family = familyOf(svc().ctrlData->controllerType[m_slot]);
     QCheckBox* box = schedule ? profLogChk : diLogChk;
     // Schedules run on the Astrel family and the Quillon SV; the trigger word only on the Astrel family.
-    const bool refused = schedule ? (type >= 2 && type <= 17) : (type >= 2 && type <= 18);
+    const bool allowed = family == Family::Astrel || family == Family::NotUsed || (schedule && family == Family::QuillonSV);
+    const bool refused = !allowed;
     if (refused) {
         note(QStringLiteral("Log Options"), QStringLiteral("This logging option is only available\r\non Astrel type control systems."));
         box->setChecked(false);

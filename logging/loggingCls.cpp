@@ -1,5 +1,7 @@
 #include "logging/loggingCls.h"
 
+#include "alarms/AlarmLog.h"
+#include "comms/ControllerType.h"
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -96,11 +98,18 @@ QByteArray loggingCls::rowBytes(int slot, const QString& message, const QString&
 }
 
 void loggingCls::raise(const QString& message) {
+    const QString device = QStringLiteral("System"), type = QStringLiteral("DataLogging");
     if (m_alarm) {
-        m_alarm(QStringLiteral("System"), message, QStringLiteral("DataLogging"));
+        m_alarm(device, message, type);
         return;
     }
-    if (Services::exists() && svc().error) svc().error->writeErrorLog(QStringLiteral("loggingCls - DataLogging"), 0, message);
+    Services& s = svc();
+    if (s.alarmLog) {
+        s.alarmLog->writeUserAlarmToGrid(device, message, type);
+        return;
+    }
+    // Before the alarm window exists the failure still leaves a trace.
+    if (s.error) s.error->writeErrorLog(QStringLiteral("loggingCls - DataLogging"), 0, message);
 }
 
 void loggingCls::audit(const QString& action) const {
@@ -318,9 +327,9 @@ void loggingCls::multiLogTick() {
     const ctrlDataCls& cd = *s.ctrlData;
     for (int d = 0; d < kDevices; ++d) {
         const auto& raw = c.rawRegisterImage[d];
-        const int type = cd.controllerType[d];
+        const int16_t type = cd.controllerType[d];
         bool wantsStart = false;
-        if (type == 0 || type == 19) {
+        if (astrelFamily(type)) {
             if (logOnDigital[d] == 1) {
                 wantsStart = raw[1] == 1;
                 if (raw[1] == 1 && !deviceLogActive[d]) autoStart(d, false);
@@ -331,7 +340,7 @@ void loggingCls::multiLogTick() {
                 if (!deviceLogActive[d] && raw[15] > 2) autoStart(d, true);
                 if (raw[15] < 3 && deviceLogActive[d]) autoStop(d);
             }
-        } else if (type == 18 && logOnProf[d] == 1) {
+        } else if (familyOf(type) == Family::QuillonSV && logOnProf[d] == 1) {
             const bool running = (raw[38] & 3) != 0;
             wantsStart = running;
             if (!deviceLogActive[d] && running) autoStart(d, true);

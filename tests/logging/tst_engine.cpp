@@ -1,11 +1,13 @@
 #include "LoggingFixture.h"
 
+#include "alarms/AlarmLog.h"
 #include "core/fileIoCls.h"
 #include "logging/logFormats.h"
 #include "logging/signatureChain.h"
 #include "security/securityCls.h"
 
 #include <QJsonArray>
+#include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
@@ -371,4 +373,22 @@ TEST_F(EngineTest, FullTmpfsStopsTheLogWithWholeRows) {
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST_F(EngineTest, WithoutASinkFailuresBecomeRowsOfTheAlarmWindow) {
+    oven();
+    log().setAlarmSink({});
+    auto* window = new AlarmLog;
+    services->alarmLog = window;
+    log().deviceLogFileName[2] = dir->path() + QStringLiteral("/gone/Run.csv");
+    EXPECT_FALSE(log().startDeviceLogging(2, ann));
+    ASSERT_EQ(window->Grid1->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < window->Grid1->columnCount(); ++c)
+        cells << (window->Grid1->item(0, c) ? window->Grid1->item(0, c)->text() : QString());
+    EXPECT_TRUE(cells.contains(QStringLiteral("System"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("Error - 53- File not found. Error starting log file: Run.")));
+    EXPECT_TRUE(boxes.isEmpty());
+    services->alarmLog = nullptr;
+    delete window;
 }
