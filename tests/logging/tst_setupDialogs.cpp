@@ -167,6 +167,17 @@ TEST_F(SetupTest, DeviceSetupSwitchesAndOptionsFile) {
     EXPECT_FALSE(ts.profLogChk->isChecked());
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("Log Options"));
+
+    // A Quillon SV logs on its schedule but has no trigger word.
+    device(7, QStringLiteral("SV"), 18);
+    services->logging->logSetupDevNum = 7;
+    frmDeviceLogSetup sv(nullptr);
+    sv.profLogChk->click();
+    EXPECT_TRUE(sv.profLogChk->isChecked());
+    sv.diLogChk->click();
+    EXPECT_FALSE(sv.diLogChk->isChecked());
+    EXPECT_TRUE(sv.profLogChk->isChecked());
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Log Options"));
 }
 
 TEST_F(SetupTest, DeviceSetupStartsWithAChosenFileAndWritesOperatorMessages) {
