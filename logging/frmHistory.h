@@ -1,18 +1,69 @@
 #pragma once
-// "Data File Viewer".
+// "Data File Viewer": one data file and its signatures, with signing, verifying, export and print.
 #include "core/MdiChild.h"
-#include "core/Services.h"
-#include "core/fileIoCls.h"
-#include "core/guiCls.h"
+#include "logging/dataFileModel.h"
+#include "logging/signatureFile.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTableView;
+class QTableWidget;
+class QToolBar;
 
 class frmHistory : public MdiChild {
     Q_OBJECT
 public:
-    frmHistory()
-        : MdiChild(QStringLiteral("Data File Viewer"), QStringLiteral("History\\digiView"), QStringLiteral("mnuHistory"),
-                   QStringLiteral("frmHistory - Form_QueryUnload")) {}
+    frmHistory();
+
+    // Loads fileIoCls::currentHistFileName into the data grid; false (viewer emptied, reported)
+    // when it cannot be read.
+    bool loadHistGrid();
+    // Loads the signature file of the open data file; false (viewer emptied, reported) when
+    // it is missing or unreadable.
+    bool loadSigFile();
+
+    // The toolbar's operations.
+    void openFile();
+    void signDataFile();
+    void verifySignature();
+    void exportHistoryFile();
+    void printHistoryGrid();
+    void cancelPlot();
+    void clearViewer();
+
+    DataFileModel& dataModel() { return *m_model; }
+    QTableView* dataGrid() const { return m_dataGrid; }
+    QTableWidget* signatureGrid() const { return m_sigGrid; }
+    QString dataCaption() const;
+    QString statusText() const;
+    QAction* action(int button) const;  // 1..8 in toolbar order
+
+    bool loadInProgress = false;
+    bool plotInProgress = false;
 
 protected:
-    bool closeRefused() const override { return svc().fileIo->fileSearchActive || svc().gui->updateInProgress; }
-    void closing() override { svc().fileIo->currentHistFileName.clear(); }
+    bool closeRefused() const override;
+    void closing() override;
+
+private:
+    bool checkFileOpened(const QString& fileName);
+    void setStatus(const QString& text);
+    int box(const QString& text, int style, const QString& title);
+    // Grid rows, columns of the selected block; false when nothing is selected.
+    bool selectedBlock(int& firstRow, int& lastRow, int& firstCol, int& lastCol) const;
+
+    DataFileModel* m_model;
+    QToolBar* m_toolbar;
+    QGroupBox* m_dataFrame;
+    QGroupBox* m_sigFrame;
+    QTableView* m_dataGrid;
+    QTableWidget* m_sigGrid;
+    QStatusBar* m_status;
+    QLabel* m_statusText;
+    QProgressBar* m_progBar;
+    QLabel* m_dcryLabel;
+    sigfile::Loaded m_sigs;
 };

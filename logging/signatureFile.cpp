@@ -1,0 +1,92 @@
+#include "logging/signatureFile.h"
+
+#include "core/Clock.h"
+#include "logging/logFileIo.h"
+#include "logging/signatureChain.h"
+#include "platform/Cipher.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace sigfile {
+namespace {
+const Failure notFound{53, QStringLiteral("File not found")};
+}
+
+QString fileHash(const QString& path) {
+    const auto digest = Cipher::sha256File(path);
+    return digest ? QString::fromLatin1(digest->toHex().toUpper()) : QString();
+}
+
+std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out) {
+    out = Loaded{};
+    QFile f(logfmt::signaturePath(dataPath));
+    if (!f.open(QIODevice::ReadOnly)) return f.exists() ? logio::fromErrno(EACCES) : notFound;
+    const QByteArray text = f.readAll();
+    if (f.error() != QFileDevice::NoError) return Failure{57, QStringLiteral("Device I/O error")};
+    const QList<sigchain::Opened> opened = c.hasKey()
+                                               ? sigchain::openAll(c, logfmt::splitLines(text), QFileInfo(dataPath).fileName())
+                                               : QList<sigchain::Opened>();
+    for (int i = 0; i < opened.size(); ++i) {
+        const sigchain::Opened& o = opened[i];
+        if (i == 0) {
+            out.headerAuthentic = o.ok;
+            if (o.ok) out.header = o.text.split(QLatin1Char(','));
+            continue;
+        }
+        Record r;
+        r.authentic = o.ok;
+        if (o.ok) r.fields = o.text.split(QLatin1Char(','));
+        out.rows.append(r);
+    }
+    return std::nullopt;
+}
+
+bool commentAcceptable(const QString& comment) {
+    return !comment.trimmed().isEmpty() && !comment.contains(QLatin1Char(',')) && !comment.contains(QLatin1Char('\r')) &&
+           !comment.contains(QLatin1Char('\n'));
+}
+
+std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
+                            const QDateTime& now) {
+    if (!commentAcceptable(comment)) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
+    const QString sif = logfmt::signaturePath(dataPath);
+    if (!QFileInfo::exists(sif)) return notFound;
+    const QString hash = fileHash(dataPath);
+    if (hash.isEmpty()) return notFound;
+    const QString record = logfmt::signatureRecordText({clockx::dateText(now.date()), clockx::timeText(now.time()),
+                                                        logfmt::cleanField(fullName), QStringLiteral("File Signed"), comment, hash});
+    const QByteArray previous = sigchain::tagOf(logio::lastLine(sif));
+    if (previous.isEmpty()) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
+    const auto sealed = sigchain::seal(c, record, QFileInfo(dataPath).fileName(), previous);
+    if (!sealed) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
+    return logio::append(sif, sealed->toLatin1() + QByteArray("\r\n"));
+}
+
+Verification verify(const Loaded& s, int row, const QString& dataPath) {
+    Verification v;
+    if (row < 1 || row > s.rows.size()) {
+        v.reason = QStringLiteral("No such signature.");
+        return v;
+    }
+    if (!s.headerAuthentic) {
+        v.reason = QStringLiteral("The header record of the signature file is not authentic.");
+        return v;
+    }
+    for (int k = 1; k <= row; ++k) {
+        if (!s.rows[k - 1].authentic) {
+            v.reason = QStringLiteral("Signature record %1 is not authentic: it was damaged, edited, moved, "
+                                      "removed from before it or copied from another file.")
+                           .arg(k);
+            return v;
+        }
+    }
+    const QStringList& fields = s.rows[row - 1].fields;
+    if (fields.size() != 6) {
+        v.reason = QStringLiteral("Signature record %1 holds no hash.").arg(row);
+        return v;
+    }
+    v.verdict = fields[5] == fileHash(dataPath) && !fields[5].isEmpty() ? Verdict::Confirmed : Verdict::Altered;
+    return v;
+}
+}  // namespace sigfile

@@ -1,0 +1,50 @@
+#pragma once
+// The signature file of a data file as the viewer uses it: read and authenticated record by
+// record, a signature appended into the same chain, and a record checked against the data
+// file's present content.
+#include "core/Failure.h"
+#include "logging/logFormats.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Cipher;
+
+namespace sigfile {
+struct Record {
+    QStringList fields;  // empty when the record does not open
+    bool authentic = false;
+};
+struct Loaded {
+    QStringList header;    // fields of the header record
+    QList<Record> rows;    // the records after it, in file order
+    bool headerAuthentic = false;
+};
+// Reads and opens every record of the data file's signature file; a missing or unreadable
+// file is a failure.
+std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out);
+
+// A comment goes into one field: no separator and no line break.
+bool commentAcceptable(const QString& comment);
+
+// Appends "date,time,name,File Signed,comment,hash" sealed into the chain. Refused (nothing
+// written) when the comment is not acceptable or the file's hash cannot be computed.
+std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
+                            const QDateTime& now);
+
+enum class Verdict { Confirmed, Altered, NotAuthentic };
+struct Verification {
+    Verdict verdict = Verdict::NotAuthentic;
+    QString reason;  // for NotAuthentic: which record broke the chain
+};
+// Checks grid row `row` (1 = the first record after the header): the header and every record
+// up to it must open in the chain before its hash is compared with the file's hash now.
+Verification verify(const Loaded& s, int row, const QString& dataPath);
+
+// Upper-case hex SHA-256 of a file, as the logger writes it; empty when it cannot be read.
+QString fileHash(const QString& path);
+}  // namespace sigfile
