@@ -6,6 +6,7 @@
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
+#include "logging/frmSearch.h"
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
 #include "platform/CommonDialog.h"
@@ -17,7 +18,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -59,7 +62,7 @@ frmHistory::frmHistory()
         {"Sign", "Sign file", &frmHistory::signDataFile},
         {"Verify", "Verify signature", &frmHistory::verifySignature},
         {"Export", "Export data", &frmHistory::exportHistoryFile},
-        {"Search", "Search in data files", nullptr},
+        {"Search", "Search in data files", &frmHistory::openSearchWindow},
         {"Print", "Print history grid", &frmHistory::printHistoryGrid},
         {"Cancel Plot", "Cancel history plot", &frmHistory::cancelPlot},
     };
@@ -111,6 +114,11 @@ frmHistory::frmHistory()
     setWidget(body);
 }
 
+// A search window outside a window area (tests) belongs to no one else.
+frmHistory::~frmHistory() {
+    if (m_search && !m_search->mdiArea()) delete m_search.data();
+}
+
 QAction* frmHistory::action(int button) const {
     const auto list = m_toolbar->actions();
     return button >= 1 && button <= list.size() ? list[button - 1] : nullptr;
@@ -125,7 +133,27 @@ bool frmHistory::closeRefused() const {
     return svc().fileIo->fileSearchActive || loadInProgress || plotInProgress || svc().gui->updateInProgress;
 }
 
-void frmHistory::closing() { svc().fileIo->currentHistFileName.clear(); }
+void frmHistory::closing() {
+    svc().fileIo->currentHistFileName.clear();
+    if (m_search) m_search->close();
+}
+
+void frmHistory::openSearchWindow() {
+    if (svc().fileIo->fileSearchActive) return;
+    if (!svc().security->CheckUserLevel(57)) return;
+    if (m_search) {
+        if (m_search->isMinimized()) m_search->showNormal();
+        m_search->setFocus();
+        return;
+    }
+    m_search = new frmSearch(this);
+    if (QMdiArea* area = mdiArea()) area->addSubWindow(m_search);
+    m_search->resize(700, 333);
+    m_search->move(geometry().center() - QPoint(m_search->width() / 2, m_search->height() / 2));
+    m_search->searchAll()->setChecked(true);
+    m_search->show();
+    m_search->setFocus();
+}
 
 void frmHistory::clearViewer() {
     m_model->clear();
@@ -353,5 +381,10 @@ void frmHistory::printHistoryGrid() {
 
 void frmHistory::cancelPlot() {
     if (plotInProgress) plotInProgress = false;
-    if (svc().fileIo->fileSearchActive) svc().fileIo->fileSearchActive = false;
+    if (svc().fileIo->fileSearchActive) {
+        svc().fileIo->fileSearchActive = false;
+        if (m_search) m_search->cancelSearch();
+    }
 }
+
+frmSearch* frmHistory::searchWindow() const { return m_search.data(); }

@@ -4,6 +4,8 @@
 #include "logging/dataFileModel.h"
 #include "logging/signatureFile.h"
 
+#include <QPointer>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -12,11 +14,13 @@ class QStatusBar;
 class QTableView;
 class QTableWidget;
 class QToolBar;
+class frmSearch;
 
 class frmHistory : public MdiChild {
     Q_OBJECT
 public:
     frmHistory();
+    ~frmHistory() override;
 
     // Loads fileIoCls::currentHistFileName into the data grid; false (viewer emptied, reported)
     // when it cannot be read.
@@ -32,6 +36,8 @@ public:
     void exportHistoryFile();
     void printHistoryGrid();
     void cancelPlot();
+    void openSearchWindow();
+    frmSearch* searchWindow() const;
     void clearViewer();
 
     DataFileModel& dataModel() { return *m_model; }
@@ -66,4 +72,5 @@ private:
     QProgressBar* m_progBar;
     QLabel* m_dcryLabel;
     sigfile::Loaded m_sigs;
+    QPointer<frmSearch> m_search;
 };

@@ -1,0 +1,148 @@
+#include "ViewerFixture.h"
+
+#include "core/browseDir.h"
+#include "logging/frmSearch.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+class SearchTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        other = dir->path() + QStringLiteral("/Other/");
+        QDir().mkpath(other);
+        QDir().mkpath(other + QStringLiteral("sub"));
+        // Slot 3 logs into another folder, slot 4 into the same one spelt differently.
+        log().deviceLogPath[3] = other;
+        log().deviceLogPath[4] = dir->path() + QStringLiteral("/Other");
+        put(logFolder + QStringLiteral("a.csv"), "Date,Time\r\n1,2,Batch 7781,\r\n");
+        put(logFolder + QStringLiteral("b.csv"), "Date,Time\r\n1,2,batch 7781,\r\n");
+        put(logFolder + QStringLiteral("c.txt"), "Batch 7781");
+        put(other + QStringLiteral("d.csv"), "x,Batch 7781");
+        put(other + QStringLiteral("e.csv"), "nothing here");
+        put(other + QStringLiteral("sub/f.csv"), "Batch 7781");
+    }
+    static void put(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+    frmSearch* search(const QString& text) {
+        viewer->openSearchWindow();
+        frmSearch* w = viewer->searchWindow();
+        EXPECT_NE(w, nullptr);
+        w->searchText()->setText(text);
+        QSignalSpy ended(w, &frmSearch::searchEnded);
+        w->startSearch();
+        EXPECT_TRUE(svc().fileIo->fileSearchActive);
+        EXPECT_TRUE(ended.wait(30000));
+        return w;
+    }
+    QSet<QString> grep(const QString& text) const {
+        QSet<QString> out;
+        for (const QString& folder : {logFolder, other}) {
+            const QString found = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("grep -lF -- \"$0\" \"$1\"*.csv"), text, folder});
+            for (const QString& l : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out.insert(l);
+        }
+        return out;
+    }
+    static QSet<QString> hits(frmSearch* w) {
+        QSet<QString> out;
+        for (int r = 0; r < w->results()->rowCount(); ++r) out.insert(w->results()->item(r, 1)->text() + w->results()->item(r, 0)->text());
+        return out;
+    }
+    QString other;
+};
+
+TEST_F(SearchTest, HitsEqualGrepOverTheKnownFoldersWithLetterCase) {
+    for (const QString& text : {QStringLiteral("Batch 7781"), QStringLiteral("batch 7781"), QStringLiteral("Time")}) {
+        frmSearch* w = search(text);
+        const QSet<QString> expected = grep(text);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(hits(w), expected) << text.toStdString();
+        EXPECT_EQ(w->resultText(), QStringLiteral("%1 files found that match file search. Click on file name in list to open file in data viewer.")
+                                       .arg(expected.size()));
+        EXPECT_FALSE(svc().fileIo->fileSearchActive);
+    }
+    // File# counts every file searched, in folder then name order: a.csv 1, b.csv 2, d.csv 3.
+    frmSearch* w = search(QStringLiteral("Batch 7781"));
+    ASSERT_EQ(w->results()->rowCount(), 2);
+    EXPECT_EQ(w->results()->verticalHeaderItem(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->results()->verticalHeaderItem(1)->text(), QStringLiteral("3"));
+    EXPECT_TRUE(w->statusText().startsWith(QStringLiteral("4 files searched in "))) << w->statusText().toStdString();
+
+    // A click opens the hit in the viewer.
+    put(other + QStringLiteral("d.sif"), "");
+    w->openResult(2);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Open Data File d.csv?"));
+    EXPECT_EQ(services->fileIo->currentHistFileName, other + QStringLiteral("d.csv"));
+}
+
+TEST_F(SearchTest, NoHitGivesTheMessageAndAChosenFolderIsAskedEachTime) {
+    frmSearch* w = search(QStringLiteral("Batch 9999"));
+    EXPECT_EQ(w->resultText(), QStringLiteral("User String \"Batch 9999\" was not found in any data file. Please try another search string."));
+    EXPECT_TRUE(grep(QStringLiteral("Batch 9999")).isEmpty());
+
+    int asked = 0;
+    setBrowseForFolderHandler([&](const QString& title, const QString&) {
+        EXPECT_EQ(title, QStringLiteral("Select directory for data file search."));
+        ++asked;
+        return other + QStringLiteral("sub");
+    });
+    w->selectDir()->setChecked(true);
+    EXPECT_FALSE(w->searchAll()->isChecked());
+    w->searchText()->setText(QStringLiteral("Batch 7781"));
+    for (int k = 0; k < 2; ++k) {
+        QSignalSpy ended(w, &frmSearch::searchEnded);
+        w->startSearch();
+        ASSERT_TRUE(ended.wait(30000));
+    }
+    setBrowseForFolderHandler({});
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(w->results()->rowCount(), 1);
+    EXPECT_EQ(w->results()->item(0, 0)->text(), QStringLiteral("f.csv"));
+
+    w->searchText()->setText(QString());
+    w->startSearch();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Please enter a search string!"));
+}
+
+TEST_F(SearchTest, CancelKeepsTheHitsSoFar) {
+    for (int k = 0; k < 400; ++k)
+        put(logFolder + QStringLiteral("m%1.csv").arg(k, 4, 10, QLatin1Char('0')), "Batch 7781");
+    // A pipe in the middle holds the search there until the cancel has been given.
+    const QString fifo = logFolder + QStringLiteral("m0200.csv");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread release;
+    viewer->openSearchWindow();
+    frmSearch* w = viewer->searchWindow();
+    w->searchText()->setText(QStringLiteral("Batch 7781"));
+    // The viewer's Cancel Plot stops a search too.
+    QObject::connect(&w->searcher(), &FileSearcher::hit, viewer.get(), [&] {
+        if (!svc().fileIo->fileSearchActive) return;
+        viewer->cancelPlot();
+        release = std::thread([&] { ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY)); });
+    });
+    QSignalSpy ended(w, &frmSearch::searchEnded);
+    w->startSearch();
+    ASSERT_TRUE(ended.wait(30000));
+    ::close(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK));
+    if (release.joinable()) release.join();
+    const int found = w->results()->rowCount();
+    EXPECT_GE(found, 1);
+    EXPECT_LE(found, 200);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("File search canceled by user!"));
+    EXPECT_EQ(w->resultText(), QStringLiteral("%1 files found that match file search. Click on file name in list to open file in data viewer.").arg(found));
+    EXPECT_FALSE(svc().fileIo->fileSearchActive);
+}
