@@ -84,6 +84,12 @@ DataFileModel::Span DataFileModel::line(int k) const {
     return {int(b), int(e)};
 }
 
+std::string_view DataFileModel::lineBytes(int gridRow) const {
+    if (gridRow < 0 || size_t(gridRow) + 1 >= m_lineStart.size()) return {};
+    const Span s = line(gridRow);
+    return std::string_view(m_text.constData() + s.begin, size_t(s.end - s.begin));
+}
+
 const std::vector<int>& DataFileModel::fieldStarts(int k) const {
     if (const auto* cached = m_split.object(k)) return *cached;
     auto* starts = new std::vector<int>;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class DataFileModel : public QAbstractTableModel {
@@ -37,6 +38,9 @@ public:
     // Whole fields of one grid row (row 0 the headings), padded to the column count + 1.
     QStringList gridRow(int gridRow) const;
     const QByteArray& text() const { return m_text; }
+    // The bytes of grid row r (0 = headings) without its line end; reads nothing shared but
+    // the text and the index, so a worker may call it while the model stays unchanged.
+    std::string_view lineBytes(int gridRow) const;
 
 private:
     struct Span {

@@ -15,6 +15,7 @@
 #include "security/securityCls.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -58,7 +59,7 @@ frmHistory::frmHistory()
         void (frmHistory::*slot)();
     } buttons[] = {
         {"Open", "Open history file", &frmHistory::openFile},
-        {"Plot", "Plot history data", nullptr},
+        {"Plot", "Plot history data", &frmHistory::plotHistData},
         {"Sign", "Sign file", &frmHistory::signDataFile},
         {"Verify", "Verify signature", &frmHistory::verifySignature},
         {"Export", "Export data", &frmHistory::exportHistoryFile},
@@ -112,10 +113,15 @@ frmHistory::frmHistory()
     m_progBar->hide();
     v->addWidget(m_status);
     setWidget(body);
+    connect(m_dataGrid, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (const auto t = plotdata::rowTime(*m_model, i.row() + 1)) emit rowTimeChosen(*t);
+    });
 }
 
 // A search window outside a window area (tests) belongs to no one else.
 frmHistory::~frmHistory() {
+    m_plotCancel = true;
+    if (m_plotter.joinable()) m_plotter.join();
     if (m_search && !m_search->mdiArea()) delete m_search.data();
 }
 
@@ -177,6 +183,7 @@ bool frmHistory::checkFileOpened(const QString& fileName) {
 
 void frmHistory::openFile() {
     Services& s = svc();
+    if (plotInProgress) return;
     loadInProgress = true;
     CommonDialog d;
     d.cancelError = true;
@@ -199,6 +206,7 @@ void frmHistory::openFile() {
 }
 
 bool frmHistory::loadHistGrid() {
+    if (plotInProgress) return false;  // the plot's worker reads the model
     const QString path = svc().fileIo->currentHistFileName;
     m_sigGrid->clear();
     m_sigGrid->setRowCount(0);
@@ -380,7 +388,7 @@ void frmHistory::printHistoryGrid() {
 }
 
 void frmHistory::cancelPlot() {
-    if (plotInProgress) plotInProgress = false;
+    if (plotInProgress) m_plotCancel = true;
     if (svc().fileIo->fileSearchActive) {
         svc().fileIo->fileSearchActive = false;
         if (m_search) m_search->cancelSearch();
@@ -388,3 +396,55 @@ void frmHistory::cancelPlot() {
 }
 
 frmSearch* frmHistory::searchWindow() const { return m_search.data(); }
+
+QList<plotdata::Block> frmHistory::selectedBlocks() const {
+    QList<plotdata::Block> out;
+    for (const QItemSelectionRange& r : m_dataGrid->selectionModel()->selection())
+        out.append({r.top() + 1, r.bottom() + 1, r.left() + 1, r.right() + 1});
+    return out;
+}
+
+void frmHistory::plotHistData() {
+    if (plotInProgress || m_model->rowCount() == 0) return;
+    const QList<plotdata::Block> blocks = selectedBlocks();
+    if (const plotdata::Refusal r = plotdata::check(blocks); r != plotdata::Refusal::None) {
+        box(plotdata::refusalText(r), msg::Information, QStringLiteral("History Plot"));
+        return;
+    }
+    setStatus(QStringLiteral("Plotting data, please wait. Large files could take some time to plot data."));
+    plotInProgress = true;
+    m_plotCancel = false;
+    m_dcryLabel->setText(QStringLiteral(" Please Wait.."));
+    m_dcryLabel->show();
+    m_progBar->setRange(0, 100);
+    m_progBar->setValue(0);
+    m_progBar->show();
+    if (m_plotter.joinable()) m_plotter.join();
+    // The model stays unchanged while the worker reads it: opening is refused during a plot.
+    m_plotter = std::thread([this, blocks] {
+        auto result = std::make_shared<plotdata::Result>(plotdata::build(*m_model, blocks, [this](int percent) {
+            QMetaObject::invokeMethod(m_progBar, [bar = m_progBar, percent] { bar->setValue(std::min(percent, 100)); }, Qt::QueuedConnection);
+            return !m_plotCancel;
+        }));
+        QMetaObject::invokeMethod(this, [this, result] { plotEnded(result); }, Qt::QueuedConnection);
+    });
+}
+
+void frmHistory::plotEnded(std::shared_ptr<const plotdata::Result> r) {
+    if (m_plotter.joinable()) m_plotter.join();
+    m_dcryLabel->hide();
+    m_progBar->hide();
+    plotInProgress = false;
+    setStatus(QStringLiteral("Current File is ") + svc().fileIo->currentHistFileName);
+    if (r->failed) {
+        msg::box(QStringLiteral("The application encountered errors while plotting the data file!\r\nPlease check to make sure the "
+                                "file was created with The application software."),
+                 msg::Question);
+        return;
+    }
+    if (r->cancelled) {
+        msg::box(QStringLiteral("Historical plot has been canceled by user."), msg::Information);
+        return;
+    }
+    emit plotReady(r, QFileInfo(svc().fileIo->currentHistFileName).fileName());
+}

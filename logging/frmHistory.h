@@ -2,9 +2,14 @@
 // "Data File Viewer": one data file and its signatures, with signing, verifying, export and print.
 #include "core/MdiChild.h"
 #include "logging/dataFileModel.h"
+#include "logging/plotData.h"
 #include "logging/signatureFile.h"
 
 #include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 class QAction;
 class QGroupBox;
@@ -37,6 +42,10 @@ public:
     void printHistoryGrid();
     void cancelPlot();
     void openSearchWindow();
+    // The Plot button: checks the selection, then builds the plot's data on a worker thread.
+    void plotHistData();
+    // The selected blocks in grid rows and columns.
+    QList<plotdata::Block> selectedBlocks() const;
     frmSearch* searchWindow() const;
     void clearViewer();
 
@@ -49,6 +58,12 @@ public:
 
     bool loadInProgress = false;
     bool plotInProgress = false;
+
+signals:
+    // A completed plot: the shell hands it to the historical plot window.
+    void plotReady(std::shared_ptr<const plotdata::Result> result, const QString& fileName);
+    // A click on a data row after a plot: the time of that row, for the plot's data cursor.
+    void rowTimeChosen(double days);
 
 protected:
     bool closeRefused() const override;
@@ -73,4 +88,7 @@ private:
     QLabel* m_dcryLabel;
     sigfile::Loaded m_sigs;
     QPointer<frmSearch> m_search;
+    std::thread m_plotter;
+    std::atomic<bool> m_plotCancel{false};
+    void plotEnded(std::shared_ptr<const plotdata::Result> r);
 };

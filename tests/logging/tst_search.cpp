@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 class SearchTest : public ViewerTest {
@@ -125,6 +127,7 @@ TEST_F(SearchTest, CancelKeepsTheHitsSoFar) {
     QFile::remove(fifo);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     std::thread release;
+    std::atomic<bool> done{false};
     viewer->openSearchWindow();
     frmSearch* w = viewer->searchWindow();
     w->searchText()->setText(QStringLiteral("Batch 7781"));
@@ -132,12 +135,22 @@ TEST_F(SearchTest, CancelKeepsTheHitsSoFar) {
     QObject::connect(&w->searcher(), &FileSearcher::hit, viewer.get(), [&] {
         if (!svc().fileIo->fileSearchActive) return;
         viewer->cancelPlot();
-        release = std::thread([&] { ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY)); });
+        // Opens the pipe for writing once the search waits on it, which lets the search go on.
+        release = std::thread([&] {
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
     });
     QSignalSpy ended(w, &frmSearch::searchEnded);
     w->startSearch();
     ASSERT_TRUE(ended.wait(30000));
-    ::close(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK));
+    done = true;
     if (release.joinable()) release.join();
     const int found = w->results()->rowCount();
     EXPECT_GE(found, 1);
