@@ -1,5 +1,7 @@
 #include "profilers/RunControl.h"
 
+#include "comms/commsCls.h"
+#include "core/Services.h"
 #include "profilers/profileRegisters.h"
 
 #include <algorithm>
@@ -75,6 +77,15 @@ RunCommand quillon(Lamp lamp, QuillonSVRunStatus s, int16_t offline, double star
     return {};
 }
 }  // namespace
+
+void send(int node, const RunCommand& c) {
+    commsCls& comms = *svc().comms;
+    for (int i = 0; i < c.writes.size() && i < kWriteQueue; ++i) {
+        comms.writeRegister[i] = int16_t(c.writes[i].first);
+        comms.writeValue[i] = c.writes[i].second;
+    }
+    comms.writeToController(int16_t(node), 0, int32_t(c.writes.size()));
+}
 
 RunCommand command(ProfilerFamily f, Lamp lamp, int16_t status, int16_t offline, double startStage,
                    const QString& profileName) {

@@ -24,4 +24,7 @@ enum class Lamp { Run, Hold, Stop };
 // startStage: the start-stage entry; profileName: the name the Quillon SV holds.
 RunCommand command(ProfilerFamily f, Lamp lamp, int16_t status, int16_t offline, double startStage,
                    const QString& profileName);
+// Hands the writes to the station's write queue for node address `node`, in order; the queue
+// drops them without a message while it cannot send (simulation, a transfer, a write in flight).
+void send(int node, const RunCommand& c);
 }  // namespace runcontrol
