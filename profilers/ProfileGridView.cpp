@@ -56,6 +56,8 @@ ProfileGridView::ProfileGridView(ProfileEditor& editor, QWidget* parent) : QTabl
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::SelectedClicked);
     verticalHeader()->setDefaultSectionSize(22);
+    horizontalHeader()->setMinimumSectionSize(70);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
         m_editor.cellClicked(col + 1, row + 1);
         emit stageChanged();

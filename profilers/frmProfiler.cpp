@@ -467,10 +467,10 @@ void frmProfiler::runCommand(int lamp, double startStage) {
 }
 
 QPushButton* frmProfiler::lampButton(const QString& tip, const QString& name) {
-    auto* b = new QPushButton;
+    auto* b = new QPushButton(tip.section(QLatin1Char(' '), 0, 0));
     b->setObjectName(name);
     b->setToolTip(tip);
-    b->setFixedSize(48, 28);
+    b->setFixedSize(56, 28);
     lightLamp(b, false);
     return b;
 }
@@ -480,7 +480,8 @@ void frmProfiler::lightLamp(QPushButton* b, bool lit) {
     const QString colour = b->objectName() == QLatin1String("RunBtn")    ? QStringLiteral("#00d000")
                            : b->objectName() == QLatin1String("holdBtn") ? QStringLiteral("#e0c000")
                                                                          : QStringLiteral("#e00000");
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px outset #808080; }").arg(lit ? colour : QStringLiteral("#404040")));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px outset #808080; font-weight: bold; }")
+                         .arg(lit ? colour : QStringLiteral("#404040"), lit ? QStringLiteral("black") : QStringLiteral("#c0c0c0")));
 }
 
 void frmProfiler::endTransfer() {

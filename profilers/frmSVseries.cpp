@@ -176,10 +176,12 @@ QWidget* frmSVseries::buildDetailTab() {
     startStage->setObjectName(QStringLiteral("startStage"));
     startStage->setRange(0, 63);
     startStage->installEventFilter(this);
-    sg->addWidget(RunBtn, 0, 0);
-    sg->addWidget(holdBtn, 0, 1);
-    sg->addWidget(stopBtn, 0, 2);
-    sg->addWidget(startStage, 0, 3);
+    auto* lamps = new QHBoxLayout;
+    for (QPushButton* b : {RunBtn, holdBtn, stopBtn}) lamps->addWidget(b);
+    lamps->addWidget(new QLabel(QStringLiteral("Start stage:")));
+    lamps->addWidget(startStage);
+    lamps->addStretch();
+    sg->addLayout(lamps, 0, 0, 1, 4);
     const char* heads[3] = {"Profile Name:", "Stage Data:", "Cycle Data:"};
     QLabel** values[3] = {&nameDataLab, &stageDataLab, &cycleDataLab};
     for (int i = 0; i < 3; ++i) {
