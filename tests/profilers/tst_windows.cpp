@@ -8,6 +8,8 @@
 #include "thumbnails/SetpointEntry.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <qcustomplot.h>
 #include <QJsonArray>
 #include <QComboBox>
 #include <QListWidget>
@@ -233,4 +235,58 @@ TEST_F(ProfilerWindowTest, AFailedOpenLeavesNoFileToOverwrite) {
     tWin->toolbarClicked(frmProfiler::OpenProfile);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file."));
     EXPECT_TRUE(tWin->f_curProfileName.isEmpty());
+}
+
+TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
+    tWin = openTseriesProfiler(link);
+    ASSERT_TRUE(tWin);
+    tWin->show();
+    ProfileGridView* g = tWin->pGrid;
+    // Type a setpoint into row 1 with the keyboard, as a user does.
+    g->QTableWidget::setCurrentCell(0, 1);
+    g->editItem(g->item(0, 1));
+    QWidget* editor = g->findChild<QDoubleSpinBox*>();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("123.4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return g->item(0, 1)->text() == QLatin1String("123.4"); }, 2000));
+    EXPECT_EQ(tWin->profile.stages[0][2], 123.4);
+
+    // Without right 19: no editor opens, a header entry shows the model's value again, an event
+    // box goes back, and the units list returns silently.
+    rights(19, false);
+    tWin->editor.cellClicked(1, 1);
+    g->editItem(g->item(0, 1));
+    EXPECT_EQ(g->findChildren<QDoubleSpinBox*>().size(), 0);
+    boxes.clear();
+    tWin->pHoldBack->setValue(7);
+    emit tWin->pHoldBack->editingFinished();
+    EXPECT_EQ(tWin->pHoldBack->value(), 1);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Access denied to operator level security!")});
+    tWin->ev1Chk[3]->click();
+    EXPECT_FALSE(tWin->ev1Chk[3]->isChecked());
+    boxes.clear();
+    tWin->rUnitsCombo->setCurrentIndex(2);
+    emit tWin->rUnitsCombo->activated(2);
+    EXPECT_EQ(tWin->rUnitsCombo->currentIndex(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+    tWin->createNote();
+    EXPECT_EQ(tWin->ProfNotesGrid->rowCount(), 0);
+
+    // With the right: rate units refuse the plot in the toolbar's toggle.
+    rights(19, true);
+    tWin->rUnitsCombo->setCurrentIndex(2);
+    emit tWin->rUnitsCombo->activated(2);
+    EXPECT_EQ(tWin->profile.header[2], 2);
+    boxes.clear();
+    tWin->toolbarClicked(frmProfiler::TogglePlot);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Profile plot not available when profile is\r\nset for ramp rate instead of time.")});
+    EXPECT_FALSE(tWin->pGrid->isHidden());
+    tWin->rUnitsCombo->setCurrentIndex(0);
+    emit tWin->rUnitsCombo->activated(0);
+    tWin->toolbarClicked(frmProfiler::TogglePlot);
+    EXPECT_TRUE(tWin->pGrid->isHidden());
+    EXPECT_EQ(tWin->ProfPlotx1->graphCount(), 1);
+    EXPECT_EQ(tWin->ProfPlotx1->graph(0)->dataCount(), 2);
 }
