@@ -273,6 +273,8 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     EXPECT_TRUE(boxes.isEmpty());
     tWin->createNote();
     EXPECT_EQ(tWin->ProfNotesGrid->rowCount(), 0);
+    emit tWin->ProfNotesGrid->cellDoubleClicked(0, 0);  // typing notes is editing the schedule
+    EXPECT_EQ(tWin->ProfNotesGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // With the right: rate units refuse the plot in the toolbar's toggle.
     rights(19, true);
