@@ -2,6 +2,7 @@
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/Failure.h"
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "core/fileIoCls.h"
@@ -328,16 +329,14 @@ void frmSVseries::writeSetpoint(double value) {
 
 void frmSVseries::openNotes(bool service) {
     profTab->setFocus();
-    if (!svc().security->CheckUserLevel(service ? 38 : 32, QString(), QString(), false)) return;
-    QWidget* owner = svc().shell ? svc().shell->window() : this;
-    frmNotes notes(owner);
-    const QString kind = service ? QStringLiteral("Service") : QStringLiteral("General");
-    notes.noteFileName = kind + QStringLiteral(" Notes_") + QString::number(f_curAdd) + QStringLiteral(".nts");
-    notes.setWindowTitle(kind + QStringLiteral(" Notes For Device ") + deviceName());
-    notes.noteType = kind;
-    notes.devNumber = f_curAdd;
-    notes.loadNoteFile();
-    notes.exec();
+    try {
+        frmNotes::openFor(f_curAdd, service ? frmNotes::Kind::Service : frmNotes::Kind::General);
+    } catch (const KestovaError& e) {
+        msg(QStringLiteral("Error %1 = %2. Error opening %3 notes file!\r\nPlease contact factory with this error.")
+                .arg(e.failure().number)
+                .arg(e.failure().description, service ? QStringLiteral("service") : QStringLiteral("general")),
+            msg::Critical | msg::OKOnly);
+    }
 }
 
 void frmSVseries::openLogging() {
