@@ -3,6 +3,8 @@
 #include "ProfilerFixture.h"
 
 #include "platform/Printing.h"
+#include "platform/Settings.h"
+#include "profilers/SvExport.h"
 #include "profilers/ProfileGridView.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -291,4 +293,55 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     EXPECT_TRUE(tWin->pGrid->isHidden());
     EXPECT_EQ(tWin->ProfPlotx1->graphCount(), 1);
     EXPECT_EQ(tWin->ProfPlotx1->graph(0)->dataCount(), 2);
+}
+
+TEST_F(ProfilerWindowTest, AnotherTSeriesDeviceIsSetUpOnlyOnceAnotherTabShows) {
+    thumbfix::device(5, 9, QStringLiteral("Oven"));
+    thumbfix::tag(5, 0, {"Oven Temp", 1, 1, 0, 900});
+    tWin = openTseriesProfiler(link);
+    ASSERT_TRUE(tWin);
+    ASSERT_EQ(tWin->deviceList->count(), 2);
+    tWin->editor.setTotalStagesByUser(3);
+    tWin->deviceList->setCurrentIndex(1);
+    emit tWin->deviceList->activated(1);
+    EXPECT_EQ(tWin->f_curAdd, 5) << "commands already address the new device";
+    tWin->refreshTick();
+    EXPECT_EQ(tWin->profile.totalStages(), 3) << "the profile stays while \"Profile Entry\" shows";
+    tWin->profTab->setCurrentIndex(1);
+    tWin->refreshTick();
+    EXPECT_EQ(tWin->profile.totalStages(), 1);
+    EXPECT_EQ(tWin->f_AddActive, 5);
+    EXPECT_EQ(tWin->pGrid->horizontalHeaderItem(1)->text(), QStringLiteral("Oven Temp SP"));
+    EXPECT_EQ(tWin->statusTxt->text(), QStringLiteral("No schedule loaded."));
+    EXPECT_EQ(tWin->profTab->currentIndex(), 1) << "the tab shown stays";
+}
+
+TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
+    svWin = openSvProfiler(link);
+    ASSERT_TRUE(svWin);
+    svWin->setGeometry(30, 45, 700, 450);
+    svWin->close();
+    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
+    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")), QStringLiteral("450"));
+    svWin = openSvProfiler(link);
+    ASSERT_TRUE(svWin);
+    EXPECT_EQ(svWin->geometry(), QRect(30, 45, 700, 450));
+    svWin->showMinimized();
+    svWin->close();
+    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
+}
+
+TEST(SvExport, FolderNamesAndCopies) {
+    EXPECT_EQ(svexport::folderName(QDateTime(QDate(2026, 12, 7), QTime(9, 5, 3))), QStringLiteral("Programs_12-7-2026_9-5-3"));
+    QTemporaryDir src, dst;
+    QFile a(src.filePath(QStringLiteral("A.txt")));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("1\r\n");
+    a.close();
+    QString error;
+    ASSERT_TRUE(svexport::copy({a.fileName()}, dst.path(), QStringLiteral("Programs_1-2-2026_3-4-5"), &error)) << error.toStdString();
+    QFile copied(dst.filePath(QStringLiteral("Programs_1-2-2026_3-4-5/A.txt")));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("1\r\n"));
+    EXPECT_FALSE(svexport::copy({src.filePath(QStringLiteral("missing.txt"))}, dst.path(), QStringLiteral("X"), &error));
 }
