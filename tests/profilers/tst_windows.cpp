@@ -326,7 +326,9 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
     EXPECT_EQ(svWin->geometry(), QRect(30, 45, 700, 450));
+    svWin->setGeometry(10, 10, 800, 500);
     svWin->showMinimized();
+    ASSERT_TRUE(svWin->isMinimized());
     svWin->close();
     EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
 }
