@@ -220,3 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{ProfilerFamily::TSeries, false, 0, false, "a.txt", 4, ""},  // stopped
         GuardCase{ProfilerFamily::QuillonSV, false, 0, false, "a.txt", 3,
                   "You can not download a schedule from the PC\r\nwhile the controller is running a schedule!"}));
+
+TEST_F(DownloadTest, AStageWaitsWhileThePollReadIsStillOnTheWire) {
+    int busyAnswers = 3;  // the poll read is reported busy at the first three ticks
+    ProfileDownload paced(own, [&] { return busyAnswers-- > 0; });
+    StageProfile p(ProfilerFamily::TSeries);
+    p.clear();
+    p.numberStagesAndClearEndSp();
+    QSignalSpy done(&paced, &ProfileDownload::finished);
+    paced.start(1, planDownload(p, 1, 1));
+    ASSERT_TRUE(done.wait(10000));
+    const QList<QJsonObject> w = blockWrites(1);
+    ASSERT_EQ(w.size(), 2);
+    EXPECT_GE(w[1][QStringLiteral("t")].toDouble() - w[0][QStringLiteral("t")].toDouble(), 0.38)
+        << "three more 100 ms waits before stage 1 went out";
+    EXPECT_LT(busyAnswers, 0);
+}
