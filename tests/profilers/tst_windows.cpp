@@ -9,6 +9,7 @@
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <qcustomplot.h>
@@ -346,4 +347,17 @@ TEST(SvExport, FolderNamesAndCopies) {
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("1\r\n"));
     EXPECT_FALSE(svexport::copy({src.filePath(QStringLiteral("missing.txt"))}, dst.path(), QStringLiteral("X"), &error));
+}
+
+TEST_F(ProfilerWindowTest, ClosingWithTheFocusInAnEntryLeavesTheProfileAlone) {
+    svWin = openSvProfiler(link);
+    ASSERT_TRUE(svWin);
+    svWin->show();
+    QApplication::setActiveWindow(svWin.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(svWin.data()));
+    svWin->profTab->setCurrentIndex(0);  // the total-stages entry takes the focus
+    svWin->pTotalSegs->setValue(64);     // typed but not yet confirmed
+    ASSERT_TRUE(waitFor([&] { return svWin->pTotalSegs->hasFocus(); }, 3000));
+    delete svWin.data();  // as the main window's area deletes its children when the station ends
+    EXPECT_TRUE(svWin.isNull());
 }
