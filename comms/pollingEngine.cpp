@@ -70,7 +70,10 @@ bool pollingEngine::skipUnpolledDevices() {
 
 void pollingEngine::sendPollRequest() {
     commsCls& c = *svc().comms;
-    if (Modctl1.transactionBusy()) return;  // the tick is lost; the next one tries again
+    if (Modctl1.transactionBusy()) {
+        m_tickOwed = true;  // served when the read in flight has been handled
+        return;
+    }
     if (c.activeDeviceList.value(0) < 1) return;
     if (!skipUnpolledDevices()) return;
     const int16_t node = c.activeDeviceList[c.deviceReadCount];
@@ -105,7 +108,7 @@ void pollingEngine::onReadComplete() {
     commsCls& c = *svc().comms;
     const Sent sent = m_sent;
     m_sent.valid = false;
-    if (c.simActive || !sent.valid) return;
+    if (c.simActive || !sent.valid) return serveOwedTick();
     const int pos = c.deviceReadCount;
     // Decoded for what was asked, whatever the mode or the list became meanwhile.
     step([&] { m_decode(sent.device, sent.type, sent.group, Modctl1.words()); });
@@ -137,6 +140,14 @@ void pollingEngine::onReadComplete() {
                             QStringLiteral(". Device Name ") + name);
         });
     }
+    serveOwedTick();
+}
+
+void pollingEngine::serveOwedTick() {
+    if (!m_tickOwed) return;
+    m_tickOwed = false;
+    // A stopped timer (project load, Device Setup, exit) owes nothing any more.
+    if (m_ticker && m_ticker->isActive()) tick();
 }
 
 void pollingEngine::onReadError(qint16 errorCode) {
@@ -160,6 +171,7 @@ void pollingEngine::onReadError(qint16 errorCode) {
     }
     wrapPosition();
     c.deviceReadGroup = 0;
+    serveOwedTick();
 }
 
 void pollingEngine::onWriteComplete() {

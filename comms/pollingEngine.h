@@ -5,7 +5,14 @@
 // the write control that the write queue of commsCls waits on. All state lives in commsCls.
 //
 // GUI thread only. The two controls report each transaction exactly once (ModbusBus).
+//
+// A tick that finds the read control busy sends nothing; it is owed, and served as soon as
+// that read has been handled (the bus still keeps the line's silent interval), so a slow or
+// silent device costs its own reply time and not a wait for the next tick on top. At most one
+// tick is owed: requests never go out faster than the ticks come.
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QVector>
 
@@ -26,6 +33,8 @@ public:
 
     // The comms timer tick.
     void tick();
+    // The timer whose ticks call tick(): an owed tick is served only while it runs.
+    void setTickTimer(const QTimer* t) { m_ticker = t; }
     // Simulation: random whole numbers 1..100 into the LiveValue rows of one device per tick.
     void fillSimulatedValues();
 
@@ -51,6 +60,7 @@ private:
     void onReadError(qint16 errorCode);
     void onWriteComplete();
     void onWriteError(qint16 errorCode);
+    void serveOwedTick();
 
     struct Sent {
         bool valid = false;
@@ -59,4 +69,6 @@ private:
     Sent m_sent;  // the read on the wire
     Decoder m_decode;
     Formatter m_format;
+    QPointer<const QTimer> m_ticker;
+    bool m_tickOwed = false;  // a tick came while the read control was busy
 };

@@ -50,6 +50,7 @@ protected:
         services->logger = logger.get();
         timer.setInterval(5);  // the shortest polling interval
         QObject::connect(&timer, &QTimer::timeout, engine.get(), &pollingEngine::tick);
+        engine->setTickTimer(&timer);
     }
     void TearDown() override {
         timer.stop();
