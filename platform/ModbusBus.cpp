@@ -13,7 +13,7 @@ qint16 exceptionCode(uint8_t c) {
     return static_cast<qint16>(c);             // read unsigned: 255 is 255, never -1
 }
 
-int ceilMs(int us) { return (us + 999) / 1000; }
+qint64 ceilMs(qint64 us) { return (us + 999) / 1000; }
 }  // namespace
 
 // ---- channel ----
@@ -98,15 +98,15 @@ void ModbusBus::pump() {
         m_queue.pop_front();
         return pump();
     }
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowUs();
     // The protocol's silent interval, and the settling of the line after a failure.
     qint64 readyAt = m_lineQuietAt;
     const int node = m_queue.front().node;
     if (auto it = m_suspect.find(node); it != m_suspect.end()) {
-        if (it.value() <= now) m_suspect.erase(it);
-        else readyAt = std::max(readyAt, it.value());
+        if (it.value() * 1000 <= now) m_suspect.erase(it);
+        else readyAt = std::max(readyAt, it.value() * 1000);
     }
-    if (readyAt > now) return schedulePump(readyAt - now);
+    if (readyAt > now) return schedulePump(ceilMs(readyAt - now));
 
     m_current = m_queue.front();
     m_queue.pop_front();
@@ -137,7 +137,7 @@ void ModbusBus::pump() {
     }
     ++m_sent;
     m_waiting = true;
-    const int sendMs = ceilMs(static_cast<int>(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
+    const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
     m_response.start(m_responseMs + sendMs);
     m_guard.start(m_guardMs);
 }
@@ -147,7 +147,7 @@ void ModbusBus::onReadyRead() {
     const QByteArray in = m_port->readAll();
     if (in.isEmpty()) return;
     m_rx += in;
-    m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + ceilMs(rtu::silentIntervalUs(m_settings.baud)));
+    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + rtu::silentIntervalUs(m_settings.baud));
     scan();
 }
 
@@ -172,7 +172,7 @@ void ModbusBus::scan() {
         if (f.kind == rtu::Frame::Corrupt) {
             if (m_waiting) return fail(modbuscode::ProtocolProblem);
             discardHead(m_rx.size());
-            m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+            m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
             return;
         }
         if (m_waiting && f.node == m_request.node && f.function == m_request.function()) {
@@ -201,7 +201,7 @@ void ModbusBus::fail(qint16 code) {
     discardHead(m_rx.size());
     if (code == modbuscode::ProtocolProblem) {
         // Let a garbled line fall silent before anyone is asked.
-        m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+        m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
     } else {
         // A node that did not answer in time may still answer: it is not asked again before
         // that reply has come in or could no longer come.
