@@ -45,7 +45,7 @@ struct PollRig {
     Services s;
     std::unique_ptr<ModbusBus> bus;
     std::unique_ptr<pollingEngine> engine;
-    QTimer tick;
+    PollTimer tick;
     int done = 0, failed = 0;
 
     PollRig(const SerialSettings& serial, const QList<QPair<int, int16_t>>& devices, int intervalMs) {
@@ -99,27 +99,30 @@ StationFigures stationRun(ControllerSim& sim) {
     return {wallMs / n, cpuMs / n};
 }
 
-// Milliseconds per request of libmodbus reading the same registers back to back.
-double libmodbusMsPerRequest(ControllerSim& sim) {
+// libmodbus reading the same registers back to back.
+StationFigures libmodbusRun(ControllerSim& sim) {
     const SerialSettings st = sim.settings();
     modbus_t* ctx = modbus_new_rtu(st.device().toLocal8Bit().constData(), st.baud, 'N', 8, 1);
-    if (!ctx) return 0;
+    if (!ctx) return {};
     modbus_set_slave(ctx, 1);
     modbus_set_response_timeout(ctx, 1, 0);
     if (modbus_connect(ctx) != 0) {
         modbus_free(ctx);
-        return 0;
+        return {};
     }
     uint16_t regs[14];
     for (int i = 0; i < 20; ++i) modbus_read_registers(ctx, 128, 14, regs);  // warm up
     int n = 0, bad = 0;
+    const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < kWindowMs) (modbus_read_registers(ctx, 128, 14, regs) == 14 ? n : bad) += 1;
     const double ms = double(t.elapsed());
+    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
     modbus_close(ctx);
     modbus_free(ctx);
-    return n > 0 && bad == 0 ? ms / n : 0;
+    if (n <= 0 || bad != 0) return {};
+    return {ms / n, cpuMs / n};
 }
 
 // Milliseconds per request of mbpoll with a pause of pauseMs between its polls.
@@ -155,7 +158,8 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
     }
     for (auto _ : state) {
         const StationFigures station = stationRun(sim);
-        const double lib = libmodbusMsPerRequest(sim);
+        const StationFigures libmodbus = libmodbusRun(sim);
+        const double lib = libmodbus.msPerRequest;
         const double mbpoll = mbpollMsPerRequest(sim, 10);  // the smallest pause mbpoll accepts
         if (station.msPerRequest <= 0 || lib <= 0) {
             state.SkipWithError("a side completed no request");
@@ -166,6 +170,8 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
         state.counters["station_ms_per_req"] = station.msPerRequest;
         state.counters["station_cpu_ms_per_req"] = station.cpuMsPerRequest;
         state.counters["libmodbus_ms_per_req"] = lib;
+        // What the pty and the kernel cost any master per request.
+        state.counters["libmodbus_cpu_ms_per_req"] = libmodbus.cpuMsPerRequest;
         state.counters["t35_ms"] = t35;
         // The goal: at most 1.5.
         state.counters["ratio_station_to_libmodbus_plus_t35"] = station.msPerRequest / (lib + t35);

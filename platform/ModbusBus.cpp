@@ -135,6 +135,7 @@ void ModbusBus::pump() {
         closePort();
         return finishCurrent(modbuscode::SerialPort);
     }
+    m_port->flush();  // on the line now, not at the next turn of the event loop
     ++m_sent;
     m_waiting = true;
     const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
@@ -239,5 +240,5 @@ void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
             else emit ch->readComplete();
         });
     }
-    schedulePump(0);
+    if (!m_queue.empty()) schedulePump(0);
 }

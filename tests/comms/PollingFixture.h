@@ -86,7 +86,7 @@ protected:
     ModbusChannel* write = nullptr;
     std::unique_ptr<pollingEngine> engine;
     std::unique_ptr<frmLogger> logger;
-    QTimer timer;
+    PollTimer timer;
     std::vector<DecodeCall> decoded;
     QStringList status;
 };

@@ -238,3 +238,16 @@ TEST_F(PollingTest, AStoppedTimerOwesNoTick) {
     EXPECT_FALSE(read->transactionBusy());
     EXPECT_EQ(sim->requestCount(), 1);
 }
+
+TEST_F(PollingTest, RequestsNeverGoOutFasterThanTheInterval) {
+    start(QStringLiteral("1:2,2:4"));
+    timer.setInterval(250);  // replies take a few milliseconds: each read is over long before the next tick
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return sim->requestCount() >= 6; }));
+    timer.stop();
+    const QList<QJsonObject> log = sim->requests();
+    for (qsizetype i = 0; i + 1 < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(secondsAt(log[i + 1]) - secondsAt(log[i]), 0.235);
+    }
+}
