@@ -3,6 +3,9 @@
 #include <QSerialPort>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 // How long the line must stay silent after a garbled reply before the next request.
@@ -63,8 +66,26 @@ ModbusChannel* ModbusBus::channel() { return new ModbusChannel(this); }
 
 void ModbusBus::submit(const Txn& t) {
     m_queue.push_back(t);
-    // Always from the event loop: a caller never sees an event inside startTransaction.
-    QTimer::singleShot(0, this, &ModbusBus::pump);
+    // Events are always delivered later from the event loop (finishCurrent), so a caller never
+    // sees one inside startTransaction even when the request goes out at once.
+    pump();
+}
+
+// The request straight onto the line: through QSerialPort's buffer its write notifier is switched
+// on and off for every frame, each time a turn of the event loop. What the line does not take
+// now goes through the buffer.
+bool ModbusBus::writeFrame(const QByteArray& frame) {
+    qsizetype done = 0;
+    if (m_port->bytesToWrite() == 0 && m_port->handle() >= 0) {
+        const ssize_t n = ::write(m_port->handle(), frame.constData(), static_cast<size_t>(frame.size()));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        done = std::max<ssize_t>(n, 0);
+    }
+    if (done == frame.size()) return true;
+    const QByteArray rest = frame.mid(done);
+    if (m_port->write(rest) != rest.size()) return false;
+    m_port->flush();
+    return true;
 }
 
 bool ModbusBus::ensureOpen() {
@@ -131,11 +152,10 @@ void ModbusBus::pump() {
     m_port->clear(QSerialPort::Input);
 
     const QByteArray frame = rtu::encode(m_request);
-    if (m_port->write(frame) != frame.size()) {
+    if (!writeFrame(frame)) {
         closePort();
         return finishCurrent(modbuscode::SerialPort);
     }
-    m_port->flush();  // on the line now, not at the next turn of the event loop
     ++m_sent;
     m_waiting = true;
     const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));

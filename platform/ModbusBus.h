@@ -107,6 +107,7 @@ private:
     };
     void submit(const Txn& t);
     void pump();
+    bool writeFrame(const QByteArray& frame);
     bool ensureOpen();
     void closePort();
     void onReadyRead();
