@@ -1,0 +1,380 @@
+#include "platform/ChartView.h"
+
+#include "platform/ChartTime.h"
+#include "platform/WinColor.h"
+
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <stdexcept>
+
+// Minor ticks as the chart is told, labels as date and time or as fixed decimals.
+class ChartTicker : public QCPAxisTicker {
+public:
+    bool dateTime = false;
+    QString format = QStringLiteral("m/d/yy h:nn:ss am/pm");
+    int decimals = 1;
+    int minor = 3;
+
+protected:
+    int getSubTickCount(double) override { return minor; }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return dateTime ? charttime::format(tick, format) : QString::number(tick, 'f', decimals);
+    }
+};
+
+namespace {
+// Points kept in arrival order; the oldest are dropped from the front.
+class RingData : public QCPGraphDataContainer {
+public:
+    void dropOldest(int n) { mData.erase(mData.begin() + mPreallocSize, mData.begin() + mPreallocSize + n); }
+};
+
+const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xFFFF00, 0xFF00FF, 0x0080FF,
+                            wincolor::White, 0x808080, 0x0000C0, 0x00C000, 0xC0C000, 0xC000C0};
+
+QCPAxis* axisOf(QCustomPlot* p, ChartView::Axis a) { return a == ChartView::X ? p->xAxis : p->yAxis; }
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_plot);
+    m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->setInteractions(QCP::iRangeDrag);
+    m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_plot->axisRect()->setRangeZoom(Qt::Orientations());
+    m_plot->plotLayout()->insertRow(0);
+    m_plot->plotLayout()->addElement(0, 0, new QCPTextElement(m_plot, QString(), QFont(QStringLiteral("Sans"), 10, QFont::Bold)));
+    QSharedPointer<ChartTicker> xt(new ChartTicker), yt(new ChartTicker);
+    m_xTicker = xt.data();
+    m_yTicker = yt.data();
+    m_plot->xAxis->setTicker(xt);
+    m_plot->yAxis->setTicker(yt);
+    m_plot->xAxis->setRange(0, 0.0069);
+    m_plot->yAxis->setRange(0, 100);
+    m_cursorLine = new QCPItemStraightLine(m_plot);
+    m_cursorText = new QCPItemText(m_plot);
+    m_cursorText->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_cursorText->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_cursorLine->setVisible(false);
+    m_cursorText->setVisible(false);
+    m_titleColor = m_legendColor = wincolor::White;
+    m_background = wincolor::Black;
+    for (int a = 0; a < 2; ++a) m_scaleColor[a] = m_labelsColor[a] = m_axisTitleColor[a] = wincolor::White;
+    setBackground(m_background);
+    for (Axis a : {X, Y}) {
+        setScaleLinesColor(a, wincolor::White);
+        setLabelsColor(a, wincolor::White);
+        setTitleColor(a, wincolor::White);
+    }
+    setTitleColor(m_titleColor);
+    m_plot->legend->setVisible(true);
+    setLegendColor(m_legendColor);
+    setLegendBackground(wincolor::Blue);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &ChartView::beforeReplot);
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent*) { setTracking(false); });
+    m_plot->installEventFilter(this);
+}
+
+ChartView::~ChartView() = default;
+
+bool ChartView::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_plot && e->type() == QEvent::MouseMove && cursorVisible()) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->buttons() & Qt::RightButton) {
+            const QRect r = m_plot->axisRect()->rect();
+            if (r.width() > 0) setCursorPosition(100.0 * (me->position().x() - r.left()) / r.width());
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void ChartView::redraw() {
+    if (!m_suspended) m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartView::setMin(Axis a, double v) {
+    QCPAxis* ax = axisOf(m_plot, a);
+    const double s = ax->range().size();
+    ax->setRange(v, v + s);
+    redraw();
+}
+double ChartView::min(Axis a) const { return axisOf(m_plot, a)->range().lower; }
+void ChartView::setSpan(Axis a, double v) {
+    QCPAxis* ax = axisOf(m_plot, a);
+    ax->setRange(ax->range().lower, ax->range().lower + v);
+    redraw();
+}
+double ChartView::span(Axis a) const { return axisOf(m_plot, a)->range().size(); }
+
+void ChartView::setMinorCount(Axis a, int n) {
+    (a == X ? m_xTicker : m_yTicker)->minor = qMax(0, n);
+    redraw();
+}
+int ChartView::minorCount(Axis a) const { return (a == X ? m_xTicker : m_yTicker)->minor; }
+
+void ChartView::setLabelsColor(Axis a, int32_t c) {
+    m_labelsColor[a] = c;
+    axisOf(m_plot, a)->setTickLabelColor(wincolor::toQColor(c));
+    redraw();
+}
+int32_t ChartView::labelsColor(Axis a) const { return m_labelsColor[a]; }
+
+void ChartView::setScaleLinesColor(Axis a, int32_t c) {
+    m_scaleColor[a] = c;
+    QCPAxis* ax = axisOf(m_plot, a);
+    const QColor q = wincolor::toQColor(c);
+    ax->setBasePen(QPen(q));
+    ax->setTickPen(QPen(q));
+    ax->setSubTickPen(QPen(q));
+    QColor g = q;
+    g.setAlpha(70);
+    ax->grid()->setPen(QPen(g, 0, Qt::DotLine));
+    redraw();
+}
+int32_t ChartView::scaleLinesColor(Axis a) const { return m_scaleColor[a]; }
+
+void ChartView::setTitleColor(Axis a, int32_t c) {
+    m_axisTitleColor[a] = c;
+    axisOf(m_plot, a)->setLabelColor(wincolor::toQColor(c));
+    redraw();
+}
+int32_t ChartView::titleColor(Axis a) const { return m_axisTitleColor[a]; }
+
+void ChartView::setAxisTitle(Axis a, const QString& t) {
+    axisOf(m_plot, a)->setLabel(t);
+    redraw();
+}
+
+void ChartView::setScaleLinesVisible(Axis a, bool on) {
+    QCPAxis* ax = axisOf(m_plot, a);
+    if (on) setScaleLinesColor(a, m_scaleColor[a]);
+    else ax->setBasePen(Qt::NoPen);
+    redraw();
+}
+
+void ChartView::setDecimals(Axis a, int decimals) {
+    (a == X ? m_xTicker : m_yTicker)->decimals = decimals;
+    redraw();
+}
+
+void ChartView::setDateTimeFormat(const QString& fmt) {
+    m_xTicker->format = fmt;
+    redraw();
+}
+QString ChartView::dateTimeFormat() const { return m_xTicker->format; }
+
+void ChartView::setDateTimeLabels() {
+    m_xTicker->dateTime = true;
+    redraw();
+}
+
+void ChartView::setTracking(bool on) {
+    if (m_tracking == on) return;
+    m_tracking = on;
+    emit trackingChanged(on);
+}
+
+void ChartView::fitToData() {
+    m_plot->rescaleAxes(true);
+    redraw();
+}
+
+static QCPTextElement* titleOf(QCustomPlot* p) { return qobject_cast<QCPTextElement*>(p->plotLayout()->element(0, 0)); }
+
+void ChartView::setTitleText(const QString& t) {
+    titleOf(m_plot)->setText(t);
+    redraw();
+}
+QString ChartView::titleText() const { return titleOf(m_plot)->text(); }
+
+void ChartView::setTitleColor(int32_t c) {
+    m_titleColor = c;
+    titleOf(m_plot)->setTextColor(wincolor::toQColor(c));
+    redraw();
+}
+
+void ChartView::setBackground(int32_t c) {
+    m_background = c;
+    m_plot->setBackground(QBrush(wincolor::toQColor(c)));
+    redraw();
+}
+
+void ChartView::setLegendColor(int32_t c) {
+    m_legendColor = c;
+    m_plot->legend->setTextColor(wincolor::toQColor(c));
+    redraw();
+}
+void ChartView::setLegendVisible(bool on) {
+    m_plot->legend->setVisible(on);
+    redraw();
+}
+void ChartView::setLegendBackground(int32_t c) {
+    m_plot->legend->setBrush(QBrush(wincolor::toQColor(c)));
+    redraw();
+}
+
+void ChartView::suspendDrawing(bool on) {
+    m_suspended = on;
+    redraw();
+}
+
+void ChartView::clearData() {
+    for (Channel& c : m_channels) {
+        c.graph->data()->clear();
+        c.last = qQNaN();
+    }
+    redraw();
+}
+
+bool ChartView::saveJpeg(const QString& path) {
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    return m_plot->saveJpg(path, qMax(m_plot->width(), 320), qMax(m_plot->height(), 200), 1.0, 100);
+}
+
+bool ChartView::print(QPrinter& printer) {
+    QCPPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
+    const double s = qMin(page.width() / w, page.height() / h);
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.scale(s, s);
+    m_plot->toPainter(&painter, w, h);
+    return painter.end();
+}
+
+int ChartView::addChannel() {
+    const int i = channelCount();
+    QCPGraph* g = m_plot->addGraph();
+    g->setData(QSharedPointer<QCPGraphDataContainer>(new RingData));
+    g->setAdaptiveSampling(true);
+    const int32_t c = defaultPenColor(i);
+    m_channels.push_back({g, QString(), c, 1, kDefaultRing, qQNaN()});
+    g->setPen(QPen(wincolor::toQColor(c), 1));
+    redraw();
+    return i;
+}
+
+void ChartView::removeAllChannels() {
+    m_plot->clearGraphs();
+    m_channels.clear();
+    redraw();
+}
+
+ChartView::Channel& ChartView::channel(int ch) {
+    if (ch < 0 || ch >= channelCount()) throw std::out_of_range("chart channel");
+    return m_channels[size_t(ch)];
+}
+const ChartView::Channel& ChartView::channel(int ch) const {
+    if (ch < 0 || ch >= channelCount()) throw std::out_of_range("chart channel");
+    return m_channels[size_t(ch)];
+}
+
+void ChartView::setChannelTitle(int ch, const QString& t) {
+    channel(ch).title = t;
+    redraw();
+}
+QString ChartView::channelTitle(int ch) const { return channel(ch).title; }
+void ChartView::setChannelColor(int ch, int32_t c) {
+    Channel& k = channel(ch);
+    k.color = c;
+    k.graph->setPen(QPen(wincolor::toQColor(c), k.width));
+    redraw();
+}
+int32_t ChartView::channelColor(int ch) const { return channel(ch).color; }
+void ChartView::setChannelWidth(int ch, int w) {
+    Channel& k = channel(ch);
+    k.width = w;
+    k.graph->setPen(QPen(wincolor::toQColor(k.color), w));
+    redraw();
+}
+int ChartView::channelWidth(int ch) const { return channel(ch).width; }
+void ChartView::setRingBufferSize(int ch, int n) { channel(ch).ring = qMax(1, n); }
+int ChartView::ringBufferSize(int ch) const { return channel(ch).ring; }
+int32_t ChartView::defaultPenColor(int ch) const { return kPalette[size_t(ch) % std::size(kPalette)]; }
+
+void ChartView::addPoint(int ch, double x, double y) {
+    Channel& k = channel(ch);
+    auto* d = static_cast<RingData*>(k.graph->data().data());
+    d->add(QCPGraphData(x, y));
+    // Small rings stay exact; large ones drop in chunks so a point costs no full move.
+    const int over = d->size() - k.ring;
+    if (over > 0 && (k.ring <= 4096 || over > k.ring / 16)) d->dropOldest(over);
+    if (!std::isnan(y)) k.last = y;
+    trackTo(x);
+    redraw();
+}
+
+void ChartView::addGap(int ch, double x) { addPoint(ch, x, qQNaN()); }
+
+int ChartView::pointCount(int ch) const { return channel(ch).graph->data()->size(); }
+QPointF ChartView::point(int ch, int k) const {
+    const auto d = channel(ch).graph->data();
+    if (k < 0 || k >= d->size()) throw std::out_of_range("chart point");
+    const QCPGraphData& p = *(d->constBegin() + k);
+    return {p.key, p.value};
+}
+
+void ChartView::trackTo(double x) {
+    if (!m_tracking) return;
+    QCPAxis* ax = m_plot->xAxis;
+    if (x > ax->range().upper) {
+        const double s = ax->range().size();
+        ax->setRange(x - s, x);
+    }
+}
+
+void ChartView::setCursorVisible(bool on) {
+    m_cursorLine->setVisible(on);
+    m_cursorText->setVisible(on);
+    redraw();
+}
+bool ChartView::cursorVisible() const { return m_cursorLine->visible(); }
+void ChartView::setCursorPosition(double percent) {
+    m_cursorPercent = qBound(0.0, percent, 100.0);
+    redraw();
+}
+
+QString ChartView::cursorText() const {
+    const double x = min(X) + span(X) * m_cursorPercent / 100.0;
+    QString t = QStringLiteral("X: ") + charttime::format(x, m_xTicker->format);
+    if (!m_channels.empty()) {
+        const auto d = m_channels.front().graph->data();
+        auto it = d->findBegin(x, false);
+        if (it != d->constEnd() && it != d->constBegin() && it->key > x) --it;
+        if (it != d->constEnd() && !std::isnan(it->value))
+            t += QStringLiteral("  Y: ") + QString::number(it->value, 'f', m_yTicker->decimals);
+    }
+    return t;
+}
+
+void ChartView::placeCursor() {
+    if (!cursorVisible()) return;
+    const double x = min(X) + span(X) * m_cursorPercent / 100.0;
+    m_cursorLine->point1->setCoords(x, 0);
+    m_cursorLine->point2->setCoords(x, 1);
+    const QColor c = m_channels.empty() ? QColor(Qt::yellow) : wincolor::toQColor(m_channels.front().color);
+    m_cursorLine->setPen(QPen(c, 1, Qt::DashLine));
+    m_cursorText->setColor(c);
+    m_cursorText->position->setCoords(qBound(0.0, m_cursorPercent / 100.0 + 0.01, 0.8), 0.02);
+    m_cursorText->setText(cursorText());
+}
+
+void ChartView::beforeReplot() {
+    // The legend shows each channel's title with its newest value.
+    for (Channel& c : m_channels) {
+        QString name = c.title;
+        if (!std::isnan(c.last)) {
+            if (!name.isEmpty() && !name.endsWith(QLatin1Char(' '))) name += QStringLiteral("  ");
+            name += QString::number(c.last, 'f', m_yTicker->decimals);
+        }
+        if (c.graph->name() != name) c.graph->setName(name);
+    }
+    placeCursor();
+}
