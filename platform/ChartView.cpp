@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -78,6 +79,12 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     connect(m_plot, &QCustomPlot::beforeReplot, this, &ChartView::beforeReplot);
     connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent*) { setTracking(false); });
     m_plot->installEventFilter(this);
+    for (Axis a : {X, Y}) {
+        connect(axisOf(m_plot, a), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, a](const QCPRange& r) {
+            // Only a change of size by other hands (dragging, fitting) replaces the span as set.
+            if (std::abs(r.size() - m_span[a]) > 1e-9 * std::max(1.0, std::abs(m_span[a]))) m_span[a] = r.size();
+        });
+    }
 }
 
 ChartView::~ChartView() = default;
@@ -98,18 +105,17 @@ void ChartView::redraw() {
 }
 
 void ChartView::setMin(Axis a, double v) {
-    QCPAxis* ax = axisOf(m_plot, a);
-    const double s = ax->range().size();
-    ax->setRange(v, v + s);
+    axisOf(m_plot, a)->setRange(v, v + m_span[a]);
     redraw();
 }
 double ChartView::min(Axis a) const { return axisOf(m_plot, a)->range().lower; }
 void ChartView::setSpan(Axis a, double v) {
     QCPAxis* ax = axisOf(m_plot, a);
+    m_span[a] = v;
     ax->setRange(ax->range().lower, ax->range().lower + v);
     redraw();
 }
-double ChartView::span(Axis a) const { return axisOf(m_plot, a)->range().size(); }
+double ChartView::span(Axis a) const { return m_span[a]; }
 
 void ChartView::setMinorCount(Axis a, int n) {
     (a == X ? m_xTicker : m_yTicker)->minor = qMax(0, n);
@@ -324,10 +330,7 @@ QPointF ChartView::point(int ch, int k) const {
 void ChartView::trackTo(double x) {
     if (!m_tracking) return;
     QCPAxis* ax = m_plot->xAxis;
-    if (x > ax->range().upper) {
-        const double s = ax->range().size();
-        ax->setRange(x - s, x);
-    }
+    if (x > ax->range().upper) ax->setRange(x - m_span[X], x);
 }
 
 void ChartView::setCursorVisible(bool on) {

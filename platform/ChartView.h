@@ -132,4 +132,6 @@ private:
     bool m_suspended = false;
     int32_t m_titleColor, m_background, m_legendColor;
     int32_t m_scaleColor[2], m_labelsColor[2], m_axisTitleColor[2];
+    // Spans as set: a range far from 0 (day numbers) would give them back with rounding noise.
+    double m_span[2] = {0.0069, 100};
 };
