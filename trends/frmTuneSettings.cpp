@@ -5,6 +5,7 @@
 #include "comms/scalingCls.h"
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
@@ -233,7 +234,9 @@ void frmTuneSettings::setupTuneLimits() {
     const int dec = scalingCls::retLoopDecPos(s.sf);
     for (InstrSevenSeg* d : {CPV, CSP}) d->setDecimals(dec);
     SPwrite->setPrecision(dec);
-    PBValueX1->setPrecision(dec);
+    // The PB entry shows the decimals of the factor its reading is scaled by, so a value read
+    // is written back unchanged (a temperature type with factor 1 reads PB in tenths).
+    PBValueX1->setPrecision(*g == tuning::Group::T ? dec : scalingCls::retLoopDecPos(s.loopScale));
     const double pbMax = (*g == tuning::Group::S510M ? 65535 : 5000) * s.sf;
     PBValueX1->setRange(0, pbMax);
     ResetValueX1->setPrecision(0);
@@ -255,9 +258,8 @@ void frmTuneSettings::setupTuneLimits() {
 void frmTuneSettings::readTuneValues() {
     if (svc().comms->simActive) return;
     if (link->readBusy()) {
-        msg::Request r{QStringLiteral("Busy reading from device, please try again."), QStringLiteral("Read Tune"),
-                       msg::Information | msg::OKOnly, true};
-        msg::run(r, this);
+        msgBoxPos(QStringLiteral("Busy reading from device, please try again."), msg::Information | msg::OKOnly,
+                  QStringLiteral("Read Tune"), this, 0);
         return;
     }
     if (svc().comms->profWriteActive) return;

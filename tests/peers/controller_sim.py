@@ -87,7 +87,7 @@ _AUTOTUNE = {
 _AUTOTUNE_RUNNING = {"offset129": 2, "offset65": 512}
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
-          "clear", "quit")
+          "clear", "quit", "exceptionat")
 
 log = logging.getLogger("controller_sim")
 
@@ -166,6 +166,7 @@ class Node:
         self.wrong_count = False
         self.bad_crc = False
         self.delay = 0.0
+        self.exception_at = {}  # protocol address -> exception code
 
     def preset(self):
         family = _PRESET_OF_TYPE.get(self.ctype)
@@ -246,6 +247,9 @@ class Simulator:
         if node.exception is not None:
             return f"exception {node.exception}", ExceptionResponse(
                 request.function_code, node.exception)
+        code = node.exception_at.get(getattr(request, "address", None))
+        if code is not None:
+            return f"exception {code}", ExceptionResponse(request.function_code, code)
         response = request.execute(node.context)
         if isinstance(response, ExceptionResponse):
             return f"exception {response.exception_code}", response
@@ -324,6 +328,18 @@ class Simulator:
             count = parse_int(args[2]) if len(args) == 3 else 1
             values = node.get(parse_address(args[1]), count)
             return "ok " + " ".join(str(v) for v in values)
+        if verb == "exceptionat":
+            need(3, 3)
+            [node] = self.targets(args[0], many=False)
+            addr = parse_address(args[1])
+            if args[2].lower() == "off":
+                node.exception_at.pop(addr, None)
+            else:
+                code = parse_int(args[2])
+                if not 1 <= code <= 255:
+                    raise CommandError(f"bad exception code: {args[2]}")
+                node.exception_at[addr] = code
+            return "ok"
         if verb == "clear":
             need(1, 1)
             for node in self.targets(args[0]):
