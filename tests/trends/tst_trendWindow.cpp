@@ -10,6 +10,9 @@
 #include "trends/TrendSampler.h"
 #include "trends/TrendSetup.h"
 #include "trends/trendMenu.h"
+#include "trends/frmTuneSettings.h"
+#include "platform/InstrLedBar.h"
+#include "platform/ModbusBus.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -261,4 +264,47 @@ TEST_F(TrendWindowTest, JpegOfTheTrendProposesTheCaption) {
     w->saveTrendJPG();
     EXPECT_EQ(dialogs.last(), QStringLiteral("Save trend jpeg as?"));
     EXPECT_TRUE(fileType(path).startsWith(QStringLiteral("JPEG image data"))) << fileType(path).toStdString();
+}
+
+TEST_F(TrendWindowTest, TheTuningMenuNeedsAnEnabledSingleLoopDevice) {
+    ModbusBus bus(SerialSettings{});
+    QAction item;
+    services->comms->activeDeviceList = {0};
+    EXPECT_EQ(trendmenu::onMnuTuneClick(*area, bus, &item), nullptr);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("There are no devices enabled in system!\r\nEnable devices from the Setup menu."));
+    services->comms->activeDeviceList = {1, 2, 0};
+    services->ctrlData->controllerType[0] = 0;
+    services->ctrlData->controllerType[1] = 18;
+    EXPECT_EQ(trendmenu::onMnuTuneClick(*area, bus, &item), nullptr);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("There are no single loop controllers enabled\r\nin system. Enable Device controls from the Setup menu."));
+    EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(TrendWindowTest, TheTuningTrendSetUpTakesMinutesWithinTheHour) {
+    ModbusBus bus(SerialSettings{});
+    QAction item;
+    services->comms->activeDeviceList = {1, 2, 0};
+    frmTuneSettings* t = trendmenu::onMnuTuneClick(*area, bus, &item);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ControlTuneSelect->count(), 2);
+    t->iPlotX->setSpan(ChartView::X, 90.0 / 1440);
+    services->gui->curTrendForm = QStringLiteral("Loop Tuning");
+    TrendSetup dlg;
+    dlg.fillFromTune(*t);
+    EXPECT_EQ(dlg.TrendMinutesAnalog->value(), 30);
+    EXPECT_FALSE(dlg.TrendDaysAnalog->isEnabled());
+    EXPECT_EQ(dlg.PenAssign[2]->currentText(), QStringLiteral("% Out = "));
+    EXPECT_FALSE(dlg.PWidth[3]->isEnabled());
+    dlg.TrendZeroAnalog->setValue(-50);
+    dlg.TrendSpanAnalog->setValue(150);
+    dlg.okButton();
+    EXPECT_DOUBLE_EQ(t->iPlotX->span(ChartView::X), 30.0 / 1440);
+    EXPECT_DOUBLE_EQ(t->startYAxis, 200);
+    EXPECT_EQ(t->plotTrend, 2);
+    EXPECT_DOUBLE_EQ(t->PVbar->positionMin(), -50);
+    EXPECT_DOUBLE_EQ(t->OutBar->positionMax(), 150);
+    EXPECT_TRUE(t->Timer1.enabled());
 }
