@@ -45,6 +45,9 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_plot);
     m_plot->setNoAntialiasingOnDrag(true);
+    // Trends redraw several times a second in many windows: plain lines draw far cheaper.
+    m_plot->setNotAntialiasedElements(QCP::aeAll);
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
     m_plot->setInteractions(QCP::iRangeDrag);
     m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
     m_plot->axisRect()->setRangeZoom(Qt::Orientations());
