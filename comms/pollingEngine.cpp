@@ -7,7 +7,6 @@
 #include "comms/scalingCls.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 
 #include <QRandomGenerator>
@@ -94,12 +93,9 @@ void pollingEngine::wrapPosition() {
 }
 
 void pollingEngine::scanCompletion() {
-    Services& s = svc();
-    s.comms->devicesScanComplete = true;
+    svc().comms->devicesScanComplete = true;
     emit statusText(QStringLiteral("BRK Kestova:"));
-    step([&s] {
-        if (!s.logging->deviceLogActive[kSystemLogSlot] && s.logging->logOnStartup == 1) s.logging->inititatelogOnStartup();
-    });
+    emit scanComplete();
 }
 
 void pollingEngine::onReadComplete() {
@@ -148,7 +144,9 @@ void pollingEngine::onReadError(qint16 errorCode) {
         if (pos < 0 || pos >= kDevices) return;
         if (++c.commReadErrCount[pos] > 2) {
             c.commReadErrCount[pos] = 0;
-            svc().error->writeErrorToLogger(errorCode);  // names the node at the current position
+            // Names the node at the current position.
+            const int node = pos < c.activeDeviceList.size() ? c.activeDeviceList[pos] : -1;
+            svc().error->writeErrorToLogger(errorCode, node);
         }
     });
     if (c.resetReadAdd) {

@@ -1,7 +1,10 @@
+#include "app/createServices.h"
 #include "support/TestSupport.h"
 
+#include "comms/commsCls.h"
+
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -29,7 +32,7 @@ void StationTest::SetUp() {
     dir = std::make_unique<QTemporaryDir>();
     services = std::make_unique<Services>();
     Services::setCurrent(services.get());
-    services->createAll();
+    createServices(*services);
     services->fileIo->defaultFilePath = dir->path();
     msg::setHandler([this](const msg::Request& r) {
         boxes << r;
@@ -37,8 +40,23 @@ void StationTest::SetUp() {
     });
 }
 
+void StationTest::useUnreachableWriteControl() {
+    SerialSettings none;
+    none.port = dir->path() + QStringLiteral("/no-such-port");
+    unreachableBus = std::make_unique<ModbusBus>(none);
+    services->comms->simActive = false;
+    services->comms->modbusWriteControl = unreachableBus->channel();
+    // The write path learns of each write's end from the polling engine; here it ends at once.
+    QObject::connect(services->comms->modbusWriteControl, &ModbusChannel::commError, [this] {
+        services->comms->lastWriteComplete = false;
+        services->comms->writeFinished();
+    });
+}
+
 void StationTest::TearDown() {
     msg::setHandler({});
+    if (unreachableBus) services->comms->modbusWriteControl = nullptr;
+    unreachableBus.reset();
     Services::setCurrent(nullptr);
     services.reset();
     dir.reset();
@@ -70,5 +88,5 @@ void MainWindowOnlyTest::TearDown() {
 void MainWindowOnlyTest::newMainWindow() {
     delete main;
     main = new frmMain;
-    services->mainWindow = main;
+    services->shell = main;
 }

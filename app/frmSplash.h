@@ -6,6 +6,7 @@
 
 class QLabel;
 class Services;
+class frmMain;
 
 class frmSplash : public QDialog {
     Q_OBJECT
@@ -26,10 +27,11 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void checkPrevInstance();
+    bool checkPrevInstance();  // false: another instance runs and the start ends
     void readConfiguration();
     void onTick();
     Services& m_svc;
+    frmMain* m_main = nullptr;  // owned by Qt; lives past this window
 };
 
 // Fails the start-up: the message, then the process ends at once.

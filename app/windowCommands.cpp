@@ -1,4 +1,4 @@
-#include "core/windowCommands.h"
+#include "app/windowCommands.h"
 
 #include "alarms/AlarmLog.h"
 #include "alarms/frmEmailSettings.h"
@@ -10,8 +10,8 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmAbout.h"
-#include "core/frmMain.h"
+#include "app/frmAbout.h"
+#include "app/frmMain.h"
 #include "logging/frmHistory.h"
 #include "logging/frmLogOv.h"
 #include "logging/frmLoggingSetup.h"

@@ -1,26 +1,28 @@
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 
 #include "alarms/AduCardCls.h"
 #include "alarms/WebPageCls.h"
 #include "comms/commsCls.h"
-#include "comms/modeCommands.h"
+#include "app/modeCommands.h"
 #include "comms/pollingEngine.h"
 #include "comms/screenConfigCls.h"
 #include "core/Clock.h"
 #include "core/ProcessExit.h"
+#include "alarms/AlarmLog.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/guiCls.h"
-#include "core/projectCommands.h"
+#include "app/projectCommands.h"
 #include "core/windowApiCls.h"
-#include "core/windowCommands.h"
+#include "app/windowCommands.h"
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
-#include "security/securityMenu.h"
+#include "app/securityMenu.h"
 #include "thumbnails/frmMainDisplay.h"
+#include "app/thumbnailMenu.h"
 #include "thumbnails/thumbnailBanks.h"
 
 #include <QActionGroup>
@@ -65,6 +67,14 @@ frmMain::frmMain() {
     svc().comms->modbusWriteControl = Modctl2;
     polling = new pollingEngine(*Modctl1, *Modctl2, this);
     connect(polling, &pollingEngine::statusText, this, &frmMain::setStatusText);
+    // The first complete scan may start the system log.
+    connect(polling, &pollingEngine::scanComplete, this, [] {
+        try {
+            loggingCls& g = *svc().logging;
+            if (!g.deviceLogActive[kSystemLogSlot] && g.logOnStartup == 1) g.inititatelogOnStartup();
+        } catch (const KestovaError&) {
+        }
+    });
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
     connect(&guiTimer, &QTimer::timeout, this, &frmMain::onGuiTick);
     connect(&multiLogTimer, &QTimer::timeout, this, [] { svc().logging->multiLogTick(); });
@@ -405,3 +415,17 @@ void frmMain::closeEvent(QCloseEvent* e) {
     svc().aduCard->closeAduDev();
     processexit::endNow(0);
 }
+
+void frmMain::pauseScanning() {
+    commsTimer.stop();
+    guiTimer.stop();
+    if (AlarmLog* a = svc().alarmLog) a->Timer1.stop();
+}
+
+void frmMain::resumeScanning() {
+    commsTimer.start();
+    guiTimer.start();
+    if (AlarmLog* a = svc().alarmLog) a->Timer1.start();
+}
+
+frmMain* stationMainWindow() { return Services::exists() ? dynamic_cast<frmMain*>(svc().shell) : nullptr; }

@@ -1,16 +1,17 @@
-#include "core/frmSplash.h"
+#include "app/createServices.h"
+#include "app/frmSplash.h"
 
 #include "alarms/AduCardCls.h"
 #include "alarms/AlarmLog.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
 #include "core/ProcessExit.h"
-#include "core/configReaders.h"
+#include "app/configReaders.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "core/frmLogger.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -72,46 +73,49 @@ void frmSplash::paintEvent(QPaintEvent*) {
 
 void frmSplash::load() {
     // 1-2: the global services in their fixed order, then the cipher.
-    m_svc.createAll();
+    createServices(m_svc);
     // 3: the hidden main window; its own load maximises it and selects real-time mode.
-    m_svc.mainWindow = new frmMain;
+    m_main = new frmMain;
+    m_svc.shell = m_main;
     m_svc.idle.install();
     try {
         versionLab->setText(versionText());
         theCount = 1;
         m_svc.fileIo->defaultFilePath = QDir::currentPath();
         m_svc.aduCard->openAduDev();
-        checkPrevInstance();
+        if (!checkPrevInstance()) return;
         readConfiguration();
         if (m_svc.security->Enable21Cfr && m_svc.security->AuditOn)
             m_svc.security->sysWriteAtrail(QStringLiteral("System"), QStringLiteral("System Started"));
     } catch (...) {
         startupFailure();
+        return;
     }
     Timer1.start();
     if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
     show();
 }
 
-void frmSplash::checkPrevInstance() {
-    if (m_svc.instanceLock.acquire()) return;
+bool frmSplash::checkPrevInstance() {
+    if (m_svc.instanceLock.acquire()) return true;
     Timer1.stop();
     msg::box(QStringLiteral("The application is already running! Please check the\r\ntaskbar or background window for active version."),
              msg::Question | msg::OKOnly, msg::appTitle());
     processexit::endNow(1);
+    return false;
 }
 
 void frmSplash::readConfiguration() {
     readConfigFiles(m_svc, ConfigRead::StartUp);
     m_svc.screenConfig->readScreenConfigFile();
-    m_svc.mainWindow->configMainMenu();
+    m_main->configMainMenu();
     m_svc.ctrlData->activateControllers();
     m_svc.logging->initLogArray();
 }
 
 void frmSplash::onTick() {
     if (++theCount <= 10) return;
-    frmMain* main = m_svc.mainWindow;
+    frmMain* main = m_main;
     auto step = [this](const std::function<void()>& fn) {
         try {
             fn();
