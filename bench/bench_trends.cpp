@@ -1,6 +1,7 @@
 // Eight real-time trend windows of twelve pens each sampling live tags at the fastest rate
 // (100 ms), against the same eight windows without pens: CPU per second of trend. And the
 // memory a day of 1 Hz sampling leaves behind (each pen's ring is bounded).
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -38,7 +39,7 @@ struct TrendStation {
     explicit TrendStation(int pens) {
         QStandardPaths::setTestModeEnabled(true);
         Services::setCurrent(&s);
-        s.createAll();
+        createServices(s);
         s.fileIo->defaultFilePath = dir.path();
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         commsCls& c = *s.comms;

@@ -4,6 +4,7 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/Services.h"
+#include "core/StationShell.h"
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -68,5 +69,20 @@ frmTuneSettings* onMnuTuneClick(QMdiArea& area, ModbusBus& bus, QAction* item) {
         QObject::connect(w, &frmTuneSettings::closed, item, [item] { item->setEnabled(true); });
     }
     return w;
+}
+
+void connectTrendMenu(StationShell& shell, std::function<ModbusBus*()> bus) {
+    StationShell* sh = &shell;
+    for (int n = 1; n <= 8; ++n)
+        if (QAction* a = shell.menuItem(QStringLiteral("mnuTrend%1").arg(n)))
+            QObject::connect(a, &QAction::triggered, a, [sh, a, n] {
+                if (QMdiArea* area = sh->childArea()) mnuTrend_Click(*area, a, n);
+            });
+    if (QAction* a = shell.menuItem(QStringLiteral("mnuTune")))
+        QObject::connect(a, &QAction::triggered, a, [sh, a, bus = std::move(bus)] {
+            QMdiArea* area = sh->childArea();
+            ModbusBus* b = bus ? bus() : nullptr;
+            if (area && b) onMnuTuneClick(*area, *b, a);
+        });
 }
 }  // namespace trendmenu
