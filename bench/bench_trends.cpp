@@ -89,8 +89,9 @@ void BM_EightTrendsTwelvePens(benchmark::State& state) { trendSecond(state, 12);
 void BM_EightTrendsNoPens(benchmark::State& state) { trendSecond(state, 0); }
 
 void BM_DayAtOneHertzMemory(benchmark::State& state) {
-    const double before = residentMb();
     TrendStation st(12);
+    QCoreApplication::processEvents();
+    const double before = residentMb();  // the windows themselves are not counted
     for (auto _ : state) {
         double x = 46000;
         for (int t = 0; t < 86400; ++t) {

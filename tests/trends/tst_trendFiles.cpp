@@ -146,3 +146,28 @@ TEST(TrendFile, CountsRoundHalfToEvenAndMustFitSixteenBits) {
     l << QStringLiteral("0");
     EXPECT_FALSE(trendfile::read(l, 151).ok());
 }
+
+TEST(TrendFile, GarbageNeverBreaksTheReaders) {
+    // Lines cut from real files, numbers at the edges of their kinds and plain noise.
+    const QStringList pool = {QString(),       QStringLiteral(" 0 "), QStringLiteral("-1"), QStringLiteral("32768"),
+                              QStringLiteral("2147483648"), QStringLiteral("1e308"), QStringLiteral("nan"),
+                              QStringLiteral("inf"), QStringLiteral(" 3 "), QStringLiteral("Zone 1"),
+                              QStringLiteral("\xff\xfe"), QStringLiteral("-32769"), QStringLiteral(" 12 ")};
+    quint32 seed = 7;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int readWhole = 0;
+    for (int run = 0; run < 3000; ++run) {
+        QStringList lines;
+        const int n = int(next() % 160);
+        for (int i = 0; i < n; ++i) lines << pool[int(next() % quint32(pool.size()))];
+        const auto r = trendfile::read(lines, run % 2 ? trendfile::kViewMaxLines : trendfile::kSettingsMaxLines);
+        if (r.ok()) {
+            ++readWhole;
+            // What was read writes back to a file that reads the same.
+            const auto again = trendfile::read(trendfile::write(r.data), trendfile::kSettingsMaxLines);
+            EXPECT_TRUE(again.ok() || trendfile::write(r.data).size() > trendfile::kSettingsMaxLines);
+            EXPECT_EQ(again.data.pens, r.data.pens);
+        }
+    }
+    EXPECT_GT(readWhole, 0) << "some of the noise must make a whole file";
+}

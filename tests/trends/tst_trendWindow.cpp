@@ -308,3 +308,13 @@ TEST_F(TrendWindowTest, TheTuningTrendSetUpTakesMinutesWithinTheHour) {
     EXPECT_DOUBLE_EQ(t->OutBar->positionMax(), 150);
     EXPECT_TRUE(t->Timer1.enabled());
 }
+
+TEST_F(TrendWindowTest, TheDemoProjectsTrendOneOpensWithItsPens) {
+    copyDemoDefaults();
+    Ctrend1* w = trendmenu::showTrend(*area, QStringLiteral("Trend1"), 1);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Trend1"));
+    EXPECT_EQ(w->trendArray(), (QVector<int16_t>{60, 61, 120}));
+    EXPECT_EQ(w->iPlotX->channelCount(), 3);
+    EXPECT_TRUE(w->Timer1.enabled());
+}
