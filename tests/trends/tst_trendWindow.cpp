@@ -13,6 +13,7 @@
 #include "trends/frmTuneSettings.h"
 #include "platform/InstrLedBar.h"
 #include "platform/ModbusBus.h"
+#include "platform/Settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -317,4 +318,31 @@ TEST_F(TrendWindowTest, TheDemoProjectsTrendOneOpensWithItsPens) {
     EXPECT_EQ(w->trendArray(), (QVector<int16_t>{60, 61, 120}));
     EXPECT_EQ(w->iPlotX->channelCount(), 3);
     EXPECT_TRUE(w->Timer1.enabled());
+}
+
+TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
+    ModbusBus bus(SerialSettings{});
+    QAction item;
+    services->comms->activeDeviceList = {1, 2, 0};
+    settings::setText(QStringLiteral("Loop Tuning"), QStringLiteral("XMinorCount"), QStringLiteral("many"));
+    QPointer<frmTuneSettings> t = trendmenu::onMnuTuneClick(*area, bus, &item);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->iPlotX->minorCount(ChartView::X), 3) << "a value that does not convert keeps the designed one";
+    EXPECT_DOUBLE_EQ(t->iPlotX->span(ChartView::X), 0.00694444444444444);
+    t->iPlotX->setSpan(ChartView::Y, 250);
+    t->startYAxis = 250;
+    t->valSlide->setPosition(50);  // zoomed: the un-zoomed span is saved
+    t->close();
+    QTRY_VERIFY(!t);
+    EXPECT_EQ(settings::text(QStringLiteral("Loop Tuning"), QStringLiteral("PlotYSpan")), QStringLiteral("250"));
+    EXPECT_TRUE(item.isEnabled());
+
+    t = trendmenu::onMnuTuneClick(*area, bus, &item);
+    EXPECT_DOUBLE_EQ(t->iPlotX->span(ChartView::Y), 250);
+    EXPECT_DOUBLE_EQ(t->PVbar->positionMax(), 250);
+    t->iPlotX->setSpan(ChartView::Y, 75);
+    t->showMinimized();
+    t->close();
+    QTRY_VERIFY(!t);
+    EXPECT_EQ(settings::text(QStringLiteral("Loop Tuning"), QStringLiteral("PlotYSpan")), QStringLiteral("250"));
 }
