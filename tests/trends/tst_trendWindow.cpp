@@ -341,6 +341,7 @@ TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
     EXPECT_DOUBLE_EQ(t->iPlotX->span(ChartView::Y), 250);
     EXPECT_DOUBLE_EQ(t->PVbar->positionMax(), 250);
     t->iPlotX->setSpan(ChartView::Y, 75);
+    t->startYAxis = 75;
     t->showMinimized();
     t->close();
     QTRY_VERIFY(!t);
