@@ -329,6 +329,8 @@ TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->iPlotX->minorCount(ChartView::X), 3) << "a value that does not convert keeps the designed one";
     EXPECT_DOUBLE_EQ(t->iPlotX->span(ChartView::X), 0.00694444444444444);
+    t->resize(twips::toPx(12000), twips::toPx(4000));
+    EXPECT_EQ(t->size(), QSize(twips::toPx(9750), twips::toPx(5880)));
     t->iPlotX->setSpan(ChartView::Y, 250);
     t->startYAxis = 250;
     t->valSlide->setPosition(50);  // zoomed: the un-zoomed span is saved
