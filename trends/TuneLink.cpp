@@ -18,6 +18,11 @@ TuneLink::TuneLink(ModbusBus& bus, QObject* parent) : QObject(parent), m_read(bu
     });
 }
 
+TuneLink::~TuneLink() {
+    delete m_read.data();
+    delete m_write.data();
+}
+
 bool TuneLink::refused() {
     const commsCls& c = *svc().comms;
     return c.simActive || c.profWriteActive;

@@ -19,6 +19,8 @@ class TuneLink : public QObject {
     Q_OBJECT
 public:
     explicit TuneLink(ModbusBus& bus, QObject* parent = nullptr);
+    // The channels go with the window; the bus drops what they still had queued.
+    ~TuneLink() override;
 
     enum class Start { Started, Busy, Refused };
     // Refused (without a word) in simulation or during a schedule transfer.

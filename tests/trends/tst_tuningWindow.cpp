@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <cmath>
 
@@ -67,6 +68,16 @@ protected:
         QList<Wire> out;
         for (const QJsonObject& r : requestsOf(node, 6)) out << Wire{r[QStringLiteral("addr")].toInt(), r[QStringLiteral("value")].toInt()};
         return out;
+    }
+    // Whatever was started before is on the wire by the time a read queued now completes.
+    void settle() {
+        read->slaveAddress = 1;
+        read->writeMode = 0;
+        read->startRegister = 129;
+        read->registerCount = 14;
+        QSignalSpy done(read, &ModbusChannel::readComplete);
+        ASSERT_TRUE(read->startTransaction());
+        ASSERT_TRUE(done.wait(5000));
     }
     void denyRight25() {
         securityCls& s = *services->security;
@@ -156,7 +167,7 @@ TEST_F(TuningTest, AValueThatDoesNotFitRefusesTheWholeWrite) {
     w->writeTuneValues();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Nothing was written.")));
-    QTest::qWait(300);
+    settle();
     EXPECT_TRUE(writesTo(3).isEmpty());
 }
 
@@ -166,7 +177,7 @@ TEST_F(TuningTest, WithoutRight25NothingIsWritten) {
     w->setpointCommit(100.0);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Access denied to operator level security!"));
-    QTest::qWait(300);
+    settle();
     EXPECT_TRUE(writesTo(1).isEmpty());
 }
 
@@ -174,8 +185,9 @@ TEST_F(TuningTest, DuringAScheduleTransferNothingIsReadOrWritten) {
     comms().profWriteActive = true;
     w->readTuneValues();
     w->writeTuneValues();
-    QTest::qWait(300);
-    EXPECT_TRUE(requestsOf(1).isEmpty());
+    settle();
+    EXPECT_EQ(requestsOf(1).size(), 1) << "only the settling read";
+    EXPECT_TRUE(writesTo(1).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -211,7 +223,6 @@ TEST_F(TuningTest, AStaleReplyAfterADeviceChangeIsDropped) {
     w->readTuneValues();
     choose(2);
     ASSERT_TRUE(waitFor([&] { return requestsOf(1, 3).size() == 1 && !w->link->readBusy(); }));
-    QTest::qWait(100);
     EXPECT_EQ(w->ResetValueX1->value(), 0);
     EXPECT_EQ(w->CoolPBX1->value(), 1);
     EXPECT_TRUE(boxes.isEmpty());
@@ -269,4 +280,14 @@ TEST_F(TuningTest, TheTickSamplesPvSpAndOutputOfTheChosenDevice) {
     EXPECT_EQ(w->iPlotX->point(1, 0).y(), 30.0);
     EXPECT_TRUE(std::isnan(w->iPlotX->point(2, 0).y()));
     EXPECT_EQ(w->CPV->value(), 25.0);
+}
+
+TEST_F(TuningTest, ClosingDuringAReadLeavesTheBusWorking) {
+    ASSERT_EQ(sim->command(QStringLiteral("delay 1 300")), QStringLiteral("ok"));
+    w->readTuneValues();
+    w->close();
+    QTRY_VERIFY(!w);
+    ASSERT_TRUE(waitFor([&] { return requestsOf(1, 3).size() == 1; }));
+    settle();
+    EXPECT_TRUE(boxes.isEmpty());
 }
