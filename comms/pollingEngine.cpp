@@ -2,9 +2,10 @@
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "comms/scalingCls.h"
+#include "core/LogCategories.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "platform/ModbusBus.h"
@@ -12,14 +13,16 @@
 #include <QRandomGenerator>
 
 namespace {
-bool astrelFamily(int16_t type) { return type == 0 || type == 19; }
 
 // A failing step is skipped and the handler goes on with the next one.
 template <typename F>
 void step(F&& f) {
     try {
         f();
+    } catch (const KestovaError& e) {
+        qCDebug(lcComms) << "step skipped:" << e.failure().number << e.failure().description;
     } catch (...) {
+        qCDebug(lcComms) << "step skipped";
     }
 }
 }  // namespace
