@@ -115,3 +115,28 @@ TEST_F(TuneFileTest, DamagedFilesKeepWhatCameBefore) {
     bad[6] = enc(QStringLiteral("seven"));
     EXPECT_EQ(tunefile::read(bad, dec).count, 6);
 }
+
+TEST(TuneFile, NoiseIsReadUpToItsFirstBadLine) {
+    const tunefile::Cipher plain = [](const QString& t) { return t; };
+    const QStringList pool = {QStringLiteral("1"), QStringLiteral(" 2.5 "), QString(), QStringLiteral("x"),
+                              QStringLiteral("1e400"), QStringLiteral("-0"), QStringLiteral("3000000000")};
+    quint32 seed = 11;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int whole = 0;
+    for (int run = 0; run < 3000; ++run) {
+        QStringList lines;
+        const int n = int(next() % 14);
+        for (int i = 0; i < n; ++i) lines << pool[int(next() % quint32(pool.size()))];
+        const auto r = tunefile::read(lines, plain);
+        ASSERT_LE(r.count, tunefile::kLines);
+        for (int i = 0; i < r.count; ++i) ASSERT_TRUE(r.values[size_t(i)].has_value());
+        if (r.count < tunefile::kLines && n <= tunefile::kMaxLines && r.count < n) {
+            const QString bad = lines[r.count].trimmed();
+            EXPECT_TRUE(bad.isEmpty() || bad == QLatin1String("x") || bad == QLatin1String("1e400") ||
+                        (r.count == 8 && bad == QLatin1String("3000000000")))
+                << "stopped at a good line: " << bad.toStdString();
+        }
+        whole += r.ok();
+    }
+    EXPECT_GT(whole, 0);
+}
