@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -32,6 +33,56 @@ namespace {
 class RingData : public QCPGraphDataContainer {
 public:
     void dropOldest(int n) { mData.erase(mData.begin() + mPreallocSize, mData.begin() + mPreallocSize + n); }
+};
+
+// A legend line drawn from a picture that is only made again when its text or colours change:
+// laying text out on every replot of many busy charts costs more than the lines themselves.
+class CachedLegendItem : public QCPAbstractLegendItem {
+public:
+    CachedLegendItem(QCPLegend* legend, QCPGraph* graph) : QCPAbstractLegendItem(legend), m_graph(graph) {}
+    void setText(const QString& t) {
+        if (t != m_text) m_text = t, m_cache = QPixmap();
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    QSize iconSize() const { return mParentLegend->iconSize(); }
+    QSize textSize() const {
+        const QFontMetrics fm(mFont);
+        return {fm.horizontalAdvance(m_text), fm.height()};
+    }
+    QSize minimumOuterSizeHint() const override {
+        const QSize t = textSize(), i = iconSize();
+        return QSize(i.width() + mParentLegend->iconTextPadding() + t.width(), std::max(i.height(), t.height())) +
+               QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+    }
+    void draw(QCPPainter* painter) override {
+        const QPen pen = m_graph->pen();
+        const QSize size = mRect.size();
+        if (m_cache.isNull() || m_cache.size() != size || m_pen != pen || m_color != mTextColor) {
+            m_pen = pen;
+            m_color = mTextColor;
+            m_cache = QPixmap(size.expandedTo(QSize(1, 1)));
+            m_cache.fill(Qt::transparent);
+            QPainter p(&m_cache);
+            const QSize i = iconSize();
+            const int y = size.height() / 2;
+            p.setPen(pen);
+            p.drawLine(0, y, i.width(), y);
+            p.setFont(mFont);
+            p.setPen(mTextColor);
+            p.drawText(QRect(i.width() + mParentLegend->iconTextPadding(), 0, size.width(), size.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        }
+        painter->drawPixmap(mRect.topLeft(), m_cache);
+    }
+
+private:
+    QCPGraph* m_graph;
+    QString m_text;
+    QPixmap m_cache;
+    QPen m_pen;
+    QColor m_color;
 };
 
 const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xFFFF00, 0xFF00FF, 0x0080FF,
@@ -76,6 +127,7 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
         setTitleColor(a, wincolor::White);
     }
     setTitleColor(m_titleColor);
+    m_plot->setAutoAddPlottableToLegend(false);
     m_plot->legend->setVisible(true);
     setLegendColor(m_legendColor);
     setLegendBackground(wincolor::Blue);
@@ -263,6 +315,7 @@ int ChartView::addChannel() {
     QCPGraph* g = m_plot->addGraph();
     g->setData(QSharedPointer<QCPGraphDataContainer>(new RingData));
     g->setAdaptiveSampling(true);
+    m_plot->legend->addItem(new CachedLegendItem(m_plot->legend, g));
     const int32_t c = defaultPenColor(i);
     m_channels.push_back({g, QString(), c, 1, kDefaultRing, qQNaN()});
     g->setPen(QPen(wincolor::toQColor(c), 1));
@@ -271,6 +324,7 @@ int ChartView::addChannel() {
 }
 
 void ChartView::removeAllChannels() {
+    m_plot->legend->clearItems();
     m_plot->clearGraphs();
     m_channels.clear();
     redraw();
@@ -373,14 +427,36 @@ void ChartView::placeCursor() {
 }
 
 void ChartView::beforeReplot() {
-    // The legend shows each channel's title with its newest value.
-    for (Channel& c : m_channels) {
+    // The legend shows each channel's title with its newest value, renewed at most once a second
+    // (a later replot is asked for when a value is held back).
+    const bool due = !m_legendClock.isValid() || m_legendClock.elapsed() >= 1000;
+    bool held = false;
+    for (int i = 0; i < channelCount(); ++i) {
+        const Channel& c = m_channels[size_t(i)];
         QString name = c.title;
         if (!std::isnan(c.last)) {
             if (!name.isEmpty() && !name.endsWith(QLatin1Char(' '))) name += QStringLiteral("  ");
             name += QString::number(c.last, 'f', m_yTicker->decimals);
         }
-        if (c.graph->name() != name) c.graph->setName(name);
+        auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(i));
+        if (!item || item->text() == name) continue;
+        // A new title shows at once; a new value waits for the next renewal.
+        if (due || !item->text().startsWith(c.title) || item->text().isEmpty()) item->setText(name);
+        else held = true;
+    }
+    if (due) m_legendClock.start();
+    if (held && !m_legendPending) {
+        m_legendPending = true;
+        QTimer::singleShot(1000 - int(std::min<qint64>(m_legendClock.elapsed(), 999)), this, [this] {
+            m_legendPending = false;
+            redraw();
+        });
     }
     placeCursor();
+}
+
+QString ChartView::legendText(int ch) const {
+    channel(ch);
+    auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(ch));
+    return item ? item->text() : QString();
 }

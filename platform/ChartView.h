@@ -6,6 +6,7 @@
 // Drawing is coalesced: every change queues one replot for the next pass of the event loop.
 // A channel keeps at most its ring-buffer size of points (the oldest drop out). A channel index
 // outside 0..channelCount()-1 throws std::out_of_range. GUI thread only.
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -90,6 +91,8 @@ public:
     int pointCount(int ch) const;
     QPointF point(int ch, int k) const;  // a gap has a NaN y
     int32_t defaultPenColor(int ch) const;
+    // The channel's line in the legend: its title and newest value (renewed at most once a second).
+    QString legendText(int ch) const;
 
     // Data cursor: shows X and Y of channel 0 at its place (percent of the plot's width).
     void setCursorVisible(bool on);
@@ -134,4 +137,6 @@ private:
     int32_t m_scaleColor[2], m_labelsColor[2], m_axisTitleColor[2];
     // Spans as set: a range far from 0 (day numbers) would give them back with rounding noise.
     double m_span[2] = {0.0069, 100};
+    QElapsedTimer m_legendClock;
+    bool m_legendPending = false;
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <qcustomplot.h>
+
 #include <cmath>
 
 TEST(ChartView, ARingKeepsTheNewestPoints) {
@@ -61,4 +64,21 @@ TEST(WinColor, RedInTheLowByte) {
     EXPECT_EQ(wincolor::toQColor(255), QColor(255, 0, 0));
     EXPECT_EQ(wincolor::fromQColor(QColor(0, 0, 255)), 16711680);
     EXPECT_EQ(wincolor::fromQColor(Qt::white), 16777215);
+}
+
+TEST(ChartView, TheLegendShowsTitlesAtOnceAndNewValuesAtMostOnceASecond) {
+    ChartView c;
+    const int ch = c.addChannel();
+    c.setDecimals(ChartView::Y, 1);
+    c.setChannelTitle(ch, QStringLiteral("PV = "));
+    c.addPoint(ch, 46000, 25);
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("PV = 25.0"));
+    c.addPoint(ch, 46000.1, 26);
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("PV = 25.0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.legendText(ch) == QStringLiteral("PV = 26.0"); }, 3000));
+    c.setChannelTitle(ch, QStringLiteral("Zone"));
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("Zone  26.0"));
 }

@@ -127,5 +127,5 @@ TEST_F(HistoryPlotTest, AMinimisedPlotDoesNotClose) {
     ASSERT_TRUE(h);
     h->showNormal();
     h->close();
-    QTRY_VERIFY(!h);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h; }, 5000));
 }

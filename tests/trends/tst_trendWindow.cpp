@@ -97,7 +97,7 @@ TEST_F(TrendWindowTest, SetUpWithPensInRowsOneAndFiveSamplesThemAndSavesTheFile)
 
     live(0, 21.5);
     live(64, QStringLiteral("30.0"));
-    QTRY_VERIFY_WITH_TIMEOUT(w->iPlotX->pointCount(1) >= 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->iPlotX->pointCount(1) >= 2; }, 10000));
     const QPointF a = w->iPlotX->point(0, 0), b = w->iPlotX->point(1, 0);
     EXPECT_EQ(a.x(), b.x()) << "the pens of one sample share one X";
     EXPECT_EQ(a.y(), 21.5);
@@ -181,7 +181,7 @@ TEST_F(TrendWindowTest, ABadPenInAWindowWritesOneErrorLogLine) {
     setUp(*w, {{0, 0}, {1, 1}}, 1);
     live(0, QStringLiteral("Open"));
     live(1, 5.0);
-    QTRY_VERIFY_WITH_TIMEOUT(w->iPlotX->pointCount(1) >= 3, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->iPlotX->pointCount(1) >= 3; }, 10000));
     const QStringList log = errorLog();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].contains(QStringLiteral("in function Ctrend1 - Timer1_Timer occurred."))) << log[0].toStdString();
@@ -254,7 +254,7 @@ TEST_F(TrendWindowTest, TooSmallInOneDirectionResetsBothAndMinimisedWindowsStayO
     ASSERT_TRUE(w) << "no close during the GUI refresh";
     services->gui->updateInProgress = false;
     w->close();
-    QTRY_VERIFY(!w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000));
 }
 
 TEST_F(TrendWindowTest, JpegOfTheTrendProposesTheCaption) {
@@ -335,7 +335,7 @@ TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
     t->startYAxis = 250;
     t->valSlide->setPosition(50);  // zoomed: the un-zoomed span is saved
     t->close();
-    QTRY_VERIFY(!t);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t; }, 5000));
     EXPECT_EQ(settings::text(QStringLiteral("Loop Tuning"), QStringLiteral("PlotYSpan")), QStringLiteral("250"));
     EXPECT_TRUE(item.isEnabled());
 
@@ -346,6 +346,6 @@ TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
     t->startYAxis = 75;
     t->showMinimized();
     t->close();
-    QTRY_VERIFY(!t);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t; }, 5000));
     EXPECT_EQ(settings::text(QStringLiteral("Loop Tuning"), QStringLiteral("PlotYSpan")), QStringLiteral("250"));
 }

@@ -286,7 +286,7 @@ TEST_F(TuningTest, ClosingDuringAReadLeavesTheBusWorking) {
     ASSERT_EQ(sim->command(QStringLiteral("delay 1 300")), QStringLiteral("ok"));
     w->readTuneValues();
     w->close();
-    QTRY_VERIFY(!w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000));
     ASSERT_TRUE(waitFor([&] { return requestsOf(1, 3).size() == 1; }));
     settle();
     EXPECT_TRUE(boxes.isEmpty());
