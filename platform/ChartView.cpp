@@ -1,8 +1,10 @@
 #include "platform/ChartView.h"
 
+#include "platform/ChartMeasure.h"
 #include "platform/ChartTime.h"
 #include "platform/WinColor.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTimer>
@@ -145,11 +147,17 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
 ChartView::~ChartView() = default;
 
 bool ChartView::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_plot && e->type() == QEvent::MouseMove && cursorVisible()) {
+    const bool press = e->type() == QEvent::MouseButtonPress, move = e->type() == QEvent::MouseMove;
+    if (o == m_plot && (press || move) && cursorVisible()) {
         auto* me = static_cast<QMouseEvent*>(e);
-        if (me->buttons() & Qt::RightButton) {
+        if (press && me->button() == Qt::RightButton) {
+            cursorMenu(me->globalPosition().toPoint());
+            return true;
+        }
+        if (me->buttons() & Qt::LeftButton) {
             const QRect r = m_plot->axisRect()->rect();
             if (r.width() > 0) setCursorPosition(100.0 * (me->position().x() - r.left()) / r.width());
+            return true;  // no dragging of the chart while the cursor is placed
         }
     }
     return QWidget::eventFilter(o, e);
@@ -390,6 +398,24 @@ void ChartView::trackTo(double x) {
     if (x > ax->range().upper) ax->setRange(x - m_span[X], x);
 }
 
+void ChartView::setCursorMode(CursorMode m) {
+    m_cursorMode = m;
+    redraw();
+}
+
+void ChartView::cursorMenu(const QPoint& at) {
+    QMenu menu(this);
+    const std::pair<const char*, CursorMode> kinds[] = {
+        {"Value X-Y", ValueXY}, {"Value X", ValueX}, {"Value Y", ValueY}, {"Period", Period}, {"Peak-Peak", PeakPeak}};
+    for (const auto& [text, mode] : kinds) {
+        QAction* a = menu.addAction(QString::fromLatin1(text));
+        a->setCheckable(true);
+        a->setChecked(mode == m_cursorMode);
+        connect(a, &QAction::triggered, this, [this, m = mode] { setCursorMode(m); });
+    }
+    menu.exec(at);
+}
+
 void ChartView::setCursorVisible(bool on) {
     m_cursorLine->setVisible(on);
     m_cursorText->setVisible(on);
@@ -403,15 +429,33 @@ void ChartView::setCursorPosition(double percent) {
 
 QString ChartView::cursorText() const {
     const double x = min(X) + span(X) * m_cursorPercent / 100.0;
-    QString t = QStringLiteral("X: ") + charttime::format(x, m_xTicker->format);
-    if (!m_channels.empty()) {
-        const auto d = m_channels.front().graph->data();
-        auto it = d->findBegin(x, false);
-        if (it != d->constEnd() && it != d->constBegin() && it->key > x) --it;
-        if (it != d->constEnd() && !std::isnan(it->value))
-            t += QStringLiteral("  Y: ") + QString::number(it->value, 'f', m_yTicker->decimals);
+    const QString xText = QStringLiteral("X: ") + charttime::format(x, m_xTicker->format);
+    const auto number = [this](double v) { return QString::number(v, 'f', m_yTicker->decimals); };
+    if (m_channels.empty()) return m_cursorMode == ValueY ? QString() : xText;
+    const auto d = m_channels.front().graph->data();
+    if (m_cursorMode == Period || m_cursorMode == PeakPeak) {
+        QVector<QPointF> inView;
+        for (auto it = d->findBegin(min(X), false); it != d->constEnd() && it->key <= max(X); ++it)
+            inView << QPointF(it->key, it->value);
+        if (m_cursorMode == PeakPeak) {
+            const auto pp = chartmeasure::peakToPeak(inView);
+            return QStringLiteral("Peak-Peak: ") + (pp ? number(*pp) : QStringLiteral("-"));
+        }
+        const auto per = chartmeasure::period(inView);
+        if (!per) return QStringLiteral("Period: -");
+        const qint64 secs = std::llround(*per * 86400);
+        return QStringLiteral("Period: %1:%2:%3")
+            .arg(secs / 3600)
+            .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(secs % 60, 2, 10, QLatin1Char('0'));
     }
-    return t;
+    QString yText;
+    auto it = d->findBegin(x, false);
+    if (it != d->constEnd() && it != d->constBegin() && it->key > x) --it;
+    if (it != d->constEnd() && !std::isnan(it->value)) yText = QStringLiteral("Y: ") + number(it->value);
+    if (m_cursorMode == ValueX) return xText;
+    if (m_cursorMode == ValueY) return yText;
+    return yText.isEmpty() ? xText : xText + QStringLiteral("  ") + yText;
 }
 
 void ChartView::placeCursor() {

@@ -94,7 +94,12 @@ public:
     // The channel's line in the legend: its title and newest value (renewed at most once a second).
     QString legendText(int ch) const;
 
-    // Data cursor: shows X and Y of channel 0 at its place (percent of the plot's width).
+    // Data cursor: shows X and Y of channel 0 at its place (percent of the plot's width), or a
+    // measure of channel 0 over the points in view. While it is shown a click places it and the
+    // right button offers its kinds.
+    enum CursorMode { ValueXY, ValueX, ValueY, Period, PeakPeak };
+    void setCursorMode(CursorMode m);
+    CursorMode cursorMode() const { return m_cursorMode; }
     void setCursorVisible(bool on);
     bool cursorVisible() const;
     void setCursorPosition(double percent);
@@ -131,6 +136,8 @@ private:
     QCPItemStraightLine* m_cursorLine;
     QCPItemText* m_cursorText;
     double m_cursorPercent = 50;
+    CursorMode m_cursorMode = ValueXY;
+    void cursorMenu(const QPoint& at);
     bool m_tracking = false;
     bool m_suspended = false;
     int32_t m_titleColor, m_background, m_legendColor;

@@ -1,4 +1,5 @@
 // The chart layer: ring buffers, tracking, spans and the day-number labels.
+#include "platform/ChartMeasure.h"
 #include "platform/ChartTime.h"
 #include "platform/ChartView.h"
 #include "platform/WinColor.h"
@@ -81,4 +82,32 @@ TEST(ChartView, TheLegendShowsTitlesAtOnceAndNewValuesAtMostOnceASecond) {
     c.setChannelTitle(ch, QStringLiteral("Zone"));
     c.plot()->replot();
     EXPECT_EQ(c.legendText(ch), QStringLiteral("Zone  26.0"));
+}
+
+TEST(ChartCursor, MeasuresChannelZeroInView) {
+    ChartView c;
+    c.setMin(ChartView::X, 46000);
+    c.setSpan(ChartView::X, 600 / 86400.0);
+    c.setDecimals(ChartView::Y, 1);
+    c.setDateTimeFormat(QStringLiteral("hh:nn:ss"));
+    const int ch = c.addChannel();
+    // A loop oscillating between 90 and 110 with a period of two minutes, one point a second.
+    for (int s = 0; s <= 600; ++s) c.addPoint(ch, 46000 + s / 86400.0, 100 + 10 * std::sin(2 * M_PI * s / 120.0));
+    c.setCursorVisible(true);
+    c.setCursorPosition(50);
+    c.setCursorMode(ChartView::ValueXY);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("X: 00:05:00  Y: 100.0"));
+    c.setCursorMode(ChartView::ValueY);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Y: 100.0"));
+    c.setCursorMode(ChartView::PeakPeak);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Peak-Peak: 20.0"));
+    c.setCursorMode(ChartView::Period);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Period: 0:02:00"));
+}
+
+TEST(ChartCursor, APeriodNeedsTwoCrossings) {
+    EXPECT_FALSE(chartmeasure::period({{0, 1}, {1, 2}, {2, 1}}).has_value());
+    EXPECT_FALSE(chartmeasure::period({}).has_value());
+    EXPECT_DOUBLE_EQ(*chartmeasure::period({{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}), 2.0);
+    EXPECT_FALSE(chartmeasure::peakToPeak({{0, qQNaN()}}).has_value());
 }
