@@ -398,6 +398,30 @@ void ChartView::trackTo(double x) {
     if (x > ax->range().upper) ax->setRange(x - m_span[X], x);
 }
 
+int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QString& text) {
+    channel(ch);
+    auto* t = new QCPItemText(m_plot);
+    t->position->setCoords(x, y);
+    t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    t->setColor(wincolor::toQColor(color));
+    t->setText(text);
+    t->setClipToAxisRect(true);
+    m_annotations.push_back(t);
+    redraw();
+    return int(m_annotations.size()) - 1;
+}
+
+void ChartView::removeAllAnnotations() {
+    for (QCPItemText* t : m_annotations) m_plot->removeItem(t);
+    m_annotations.clear();
+    redraw();
+}
+
+QString ChartView::annotationText(int i) const {
+    if (i < 0 || i >= annotationCount()) throw std::out_of_range("chart annotation");
+    return m_annotations[size_t(i)]->text();
+}
+
 void ChartView::setCursorMode(CursorMode m) {
     m_cursorMode = m;
     redraw();

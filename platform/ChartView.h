@@ -18,6 +18,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPItemText;
+class QCPItemTracer;
 class QPrinter;
 class ChartTicker;
 
@@ -94,6 +95,12 @@ public:
     // The channel's line in the legend: its title and newest value (renewed at most once a second).
     QString legendText(int ch) const;
 
+    // Annotations: a note at (x, y) of a channel's axes, in a colour; returns its index.
+    int addAnnotation(int ch, double x, double y, int32_t color, const QString& text);
+    void removeAllAnnotations();
+    int annotationCount() const { return int(m_annotations.size()); }
+    QString annotationText(int i) const;
+
     // Data cursor: shows X and Y of channel 0 at its place (percent of the plot's width), or a
     // measure of channel 0 over the points in view. While it is shown a click places it and the
     // right button offers its kinds.
@@ -135,6 +142,7 @@ private:
     std::vector<Channel> m_channels;
     QCPItemStraightLine* m_cursorLine;
     QCPItemText* m_cursorText;
+    std::vector<QCPItemText*> m_annotations;
     double m_cursorPercent = 50;
     CursorMode m_cursorMode = ValueXY;
     void cursorMenu(const QPoint& at);

@@ -16,6 +16,7 @@ InstrNumberBox::InstrNumberBox(QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 void InstrNumberBox::keyPressEvent(QKeyEvent* e) {
+    emit keyPressed(e->key());
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         interpretText();
         m_editing = false;

@@ -17,6 +17,7 @@ signals:
     void beginEdit(double valueBefore);
     void commit(double value);
     void focusLost();
+    void keyPressed(int key);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

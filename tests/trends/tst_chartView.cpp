@@ -111,3 +111,15 @@ TEST(ChartCursor, APeriodNeedsTwoCrossings) {
     EXPECT_DOUBLE_EQ(*chartmeasure::period({{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}), 2.0);
     EXPECT_FALSE(chartmeasure::peakToPeak({{0, qQNaN()}}).has_value());
 }
+
+TEST(ChartView, AnnotationsNeedTheirChannelAndGoAllAtOnce) {
+    ChartView c;
+    EXPECT_THROW(c.addAnnotation(0, 46000, 1, 255, QStringLiteral("Batch started")), std::out_of_range);
+    c.addChannel();
+    EXPECT_EQ(c.addAnnotation(0, 46000, 1, 255, QStringLiteral("Batch started")), 0);
+    EXPECT_EQ(c.addAnnotation(0, 46000.1, 2, 255, QStringLiteral("Door open")), 1);
+    EXPECT_EQ(c.annotationText(1), QStringLiteral("Door open"));
+    c.removeAllAnnotations();
+    EXPECT_EQ(c.annotationCount(), 0);
+    EXPECT_EQ(c.plot()->itemCount(), 2) << "the cursor's line and text stay";
+}
