@@ -237,10 +237,12 @@ double TrendSetup::xSpanDays() const {
     return TrendDaysAnalog->value() + TrendHoursAnalog->value() / 24 + TrendMinutesAnalog->value() / 1440;
 }
 
-void TrendSetup::cancelButton() {
+void TrendSetup::cancelButton() { reject(); }
+
+void TrendSetup::reject() {
     if (rtTarget) rtTarget->Timer1.setEnabled(true);
     if (tuneTarget) tuneTarget->Timer1.setEnabled(true);
-    reject();
+    QDialog::reject();
 }
 
 void TrendSetup::okButton() {

@@ -34,6 +34,8 @@ public:
 
     void okButton();
     void cancelButton();
+    // Cancel, and Escape alike: the window's sampling starts again.
+    void reject() override;
 
     InstrNumberBox* TrendZeroAnalog;
     InstrNumberBox* TrendSpanAnalog;

@@ -349,3 +349,15 @@ TEST_F(TrendWindowTest, TheTuningWindowRemembersItsChartUnlessClosedMinimised) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t; }, 5000));
     EXPECT_EQ(settings::text(QStringLiteral("Loop Tuning"), QStringLiteral("PlotYSpan")), QStringLiteral("250"));
 }
+
+TEST_F(TrendWindowTest, EscapeInTheSetUpResumesSamplingLikeCancel) {
+    Ctrend1* w = trendmenu::showTrend(*area, QStringLiteral("Trend2"), 2);
+    setUp(*w, {{0, 0}}, 10);
+    w->Timer1.setEnabled(false);  // as the set-up button leaves it
+    TrendSetup dlg;
+    dlg.fillFromTrend(*w);
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(w->Timer1.enabled());
+    EXPECT_EQ(w->iPlotX->channelCount(), 1) << "nothing changed";
+}
