@@ -2,6 +2,7 @@
 // (100 ms), against the same eight windows without pens: CPU per second of trend. And the
 // memory a day of 1 Hz sampling leaves behind (each pen's ring is bounded).
 #include "app/createServices.h"
+#include "app/frmMain.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -106,8 +107,41 @@ void BM_DayAtOneHertzMemory(benchmark::State& state) {
     state.counters["resident_mb_growth"] = residentMb() - before;
     state.counters["points_kept_per_pen"] = st.windows.front()->iPlotX->pointCount(0);
 }
+// One second of the station's display work: 32 thumbnail banks over 128 devices refreshed twice
+// (the 500 ms GUI tick) and, with `trends`, eight trends of twelve pens ticking ten times.
+void stationSecond(benchmark::State& state, bool trends) {
+    TrendStation st(trends ? 12 : 0);
+    for (int d = 0; d < kDevices; ++d) {
+        st.s.ctrlData->controllerOn[size_t(d)] = true;
+        st.s.ctrlData->controllerType[size_t(d)] = int16_t(d % 2 ? 2 : 8);
+        st.s.ctrlData->deviceNames[size_t(d)] = QStringLiteral("Device %1").arg(d + 1);
+        st.s.ctrlData->valPos[size_t(d)] = int16_t(d * kTagsPerDevice);
+        for (int o = 0; o < kTagsPerDevice; ++o) {
+            st.s.comms->tag(tagcol::DeviceOn, d * kTagsPerDevice + o) = 1;
+            st.s.comms->tag(tagcol::TagName, d * kTagsPerDevice + o) = QStringLiteral("Tag %1").arg(o);
+        }
+    }
+    frmMain main;
+    st.s.shell = &main;
+    main.show();
+    for (int n = 1; n <= 32; ++n) main.addControlBank(int16_t(4 * (n - 1)), QString::number(n));
+    QCoreApplication::processEvents();
+    double x = 46000;
+    for (auto _ : state) {
+        for (int t = 0; t < 10; ++t) {
+            if (t % 5 == 0) main.onGuiTick();
+            st.tick(x += 0.1 / 86400);
+        }
+    }
+    state.counters["resident_mb"] = residentMb();
+    st.s.shell = nullptr;
+}
+void BM_Station32BanksEightTrends(benchmark::State& state) { stationSecond(state, true); }
+void BM_Station32BanksNoTrends(benchmark::State& state) { stationSecond(state, false); }
 }  // namespace
 
+BENCHMARK(BM_Station32BanksNoTrends)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Station32BanksEightTrends)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_EightTrendsNoPens)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_EightTrendsTwelvePens)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DayAtOneHertzMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
