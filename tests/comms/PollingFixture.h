@@ -50,6 +50,7 @@ protected:
         services->logger = logger.get();
         timer.setInterval(5);  // the shortest polling interval
         QObject::connect(&timer, &QTimer::timeout, engine.get(), &pollingEngine::tick);
+        engine->setTickTimer(&timer);
     }
     void TearDown() override {
         timer.stop();
@@ -61,6 +62,8 @@ protected:
         StationTest::TearDown();
     }
     bool waitFor(const std::function<bool()>& f, int ms = 20000) { return QTest::qWaitFor(f, ms); }
+    // Waits until no transaction of the read or write control is still on its way.
+    bool settled() { return waitFor([&] { return !read->transactionBusy() && !write->transactionBusy(); }); }
     // Simulator requests of one node (and function code, 0 = any).
     QList<QJsonObject> requestsOf(int node, int fc = 0) const {
         QList<QJsonObject> out;
@@ -85,7 +88,7 @@ protected:
     ModbusChannel* write = nullptr;
     std::unique_ptr<pollingEngine> engine;
     std::unique_ptr<frmLogger> logger;
-    QTimer timer;
+    PollTimer timer;
     std::vector<DecodeCall> decoded;
     QStringList status;
 };
