@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -72,6 +73,8 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     connect(m_link, &AstrelLink::writeFailed, this,
             [this](AstrelLink::Purpose p, int16_t d, qint16) { onAlarmWriteFailed(p, d); });
 
+    wireScheduleTransfer();
+
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(4, 4, 4, 0);
@@ -94,6 +97,16 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
             w->setRootIsDecorated(false);
             s->addWidget(w);
         }
+        auto* progress = new QVBoxLayout;
+        dloadHead = new QLabel;
+        dloadHead->setVisible(false);
+        SchedProgBar = new QProgressBar;
+        SchedProgBar->setTextVisible(false);
+        SchedProgBar->setVisible(false);
+        progress->addWidget(dloadHead);
+        progress->addWidget(SchedProgBar);
+        progress->addStretch();
+        s->addLayout(progress);
         s->addStretch();
     }
     mainViewTab->addTab(schedulesPage, QStringLiteral("Schedules"));

@@ -20,7 +20,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class ScheduleTransfer;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
@@ -79,6 +81,10 @@ public:
     void pressStop();
     void releaseStop();
     void pressStep(bool next);
+    // Schedule download and upload (the Schedules tab's toolbar buttons)
+    void startScheduleDownload();
+    void startScheduleUpload();
+    ScheduleTransfer& scheduleTransfer() { return *m_schedTransfer; }
     // Setup tab
     void refreshIoMonitor();
     void refreshScheduleOptions();
@@ -153,6 +159,8 @@ public:
     // Lists used by the Schedules tab
     QTreeWidget* pEventView = nullptr;
     QTreeWidget* gsEventView = nullptr;
+    QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
+    QLabel* dloadHead = nullptr;
     // Setup: alarm settings
     std::array<ClickLabel*, 6> almSpDisplay{};
     std::array<double, 6> almSpValue{};
@@ -180,6 +188,7 @@ public:
 
 signals:
     void deviceChanged(int16_t device);  // the lists were rebuilt for another device
+    void scheduleReplaced();             // the schedule model was filled anew (an upload)
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -214,8 +223,12 @@ private:
     QString deviceName() const;
     int msg(const QString& text, int style, const QString& title = QString());
 
+    void wireScheduleTransfer();
+    void endTransferView();
+
     QString f_loadedSchedName;
     AstrelLink* m_link = nullptr;
+    ScheduleTransfer* m_schedTransfer = nullptr;
     astrel::ActiveEventCycle m_eventCycle;
     int m_tickCount = 0;
     int m_pvRow = -1, m_spRow = -1, m_outRow = -1;
