@@ -88,27 +88,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     v->addLayout(top);
     mainViewTab = new QTabWidget;
     mainViewTab->addTab(buildDetailTab(), QStringLiteral("Detail"));
-    schedulesPage = new QWidget;
-    {
-        auto* s = new QHBoxLayout(schedulesPage);
-        pEventView = new QTreeWidget;
-        gsEventView = new QTreeWidget;
-        for (QTreeWidget* w : {pEventView, gsEventView}) {
-            w->setRootIsDecorated(false);
-            s->addWidget(w);
-        }
-        auto* progress = new QVBoxLayout;
-        dloadHead = new QLabel;
-        dloadHead->setVisible(false);
-        SchedProgBar = new QProgressBar;
-        SchedProgBar->setTextVisible(false);
-        SchedProgBar->setVisible(false);
-        progress->addWidget(dloadHead);
-        progress->addWidget(SchedProgBar);
-        progress->addStretch();
-        s->addLayout(progress);
-        s->addStretch();
-    }
+    schedulesPage = buildScheduleEditor();
     mainViewTab->addTab(schedulesPage, QStringLiteral("Schedules"));
     mainViewTab->addTab(buildSetupTab(), QStringLiteral("Setup"));
     mainViewTab->addTab(new QWidget, QStringLiteral("Future Use"));
@@ -260,7 +240,8 @@ void frm_MainFacePlate::buildTagLists() {
         if (!inUse(row)) continue;
         const QString name = c.tag(tagcol::TagName, row).toString();
         if ((offset < 45 && offset % 3 == 0) || offset >= 45) almInputCombo->addItem(name, row);
-        if (offset < 45 && offset % 3 == 0) new QTreeWidgetItem(gsEventView, {name});
+        if (offset < 45 && offset % 3 == 0)
+            (new QTreeWidgetItem(gsEventView, {name}))->setData(0, Qt::UserRole + 1, offset / 3 + 1);
         const int r = pointsGrid->rowCount();
         pointsGrid->insertRow(r);
         pointsGrid->setItem(r, 0, new QTableWidgetItem);

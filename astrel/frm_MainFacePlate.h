@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class ScheduleTransfer;
 class QStatusBar;
@@ -81,6 +82,16 @@ public:
     void pressStop();
     void releaseStop();
     void pressStep(bool next);
+    // Schedule editor (the Schedules tab): a view of svc().profile
+    enum SchedButton { NewSched, OpenSched, SaveSched, SaveSchedAs, CopyStage, PasteStage, InsertStage, DeleteStage,
+                       DownloadSched = 10, UploadSched = 11 };
+    void schedButton(int index);
+    void setCurrentCell();
+    void redrawScheduleGrid();  // the grid, Total Stages, current stage and lists from the model
+    void onTotalSegsEntered();
+    bool openScheduleFile();
+    // The Open (false) or Save (true) dialog's path; empty when cancelled. Tests replace it.
+    std::function<QString(bool save)> askSchedulePath;
     // Schedule download and upload (the Schedules tab's toolbar buttons)
     void startScheduleDownload();
     void startScheduleUpload();
@@ -159,6 +170,10 @@ public:
     // Lists used by the Schedules tab
     QTreeWidget* pEventView = nullptr;
     QTreeWidget* gsEventView = nullptr;
+    QTableWidget* profGrid = nullptr;      // rows: stages; columns: Hours .. Rec Step, then loops
+    QSpinBox* totalSegs = nullptr;
+    QLabel* curStageLab = nullptr;
+    std::array<QToolButton*, 12> infoBtnBar{};
     QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
     QLabel* dloadHead = nullptr;
     // Setup: alarm settings
@@ -224,6 +239,16 @@ private:
     int msg(const QString& text, int style, const QString& title = QString());
 
     void wireScheduleTransfer();
+    QWidget* buildScheduleEditor();
+    void layoutProfileGrid();
+    void onProfCellChanged(int row, int column);
+    void onSchedListItemChanged(QTreeWidgetItem* item, bool guarSoak);
+    void refreshStageLists();
+    int curStage() const;
+    int gridColumnWord(int gridColumn) const;  // the model column of a grid column
+    void saveSchedule(bool saveAs);
+    bool m_fillingGrid = false;
+    QVector<int> m_loopOfColumn;  // loop number of each loop column
     void endTransferView();
 
     QString f_loadedSchedName;
