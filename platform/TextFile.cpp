@@ -26,6 +26,12 @@ std::optional<QStringList> readLines(const QString& path) {
     return lines;
 }
 
+std::optional<QByteArray> readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
@@ -87,5 +93,20 @@ QString recordField(const QString& s) {
         out += (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ? QLatin1Char(' ') : c;
     }
     return out;
+}
+
+QStringList splitLines(const QByteArray& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = n;
+        qsizetype stop = end;
+        if (stop > start && text.at(stop - 1) == '\r') --stop;
+        lines.append(QString::fromLatin1(text.constData() + start, stop - start));
+        start = end + 1;
+    }
+    return lines;
 }
 }  // namespace textfile

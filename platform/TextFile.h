@@ -8,6 +8,8 @@ namespace textfile {
 // All lines of a file without their line ends; nullopt when it cannot be opened.
 // A final line end does not make an extra empty line.
 std::optional<QStringList> readLines(const QString& path);
+// The whole file as bytes; nullopt when it cannot be opened.
+std::optional<QByteArray> readAll(const QString& path);
 
 // Replaces the whole file atomically: a failed write leaves the old file whole.
 bool writeLines(const QString& path, const QStringList& lines, const char* eol = "\r\n");
@@ -15,6 +17,9 @@ bool writeAll(const QString& path, const QByteArray& bytes);
 
 // Appends one line and flushes it (logs that are only ever appended to).
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");
+
+// Lines of Latin-1 text split at LF, a CR before it dropped; a final line end adds no line.
+QStringList splitLines(const QByteArray& text);
 
 // One field of a comma-separated log line, whatever its source: line breaks and other control
 // characters become blanks and commas are dropped, so it can neither add nor shift fields.

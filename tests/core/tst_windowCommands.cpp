@@ -1,6 +1,8 @@
 #include "alarms/frmUserAlms.h"
 #include "core/MdiChild.h"
 #include "app/frmAbout.h"
+#include "logging/frmOpMessage.h"
+#include "logging/loggingCls.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
 #include "platform/Twips.h"
@@ -9,6 +11,7 @@
 #include "support/MainWindowFixture.h"
 #include "thumbnails/DigitalValues.h"
 
+#include <QMdiSubWindow>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -129,4 +132,30 @@ TEST_F(WindowCommandTest, AboutShowsTheVersionAndClosesOnEscape) {
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
     }
+}
+
+TEST(AboutBox, TextsStandBesideThePictureAndButtonsBelowTheRule) {
+    frmAbout a(nullptr);
+    a.show();
+    const QRect picture(0, 0, twips::toPx(3780), twips::toPx(2970));
+    for (QWidget* w : std::initializer_list<QWidget*>{a.lblTitle, a.lblVersion}) {
+        EXPECT_FALSE(w->geometry().intersects(picture)) << w->objectName().toStdString();
+        EXPECT_TRUE(a.rect().contains(w->geometry()));
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(QStringLiteral("Kestova")));
+    }
+    for (QWidget* b : std::initializer_list<QWidget*>{a.cmdOK, a.cmdSysInfo}) {
+        EXPECT_GT(b->geometry().top(), twips::toPx(2955) + 1);
+        EXPECT_TRUE(a.rect().contains(b->geometry()));
+    }
+}
+
+TEST_F(WindowCommandTest, OperatorMessageOpensOnlyWhileTheSystemLogRuns) {
+    main->item(QStringLiteral("opMessage"))->trigger();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("System Data Logging must be active to write\r\noperator messages to file.")});
+    services->logging->deviceLogActive[kSystemLogSlot] = true;
+    main->item(QStringLiteral("opMessage"))->trigger();
+    bool open = false;
+    for (QMdiSubWindow* w : main->mdiArea->subWindowList()) open = open || qobject_cast<frmOpMessage*>(w);
+    EXPECT_TRUE(open);
+    services->logging->deviceLogActive[kSystemLogSlot] = false;
 }
