@@ -1,6 +1,7 @@
 // The Schedules tab of the Astrel Detail View: the stage grid, Total Stages, the current stage,
 // the stage event lists and the toolbar, all a view of the station's schedule model.
 #include "astrel/AstrelScheduleFile.h"
+#include "astrel/frmExportSched.h"
 #include "astrel/frm_MainFacePlate.h"
 #include "astrel/profileCls.h"
 #include "comms/commsCls.h"
@@ -45,12 +46,12 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     auto* v = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
     const char* tips[] = {"New Schedule", "Open Schedule", "Save Schedule", "Save Schedule As", "Copy Stage",
-                          "Paste Stage", "Insert Stage", "Delete Stage", nullptr, nullptr,
+                          "Paste Stage", "Insert Stage", "Delete Stage", nullptr, "Export Schedules",
                           "Download Schedule To Device", "Upload Schedule From Device"};
     const char* texts[] = {"New", "Open", "Save", "Save As", "Copy", "Paste", "Insert", "Delete",
-                           nullptr, nullptr, "Download", "Upload"};
+                           nullptr, "Export", "Download", "Upload"};
     for (int i = 0; i < static_cast<int>(infoBtnBar.size()); ++i) {
-        if (!tips[i]) continue;  // grid/plot and export are not on this toolbar yet
+        if (!tips[i]) continue;  // grid/plot is not on this toolbar yet
         auto* b = new QToolButton;
         b->setText(QString::fromLatin1(texts[i]));
         b->setToolTip(QString::fromLatin1(tips[i]));
@@ -339,8 +340,22 @@ void frm_MainFacePlate::schedButton(int index) {
                 redrawScheduleGrid();
             }
             return;
+        case ExportScheds: showExportSchedules(); return;
         case DownloadSched: startScheduleDownload(); return;
         case UploadSched: startScheduleUpload(); return;
         default: return;
     }
+}
+
+void frm_MainFacePlate::showExportSchedules() {
+    if (!svc().security->validateUser(22, deviceName(), QStringLiteral("Exported Schedules"))) return;
+    frmExportSched dlg(dialogOwner());
+    dlg.f_curProfName = f_curProfileName;
+    dlg.f_profSourceDirName = QStringLiteral("Schedules");
+    dlg.f_curAdd = f_formnumber;
+    dlg.showTarget();
+    dlg.adjustSize();
+    const QPoint centre = mapToGlobal(rect().center());
+    dlg.move(centre - QPoint(dlg.width() / 2, dlg.height() / 2));
+    dlg.exec();
 }

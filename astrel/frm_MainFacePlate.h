@@ -84,7 +84,8 @@ public:
     void pressStep(bool next);
     // Schedule editor (the Schedules tab): a view of svc().profile
     enum SchedButton { NewSched, OpenSched, SaveSched, SaveSchedAs, CopyStage, PasteStage, InsertStage, DeleteStage,
-                       DownloadSched = 10, UploadSched = 11 };
+                       ExportScheds = 9, DownloadSched = 10, UploadSched = 11 };
+    void showExportSchedules();
     void schedButton(int index);
     void setCurrentCell();
     void redrawScheduleGrid();  // the grid, Total Stages, current stage and lists from the model
