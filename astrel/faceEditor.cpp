@@ -1,6 +1,7 @@
 // The Schedules tab of the Astrel Detail View: the stage grid, Total Stages, the current stage,
 // the stage event lists and the toolbar, all a view of the station's schedule model.
 #include "astrel/AstrelScheduleFile.h"
+#include "astrel/SchedulePlot.h"
 #include "astrel/frmExportSched.h"
 #include "astrel/frm_MainFacePlate.h"
 #include "astrel/profileCls.h"
@@ -8,6 +9,7 @@
 #include "comms/scalingCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
+#include "platform/ChartView.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -16,6 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -46,12 +51,11 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     auto* v = new QVBoxLayout(page);
     auto* bar = new QHBoxLayout;
     const char* tips[] = {"New Schedule", "Open Schedule", "Save Schedule", "Save Schedule As", "Copy Stage",
-                          "Paste Stage", "Insert Stage", "Delete Stage", nullptr, "Export Schedules",
-                          "Download Schedule To Device", "Upload Schedule From Device"};
+                          "Paste Stage", "Insert Stage", "Delete Stage", "Toggle Grid/Plot", "Export Schedules",
+                          "Download Schedule To Device", "Upload Schedule From Device", "Print Schedule Grid"};
     const char* texts[] = {"New", "Open", "Save", "Save As", "Copy", "Paste", "Insert", "Delete",
-                           nullptr, "Export", "Download", "Upload"};
+                           "Grid/Plot", "Export", "Download", "Upload", "Print"};
     for (int i = 0; i < static_cast<int>(infoBtnBar.size()); ++i) {
-        if (!tips[i]) continue;  // grid/plot is not on this toolbar yet
         auto* b = new QToolButton;
         b->setText(QString::fromLatin1(texts[i]));
         b->setToolTip(QString::fromLatin1(tips[i]));
@@ -66,11 +70,40 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     v->addLayout(bar);
 
     auto* body = new QHBoxLayout;
+    profGridFrame = new QWidget;
+    auto* gl = new QVBoxLayout(profGridFrame);
+    gl->setContentsMargins(0, 0, 0, 0);
     profGrid = new QTableWidget(1, kFixedColumns);
     profGrid->setObjectName(QStringLiteral("profGrid"));
     profGrid->horizontalHeader()->setDefaultSectionSize(56);
     profGrid->verticalHeader()->setDefaultSectionSize(20);
-    body->addWidget(profGrid, 1);
+    gl->addWidget(profGrid);
+    body->addWidget(profGridFrame, 1);
+    profPlotFrame = new QWidget;
+    auto* pl = new QVBoxLayout(profPlotFrame);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* plotBar = new QHBoxLayout;
+    auto* cursorBtn = new QToolButton;
+    cursorBtn->setText(QStringLiteral("Cursor"));
+    cursorBtn->setToolTip(QStringLiteral("Show/Hide Cursor"));
+    auto* printPlotBtn = new QToolButton;
+    printPlotBtn->setText(QStringLiteral("Print"));
+    printPlotBtn->setToolTip(QStringLiteral("Print Plot"));
+    plotBar->addWidget(cursorBtn);
+    plotBar->addWidget(printPlotBtn);
+    plotBar->addStretch();
+    pl->addLayout(plotBar);
+    ProfPlotx1 = new ChartView;
+    ProfPlotx1->setLegendVisible(true);
+    pl->addWidget(ProfPlotx1, 1);
+    profPlotFrame->setVisible(false);
+    body->addWidget(profPlotFrame, 1);
+    connect(cursorBtn, &QToolButton::clicked, this, [this] { ProfPlotx1->setCursorVisible(!ProfPlotx1->cursorVisible()); });
+    connect(printPlotBtn, &QToolButton::clicked, this, [this] {
+        QPrinter printer;
+        QPrintDialog dlg(&printer, this);
+        if (dlg.exec() == QDialog::Accepted) ProfPlotx1->print(printer);
+    });
     auto* side = new QVBoxLayout;
     auto* total = new QGroupBox(QStringLiteral("Total Stages"));
     auto* tl = new QHBoxLayout(total);
@@ -121,8 +154,12 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         f_curCol = f_curRow = 1;
         layoutProfileGrid();
         redrawScheduleGrid();
+        plotProfile();
     });
-    connect(this, &frm_MainFacePlate::scheduleReplaced, this, &frm_MainFacePlate::redrawScheduleGrid);
+    connect(this, &frm_MainFacePlate::scheduleReplaced, this, [this] {
+        redrawScheduleGrid();
+        plotProfile();
+    });
     return page;
 }
 
@@ -279,6 +316,7 @@ bool frm_MainFacePlate::openScheduleFile() {
     }
     f_curRow = f_curCol = 1;
     redrawScheduleGrid();
+    plotProfile();
     StatusBar1->showMessage(QStringLiteral("Current Schedule is: ") + scheduleBaseName(f_curProfileName));
     return true;
 }
@@ -319,6 +357,7 @@ void frm_MainFacePlate::schedButton(int index) {
             f_curProfileName.clear();
             f_curRow = f_curCol = 1;
             redrawScheduleGrid();
+            plotProfile();
             StatusBar1->showMessage(QStringLiteral("No schedule loaded."));
             return;
         case OpenSched: openScheduleFile(); return;
@@ -340,6 +379,15 @@ void frm_MainFacePlate::schedButton(int index) {
                 redrawScheduleGrid();
             }
             return;
+        case TogglePlot:
+        {
+            const bool showPlot = !profGridFrame->isHidden();
+            profGridFrame->setHidden(showPlot);
+            profPlotFrame->setHidden(!showPlot);
+            if (showPlot) plotProfile();
+            return;
+        }
+        case PrintGrid: printProfileGrid(); return;
         case ExportScheds: showExportSchedules(); return;
         case DownloadSched: startScheduleDownload(); return;
         case UploadSched: startScheduleUpload(); return;
@@ -358,4 +406,41 @@ void frm_MainFacePlate::showExportSchedules() {
     const QPoint centre = mapToGlobal(rect().center());
     dlg.move(centre - QPoint(dlg.width() / 2, dlg.height() / 2));
     dlg.exec();
+}
+
+void frm_MainFacePlate::plotProfile() {
+    QStringList titles;
+    for (int k = 0; k < m_loopOfColumn.size(); ++k) titles << profGrid->horizontalHeaderItem(kFixedColumns + k)->text();
+    plotSchedule(*ProfPlotx1, model(), m_loopOfColumn, titles, scheduleBaseName(f_curProfileName));
+}
+
+void frm_MainFacePlate::printGridTo(QPrinter& printer) {
+    QStringList headers;
+    for (int c = 0; c < profGrid->columnCount(); ++c) headers << profGrid->horizontalHeaderItem(c)->text();
+    QVector<QStringList> rows;
+    for (int r = 0; r < profGrid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < profGrid->columnCount(); ++c)
+            cells << (profGrid->item(r, c) ? profGrid->item(r, c)->data(Qt::DisplayRole).toString() : QString());
+        rows << cells;
+    }
+    printScheduleGrid(printer, scheduleGridHtml(headers, rows, f_curProfileName, QDateTime::currentDateTime()));
+}
+
+void frm_MainFacePlate::printProfileGrid() {
+    if (profGrid->rowCount() == 0) {
+        msg(QStringLiteral("There is no Schedule to print!"), msg::Question | msg::OKOnly, QStringLiteral("Print Schedule"));
+        return;
+    }
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        msg(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly);
+        return;
+    }
+    QPrinter printer;
+    QPrintDialog dlg(&printer, dialogOwner());
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (!svc().security->validateUser(23, deviceName(), QStringLiteral("Printed schedule ") + f_curProfileName)) return;
+    printGridTo(printer);
 }

@@ -30,7 +30,9 @@ class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ChartView;
 class ClickLabel;
+class QPrinter;
 class LampButton;
 class SetpointEntry;
 
@@ -84,8 +86,11 @@ public:
     void pressStep(bool next);
     // Schedule editor (the Schedules tab): a view of svc().profile
     enum SchedButton { NewSched, OpenSched, SaveSched, SaveSchedAs, CopyStage, PasteStage, InsertStage, DeleteStage,
-                       ExportScheds = 9, DownloadSched = 10, UploadSched = 11 };
+                       TogglePlot, ExportScheds, DownloadSched, UploadSched, PrintGrid };
     void showExportSchedules();
+    void plotProfile();
+    void printProfileGrid();
+    void printGridTo(QPrinter& printer);
     void schedButton(int index);
     void setCurrentCell();
     void redrawScheduleGrid();  // the grid, Total Stages, current stage and lists from the model
@@ -174,7 +179,10 @@ public:
     QTableWidget* profGrid = nullptr;      // rows: stages; columns: Hours .. Rec Step, then loops
     QSpinBox* totalSegs = nullptr;
     QLabel* curStageLab = nullptr;
-    std::array<QToolButton*, 12> infoBtnBar{};
+    std::array<QToolButton*, 13> infoBtnBar{};
+    QWidget* profGridFrame = nullptr;
+    QWidget* profPlotFrame = nullptr;  // shown in the grid's place by the toggle
+    ChartView* ProfPlotx1 = nullptr;
     QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
     QLabel* dloadHead = nullptr;
     // Setup: alarm settings
