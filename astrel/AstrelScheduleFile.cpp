@@ -98,6 +98,13 @@ bool scheduleNameAllowed(const QString& base) {
     return !base.isEmpty() && base.size() <= 10 && !base.contains(QLatin1Char('/')) && !base.contains(QLatin1Char('\\'));
 }
 
+QString scheduleNotesPath(const QString& projectFolder, const QString& scheduleFile) {
+    const QString base = scheduleBaseName(scheduleFile);
+    if (base.isEmpty() || base.contains(QLatin1Char('/')) || base.contains(QLatin1Char('\\')) || base == QLatin1String(".."))
+        return {};
+    return projectFolder + QStringLiteral("/Schedules/") + base + QStringLiteral("_N.nts");
+}
+
 QString writeScheduleFile(const QString& path, const ScheduleTable& t) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return f.errorString();

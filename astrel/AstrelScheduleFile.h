@@ -38,6 +38,10 @@ bool loadSchedule(profileCls& model, QString& currentPath, const QString& file);
 // path changes only on success.
 QString saveSchedule(profileCls& model, QString& currentPath, const QString& file);
 
+// The notes file of a schedule: "<projectFolder>/Schedules/<base>_N.nts", whatever folder the
+// schedule lies in; empty for a base name that could reach outside that folder.
+QString scheduleNotesPath(const QString& projectFolder, const QString& scheduleFile);
+
 inline QString notCompatibleText() {
     return QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file.");
 }

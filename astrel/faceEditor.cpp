@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -124,6 +125,8 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         w->setRootIsDecorated(false);
         side->addWidget(w);
     }
+    notesBtn = new QPushButton(QStringLiteral("SCHED NOTES"));
+    side->addWidget(notesBtn);
     dloadHead = new QLabel;
     dloadHead->setVisible(false);
     SchedProgBar = new QProgressBar;
@@ -133,6 +136,8 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     side->addWidget(SchedProgBar);
     body->addLayout(side);
     v->addLayout(body, 1);
+    v->addWidget(buildSchedNotesPanel());
+    connect(notesBtn, &QPushButton::clicked, this, [this] { schedNotesPan->setVisible(!schedNotesPan->isVisible()); });
 
     connect(totalSegs, &QSpinBox::editingFinished, this, &frm_MainFacePlate::onTotalSegsEntered);
     connect(profGrid, &QTableWidget::cellChanged, this, &frm_MainFacePlate::onProfCellChanged);
@@ -340,6 +345,8 @@ void frm_MainFacePlate::saveSchedule(bool saveAs) {
         critical(this, error + QStringLiteral("\r\nSchedule file can not be saved. Check filename or disk space"));
         return;
     }
+    // The schedule stays written when its notes cannot be.
+    saveSchedNoteFile(f_curProfileName);
     StatusBar1->showMessage(QStringLiteral("Current Schedule is: ") + scheduleBaseName(f_curProfileName));
 }
 
@@ -354,13 +361,16 @@ void frm_MainFacePlate::schedButton(int index) {
                     msg::Information | msg::YesNo) != msg::Yes)
                 return;
             m.clearProfArray();
+            clearSchedNotes();
             f_curProfileName.clear();
             f_curRow = f_curCol = 1;
             redrawScheduleGrid();
             plotProfile();
             StatusBar1->showMessage(QStringLiteral("No schedule loaded."));
             return;
-        case OpenSched: openScheduleFile(); return;
+        case OpenSched:
+            if (openScheduleFile()) loadSchedNoteFile();
+            return;
         case SaveSched: saveSchedule(false); return;
         case SaveSchedAs: saveSchedule(true); return;
         case CopyStage:

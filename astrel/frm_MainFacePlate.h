@@ -89,6 +89,12 @@ public:
                        TogglePlot, ExportScheds, DownloadSched, UploadSched, PrintGrid };
     void showExportSchedules();
     void plotProfile();
+    // Schedule notes, kept beside the schedule in the project's Schedules folder.
+    void loadSchedNoteFile();
+    bool saveSchedNoteFile(const QString& scheduleFile);
+    void createSchedNote();
+    void deleteSchedNote();
+    void clearSchedNotes();
     void printProfileGrid();
     void printGridTo(QPrinter& printer);
     void schedButton(int index);
@@ -183,6 +189,9 @@ public:
     QWidget* profGridFrame = nullptr;
     QWidget* profPlotFrame = nullptr;  // shown in the grid's place by the toggle
     ChartView* ProfPlotx1 = nullptr;
+    QGroupBox* schedNotesPan = nullptr;
+    QTableWidget* ProfNotesGrid = nullptr;
+    QPushButton* notesBtn = nullptr;
     QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
     QLabel* dloadHead = nullptr;
     // Setup: alarm settings
@@ -249,6 +258,7 @@ private:
 
     void wireScheduleTransfer();
     QWidget* buildScheduleEditor();
+    QWidget* buildSchedNotesPanel();
     void layoutProfileGrid();
     void onProfCellChanged(int row, int column);
     void onSchedListItemChanged(QTreeWidgetItem* item, bool guarSoak);

@@ -5,6 +5,7 @@
 #include "astrel/AstrelScheduleFile.h"
 #include "astrel/ScheduleTransfer.h"
 #include "astrel/profileCls.h"
+#include "thumbnails/NotesFile.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -186,4 +187,33 @@ TEST_F(ScheduleEditorTest, AScheduleGoesFileToControllerToFile) {
     renamed.setTable(*parseSchedule(before));
     renamed.convertProfName(QStringLiteral("Ramp2"));
     EXPECT_EQ(after, formatSchedule(renamed.table()));
+}
+
+TEST_F(ScheduleEditorTest, NotesTravelWithTheirScheduleAndNeverToAnother) {
+    QDir().mkpath(dir->filePath(QStringLiteral("Schedules")));
+    view->createSchedNote();
+    view->ProfNotesGrid->item(0, 0)->setText(QStringLiteral("Door seal replaced,\r\nsoak again"));
+    nextPath = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
+    view->schedButton(frm_MainFacePlate::SaveSched);
+    QFile notes(dir->filePath(QStringLiteral("Schedules/Ramp_N.nts")));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    const auto book = notesfile::read(notes.readAll());
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->notes.size(), 1);
+    EXPECT_EQ(book->notes[0].text, QStringLiteral("Door seal replaced,\r\nsoak again"));
+
+    // A schedule without a notes file starts with none.
+    nextPath = QStringLiteral(KESTOVA_SOURCE_DIR "/tests/astrel/data/golden99.txt");
+    view->schedButton(frm_MainFacePlate::OpenSched);
+    EXPECT_EQ(view->ProfNotesGrid->rowCount(), 0);
+    nextPath = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
+    view->schedButton(frm_MainFacePlate::OpenSched);
+    ASSERT_EQ(view->ProfNotesGrid->rowCount(), 1);
+    EXPECT_EQ(view->ProfNotesGrid->item(0, 0)->text(), QStringLiteral("Door seal replaced,\r\nsoak again"));
+
+    // Notes stay in the project's Schedules folder.
+    EXPECT_EQ(scheduleNotesPath(QStringLiteral("/p"), QStringLiteral("/elsewhere/Soak.A.txt")), QStringLiteral("/p/Schedules/Soak_N.nts"));
+    EXPECT_TRUE(scheduleNotesPath(QStringLiteral("/p"), QStringLiteral("/x/..\\..\\evil.txt")).isEmpty());
+    view->deleteSchedNote();
+    EXPECT_EQ(view->ProfNotesGrid->rowCount(), 0);
 }
