@@ -23,7 +23,7 @@ double cellNumber(int column, int row) {
 }
 }  // namespace
 
-ScheduleTransfer::ScheduleTransfer(AstrelLink& link, QObject* parent) : QObject(parent), m_link(link) {
+ScheduleTransfer::ScheduleTransfer(AstrelLink& link, QObject* parent) : QObject(parent), m_link(link), m_linkAlive(&link) {
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &ScheduleTransfer::tick);
     connect(&m_link, &AstrelLink::writeDone, this, &ScheduleTransfer::onWriteDone);
@@ -35,7 +35,8 @@ ScheduleTransfer::ScheduleTransfer(AstrelLink& link, QObject* parent) : QObject(
 }
 
 ScheduleTransfer::~ScheduleTransfer() {
-    if (active()) m_link.endTransfer();
+    // The link may already be gone with its window; it ends the hold itself then.
+    if (active() && m_linkAlive) m_link.endTransfer();
 }
 
 std::optional<QVector<ScheduleTransfer::Block>> ScheduleTransfer::composeBlocks(const ScheduleTable& t, int stages,

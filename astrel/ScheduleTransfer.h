@@ -12,6 +12,7 @@
 #include "astrel/profileCls.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 
@@ -38,6 +39,10 @@ public:
     bool startDownload(int16_t device, const astrel::ScheduleTable& t, int stages);
     bool startUpload(int16_t device);
     bool active() const { return m_state != State::Idle; }
+    // Ends a running transfer without a report (its window is closing).
+    void abandon() {
+        if (active()) finish();
+    }
 
     static QString writeErrorText() { return QStringLiteral("Error during schedule write! Check cable from PC to controller."); }
     static QString readErrorText() { return QStringLiteral("Error during schedule read! Check cable from PC to controller."); }
@@ -65,6 +70,7 @@ private:
     void finish();
 
     AstrelLink& m_link;
+    QPointer<AstrelLink> m_linkAlive;
     QTimer m_timer;
     State m_state = State::Idle;
     int16_t m_device = 0;

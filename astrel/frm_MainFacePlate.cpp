@@ -1,6 +1,7 @@
 #include "astrel/frm_MainFacePlate.h"
 
 #include "astrel/LampButton.h"
+#include "astrel/ScheduleTransfer.h"
 #include "comms/ControllerType.h"
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
@@ -338,6 +339,7 @@ void frm_MainFacePlate::closeEvent(QCloseEvent* e) {
     settings::setText(settingsSection(), QStringLiteral("MainTop"), QString::number(twips::fromPx(y())));
     if (menuItem) menuItem->setEnabled(true);
     facePlateUpadateTimer.stop();
+    m_schedTransfer->abandon();
     m_link->endTransfer();  // polling never stays stopped behind a closed window
     e->accept();
 }

@@ -269,3 +269,17 @@ TEST_F(ScheduleTransferTest, AFailedStageCountReadIsReportedAndPollingResumes) {
     const qsizetype before = requestsOf(kNode, 3).size();
     ASSERT_TRUE(waitFor([&] { return requestsOf(kNode, 3).size() > before; }));
 }
+
+TEST_F(ScheduleTransferTest, ClosingTheWindowEndsTheDownloadAndPollingResumes) {
+    fillNinetyNine();
+    view->startScheduleDownload();
+    ASSERT_TRUE(waitFor([&] { return blockWrites().size() >= 3; }));
+    view->close();
+    ASSERT_TRUE(waitFor([&] { return view.isNull(); }));
+    EXPECT_FALSE(svc().comms->profWriteActive);
+    const qsizetype sent = blockWrites().size();
+    const qsizetype polls = requestsOf(kNode, 3).size();
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kNode, 3).size() > polls; }));
+    EXPECT_LE(blockWrites().size(), sent);
+    EXPECT_LT(sent, 100);
+}
