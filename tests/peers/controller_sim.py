@@ -556,6 +556,84 @@ async def start_socat(station, simside):
     raise RuntimeError("socat did not create the pseudo-terminal pair")
 
 
+# --- profile controllers: a write budget and the run words -----------------
+# `writebudget <node> <n>|off`: the node applies and answers n more writes (FC06/FC16), then
+# answers every further write with exception 4 until `writebudget <node> off` or `clear`.
+# T-Series (types 8, 9) and Quillon SV (18) nodes follow their run command the way the
+# controller reports it: T-Series register 12 sets the status bits of register 133 and copies
+# register 2 into 135; Quillon SV register 16 sets bits 0..2 of register 39.
+
+_VERBS = _VERBS + ("writebudget",)
+_RUN_WORDS = {  # command value -> status word
+    "tseries": {0: 0b001, 1: 0b011, 2: 0b100},
+    "quillon": {0: 0b001, 1: 0b010, 2: 0b100},
+}
+
+
+def _budget_allows(node, request):
+    budget = getattr(node, "write_budget", None)
+    if budget is None or request.function_code not in (FC_WRITE_SINGLE, FC_WRITE_MULTIPLE):
+        return True
+    if budget <= 0:
+        return False
+    node.write_budget = budget - 1
+    return True
+
+
+def _follow_run_command(node, request):
+    if request.function_code != FC_WRITE_SINGLE:
+        return
+    family = _PRESET_OF_TYPE.get(node.ctype)
+    value = request.value
+    if family == "tseries" and request.address == 11 and value in _RUN_WORDS[family]:
+        status = _RUN_WORDS[family][value]
+        if value == 0 and node.block.values[132] & 0b010:
+            status = 0b001  # continue after a hold
+        node.block.values[132] = status
+        if value == 0:
+            node.block.values[134] = node.block.values[1]
+    elif family == "quillon" and request.address == 15 and value in _RUN_WORDS[family]:
+        node.block.values[38] = (node.block.values[38] & ~0b111) | _RUN_WORDS[family][value]
+
+
+_plain_answer = Simulator.answer
+_plain_command = Simulator._command
+_plain_clear_faults = Node.clear_faults
+
+
+def _answer_with_profiles(self, request):
+    node = self.nodes.get(request.unit_id)
+    if node is not None and not node.silent and node.exception is None and not _budget_allows(node, request):
+        return "exception 4", ExceptionResponse(request.function_code, 4)
+    reply, response = _plain_answer(self, request)
+    if node is not None and reply == "ok":
+        _follow_run_command(node, request)
+    return reply, response
+
+
+def _command_with_profiles(self, verb, args):
+    if verb != "writebudget":
+        return _plain_command(self, verb, args)
+    if len(args) != 2:
+        raise CommandError("wrong number of arguments for writebudget")
+    budget = None if args[1].lower() == "off" else parse_int(args[1])
+    if budget is not None and budget < 0:
+        raise CommandError(f"bad budget: {args[1]}")
+    for node in self.targets(args[0]):
+        node.write_budget = budget
+    return "ok"
+
+
+def _clear_faults_with_budget(self):
+    _plain_clear_faults(self)
+    self.write_budget = None
+
+
+Simulator.answer = _answer_with_profiles
+Simulator._command = _command_with_profiles
+Node.clear_faults = _clear_faults_with_budget
+
+
 async def run(args):
     os.makedirs(args.dir, exist_ok=True)
     station = os.path.join(args.dir, "ttyStation")
