@@ -108,6 +108,26 @@ _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
 
 log = logging.getLogger("controller_sim")
 
+# "failat <node> <addr>|off": requests starting at that address get exception 4 (a block
+# transfer failing part way).
+_VERBS += ("failat",)
+
+
+def astrel_fail_at(sim, args):
+    if len(args) != 2:
+        raise CommandError("wrong number of arguments for failat")
+    addr = None if args[1].lower() == "off" else parse_address(args[1])
+    for node in sim.targets(args[0]):
+        node.fail_at = addr
+    return "ok"
+
+
+def astrel_fault(node, request):
+    """The exception a request meets at a failing address, or None."""
+    if getattr(node, "fail_at", None) is not None and getattr(request, "address", None) == node.fail_at:
+        return "exception 4", ExceptionResponse(request.function_code, 4)
+    return None
+
 
 class CommandError(Exception):
     pass
@@ -318,6 +338,8 @@ class Simulator:
             return "absent", None
         if node.silent:
             return "silent", None
+        if astrel_fault(node, request):
+            return astrel_fault(node, request)
         if node.exception is not None:
             return f"exception {node.exception}", ExceptionResponse(
                 request.function_code, node.exception)
@@ -389,6 +411,8 @@ class Simulator:
             if len(args) < n_min or (n_max is not None and len(args) > n_max):
                 raise CommandError(f"wrong number of arguments for {verb}")
 
+        if verb == "failat":
+            return astrel_fail_at(self, args)
         if verb == "quit":
             if self.stop and not self.stop.done():
                 self.stop.set_result(0)
