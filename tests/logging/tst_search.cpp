@@ -9,10 +9,6 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -122,40 +118,29 @@ TEST_F(SearchTest, NoHitGivesTheMessageAndAChosenFolderIsAskedEachTime) {
 TEST_F(SearchTest, CancelKeepsTheHitsSoFar) {
     for (int k = 0; k < 400; ++k)
         put(logFolder + QStringLiteral("m%1.csv").arg(k, 4, 10, QLatin1Char('0')), "Batch 7781");
-    // A pipe in the middle holds the search there until the cancel has been given.
-    const QString fifo = logFolder + QStringLiteral("m0200.csv");
-    QFile::remove(fifo);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::thread release;
-    std::atomic<bool> done{false};
     viewer->openSearchWindow();
     frmSearch* w = viewer->searchWindow();
     w->searchText()->setText(QStringLiteral("Batch 7781"));
-    // The viewer's Cancel Plot stops a search too.
+    std::atomic<bool> cancelled{false};
+    // The worker waits at its first hit until the window has taken the cancel, through the
+    // viewer's Cancel Plot, which stops a search too.
     QObject::connect(&w->searcher(), &FileSearcher::hit, viewer.get(), [&] {
         if (!svc().fileIo->fileSearchActive) return;
         viewer->cancelPlot();
-        // Opens the pipe for writing once the search waits on it, which lets the search go on.
-        release = std::thread([&] {
-            while (!done) {
-                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        cancelled = true;
     });
+    QObject::connect(
+        &w->searcher(), &FileSearcher::hit, &w->searcher(),
+        [&] {
+            for (int i = 0; i < 20000 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        Qt::DirectConnection);
     QSignalSpy ended(w, &frmSearch::searchEnded);
     w->startSearch();
     ASSERT_TRUE(ended.wait(30000));
-    done = true;
-    if (release.joinable()) release.join();
-    const int found = w->results()->rowCount();
-    EXPECT_GE(found, 1);
-    EXPECT_LE(found, 200);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(w->results()->rowCount(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("File search canceled by user!"));
-    EXPECT_EQ(w->resultText(), QStringLiteral("%1 files found that match file search. Click on file name in list to open file in data viewer.").arg(found));
+    EXPECT_EQ(w->resultText(), QStringLiteral("1 files found that match file search. Click on file name in list to open file in data viewer."));
     EXPECT_FALSE(svc().fileIo->fileSearchActive);
 }
