@@ -14,15 +14,19 @@
 #include "app/frmAbout.h"
 #include "app/frmMain.h"
 #include "logging/frmHistory.h"
+#include "logging/plotData.h"
 #include "logging/frmLogOv.h"
 #include "logging/frmLoggingSetup.h"
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
+#include "platform/ChartView.h"
 #include "platform/MsgBox.h"
 #include "profilers/profilerMenu.h"
 #include "security/frmAuditView.h"
 #include "security/securityCls.h"
 #include "thumbnails/DigitalValues.h"
+#include "trends/frmHistoryPlot.h"
+#include "trends/historyPlotData.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -30,7 +34,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QUrl>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace {
 enum class Disable { No, BeforeLoading, AfterShowing };
@@ -77,6 +86,41 @@ void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name,
 
 bool notAllScanned() { return !svc().comms->allDevicesScanned(); }
 
+}  // namespace
+
+void connectHistoryPlot(frmHistory& v, QMdiArea& area) {
+    if (v.property("plotConnected").toBool()) return;
+    v.setProperty("plotConnected", true);
+    QObject::connect(&v, &frmHistory::plotReady, &v, [&area](std::shared_ptr<const plotdata::Result> r, const QString& name) {
+        if (!r) return;
+        HistoryPlotData d;
+        d.title = QStringLiteral("Current File is ") + name;
+        // Each channel holds the times of its own rows: one time axis of them all, gaps elsewhere.
+        std::vector<double> t;
+        for (const plotdata::Channel& c : r->channels) t.insert(t.end(), c.x.begin(), c.x.end());
+        std::sort(t.begin(), t.end());
+        t.erase(std::unique(t.begin(), t.end()), t.end());
+        d.times = QVector<double>(t.begin(), t.end());
+        for (const plotdata::Channel& c : r->channels) {
+            QVector<double> col(d.times.size(), std::numeric_limits<double>::quiet_NaN());
+            for (size_t i = 0; i < c.x.size() && i < c.y.size(); ++i)
+                col[std::lower_bound(t.begin(), t.end(), c.x[i]) - t.begin()] = c.y[i];
+            for (const plotdata::Note& n : c.notes) d.notes.push_back({int(d.columns.size()), n.x, n.text});
+            d.columnTitles << c.title;
+            d.columns << col;
+        }
+        showHistoryPlot(area, d);
+    });
+    QObject::connect(&v, &frmHistory::rowTimeChosen, &v, [&area](double days) {
+        frmHistoryPlot* h = historyPlotWindow(area);
+        if (!h->isVisible() || !h->iPlotX->cursorVisible()) return;
+        const double span = h->iPlotX->span(ChartView::X);
+        if (span > 0) h->iPlotX->setCursorPosition((days - h->iPlotX->min(ChartView::X)) / span * 100.0);
+    });
+}
+
+namespace {
+
 void showHelp(frmMain& main) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString file = helpFilePath();
@@ -112,6 +156,8 @@ void connectWindowCommands(frmMain& main) {
     });
     on("mnuHistory", [m] {
         openChild<frmHistory>(*m, "mnuHistory", 52, 6765, 5295, Disable::BeforeLoading, OnFailure::Skip, QString());
+        for (QMdiSubWindow* w : m->mdiArea->subWindowList())
+            if (auto* v = qobject_cast<frmHistory*>(w)) connectHistoryPlot(*v, *m->mdiArea);
     });
     on("mnuAudit", [m] {
         openChild<frmAuditView>(*m, "mnuAudit", 62, 6765, 4050, Disable::BeforeLoading, OnFailure::Skip, QString());

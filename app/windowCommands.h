@@ -5,5 +5,11 @@ class QString;
 
 void connectWindowCommands(frmMain& main);
 
+class frmHistory;
+class QMdiArea;
+// The viewer's plot goes to the historical plot window of `area`; a row clicked afterwards moves
+// that window's data cursor.
+void connectHistoryPlot(frmHistory& viewer, QMdiArea& area);
+
 // The help file shipped beside the program ("" when it is missing).
 QString helpFilePath();

@@ -160,6 +160,7 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     ChartView& c = *h->iPlotX;
     c.suspendDrawing(true);
     c.removeAllChannels();
+    c.removeAllAnnotations();
     if (!data.title.isEmpty()) c.setTitleText(data.title);
     double lo = qInf(), hi = -qInf();
     for (int k = 0; k < data.columns.size(); ++k) {
@@ -182,6 +183,10 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
         c.setMin(ChartView::Y, lo);
         c.setSpan(ChartView::Y, hi > lo ? hi - lo : 1);
     }
+    // Messages stand at twice a hundredth of the value span (whole, halves to even).
+    const double hundredth = std::nearbyint(c.span(ChartView::Y) / 100.0);
+    for (const HistoryPlotData::Note& n : data.notes)
+        if (n.column >= 0 && n.column < data.columns.size()) c.addAnnotation(n.column, n.x, 2 * hundredth, 0xFFFFFF, n.text);
     h->historyXspan = c.span(ChartView::X);
     h->historyYspan = c.span(ChartView::Y);
     h->DateSlider->setPosition(0);

@@ -12,6 +12,13 @@ struct HistoryPlotData {
     QVector<double> times;             // X of every row: day numbers (days since 30 Dec 1899)
     QStringList columnTitles;          // one per column: the channel's title
     QVector<QVector<double>> columns;  // columns[c][row]; NaN where a row has no value (a gap)
+    // Operator messages: white text on their column's axes near the bottom of the chart.
+    struct Note {
+        int column = 0;
+        double x = 0;
+        QString text;
+    };
+    QVector<Note> notes;
 };
 
 // The one historical plot window of the area (created hidden on first use).

@@ -1,7 +1,12 @@
 #include "ViewerFixture.h"
 
+#include "app/windowCommands.h"
+#include "platform/ChartView.h"
+#include "trends/frmHistoryPlot.h"
+#include "trends/historyPlotData.h"
 #include "logging/plotData.h"
 
+#include <QMdiArea>
 #include <QJsonArray>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -114,6 +119,9 @@ TEST_F(PlotDataTest, ViewerPlotsALoggedFile) {
     }
     ASSERT_TRUE(log().stopDeviceLogging(2, QStringLiteral("Ann Smith")));
     open(file);
+    QMdiArea area;  // the shell hands the plot to the historical plot window
+    area.show();
+    connectHistoryPlot(*viewer, area);
     QSignalSpy ready(viewer.get(), &frmHistory::plotReady);
     QAbstractItemModel* m = viewer->dataGrid()->model();
     // Three rows are refused, four are plotted.
@@ -132,6 +140,11 @@ TEST_F(PlotDataTest, ViewerPlotsALoggedFile) {
     EXPECT_EQ(res->channels[0].notes.size(), 2u);  // the start and stop rows
     EXPECT_EQ(ready[0][1].toString(), QFileInfo(file).fileName());
     EXPECT_FALSE(viewer->plotInProgress);
+    frmHistoryPlot* plot = historyPlotWindow(area);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_EQ(plot->iPlotX->channelCount(), 4);
+    EXPECT_EQ(plot->iPlotX->annotationCount(), 2);
+    EXPECT_TRUE(plot->iPlotX->annotationText(0).contains(QStringLiteral("Ann Smith")));
     // A click on a row gives its time, even for a one-row grid.
     QSignalSpy chosen(viewer.get(), &frmHistory::rowTimeChosen);
     emit viewer->dataGrid()->clicked(m->index(2, 3));
