@@ -16,14 +16,19 @@ SIGTERM ends it.
 import argparse
 import asyncio
 import json
+import logging
 import os
 import signal
 import ssl
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
 
 def main():
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
     ap = argparse.ArgumentParser()
     ap.add_argument("--dir", required=True)
     ap.add_argument("--user")
