@@ -25,8 +25,9 @@ QLineEdit* entry(QWidget* parent, bool masked) {
     auto* e = new QLineEdit(parent);
     e->setMaxLength(35);
     if (masked) e->setEchoMode(QLineEdit::Password);
-    // Typed or pasted, a comma or line break never reaches a record of the two files.
-    e->setValidator(DropCharsValidator::record(e, false));
+    // Typed or pasted, a comma or line break never reaches a record of the two 8-bit files,
+    // and nothing those files cannot hold.
+    e->setValidator(DropCharsValidator::name(e, false));
     return e;
 }
 }  // namespace
