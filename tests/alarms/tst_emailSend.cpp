@@ -95,6 +95,22 @@ TEST_F(EmailSendTest, RefusedLogInGivesOneRowWithoutCommasAndTheNextAlarmConnect
     EXPECT_EQ(rows.size(), 2);
 }
 
+TEST_F(EmailSendTest, ThePasswordReachesNoLogAndNoRow) {
+    EmailSink sink(authArgs());
+    const QString secret = QStringLiteral("Sekret-4711");
+    account(sink.server(), secret);
+    QObject::disconnect(e, &emailCls::emailError, nullptr, nullptr);  // rows fall back to the error log
+    e->emailSMSAlarms(kBody);
+    const QString log = projectPath(QStringLiteral("errorLog.csv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log) && !e->emailSending; }, 15000));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("Email Error: "));
+    EXPECT_FALSE(text.contains(secret.toLatin1()));
+    EXPECT_FALSE(text.contains(secret.toLatin1().toBase64()));
+}
+
 TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
     EmailSink sink({QStringLiteral("--hang")});
     account(sink.server());
