@@ -4,7 +4,7 @@
 #include "comms/commsCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
@@ -152,7 +152,7 @@ void ctrlDataCls::readCommAlarmSettings() {
         const int16_t interval = int16(f[0]);
         // A zero or negative interval would make a busy timer: refuse it like any bad number.
         if (interval <= 0) throw BadFile{};
-        if (svc().mainWindow) svc().mainWindow->commsTimer.setInterval(interval);
+        if (svc().shell) svc().shell->setPollInterval(interval);
         alarmCls& a = *svc().alarm;
         bool* switches[] = {&a.almLogActive, &a.comErrorBeep, &a.beepOnAlarm, &a.beepUntilAckd};
         for (int i = 0; i < 4; ++i) {

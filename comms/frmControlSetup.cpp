@@ -1,12 +1,11 @@
 #include "comms/frmControlSetup.h"
 
-#include "alarms/AlarmLog.h"
 #include "alarms/alarmCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
@@ -144,12 +143,10 @@ void frmControlSetup::fill() {
     }
     cdata->setUpdatesEnabled(true);
 
-    if (s.mainWindow) {
-        s.mainWindow->commsTimer.stop();
-        s.mainWindow->guiTimer.stop();
-        CupdateTime->setValue(s.mainWindow->commsTimer.interval());
+    if (s.shell) {
+        s.shell->pauseScanning();
+        CupdateTime->setValue(s.shell->pollInterval());
     }
-    if (s.alarmLog) s.alarmLog->Timer1.stop();
     const alarmCls& a = *s.alarm;
     Check1->setChecked(a.almLogActive);
     Check2->setChecked(a.comErrorBeep);
@@ -211,7 +208,7 @@ void frmControlSetup::save() {
     cm.deviceReadCount = 0;
     cm.devicesScanComplete = n == 0;
 
-    if (s.mainWindow) s.mainWindow->commsTimer.setInterval(CupdateTime->value());
+    if (s.shell) s.shell->setPollInterval(CupdateTime->value());
     alarmCls& a = *s.alarm;
     a.almLogActive = Check1->isChecked();
     a.comErrorBeep = Check2->isChecked();
@@ -235,9 +232,5 @@ void frmControlSetup::restartTimers() {
     if (m_timersRestarted || !Services::exists()) return;
     m_timersRestarted = true;
     Services& s = svc();
-    if (s.mainWindow) {
-        s.mainWindow->commsTimer.start();
-        s.mainWindow->guiTimer.start();
-    }
-    if (s.alarmLog) s.alarmLog->Timer1.start();
+    if (s.shell) s.shell->resumeScanning();
 }

@@ -148,7 +148,9 @@ void pollingEngine::onReadError(qint16 errorCode) {
         if (pos < 0 || pos >= kDevices) return;
         if (++c.commReadErrCount[pos] > 2) {
             c.commReadErrCount[pos] = 0;
-            svc().error->writeErrorToLogger(errorCode);  // names the node at the current position
+            // Names the node at the current position.
+            const int node = pos < c.activeDeviceList.size() ? c.activeDeviceList[pos] : -1;
+            svc().error->writeErrorToLogger(errorCode, node);
         }
     });
     if (c.resetReadAdd) {

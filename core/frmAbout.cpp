@@ -1,6 +1,6 @@
 #include "core/frmAbout.h"
 
-#include "core/frmSplash.h"
+#include "app/frmSplash.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 

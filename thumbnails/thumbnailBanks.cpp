@@ -6,7 +6,7 @@
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"

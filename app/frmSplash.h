@@ -6,6 +6,7 @@
 
 class QLabel;
 class Services;
+class frmMain;
 
 class frmSplash : public QDialog {
     Q_OBJECT
@@ -30,6 +31,7 @@ private:
     void readConfiguration();
     void onTick();
     Services& m_svc;
+    frmMain* m_main = nullptr;  // owned by Qt; lives past this window
 };
 
 // Fails the start-up: the message, then the process ends at once.

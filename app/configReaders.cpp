@@ -1,4 +1,4 @@
-#include "core/configReaders.h"
+#include "app/configReaders.h"
 
 #include "alarms/AduCardCls.h"
 #include "alarms/WebPageCls.h"

@@ -1,4 +1,4 @@
-#include "core/windowCommands.h"
+#include "app/windowCommands.h"
 
 #include "alarms/AlarmLog.h"
 #include "alarms/frmEmailSettings.h"
@@ -11,7 +11,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/frmAbout.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/frmHistory.h"
 #include "logging/frmLogOv.h"
 #include "logging/frmLoggingSetup.h"

@@ -1,4 +1,4 @@
-#include "core/projectCommands.h"
+#include "app/projectCommands.h"
 
 #include "alarms/AlarmLog.h"
 #include "comms/commsCls.h"
@@ -6,10 +6,10 @@
 #include "comms/screenConfigCls.h"
 #include "core/Services.h"
 #include "core/browseDir.h"
-#include "core/configReaders.h"
+#include "app/configReaders.h"
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"

@@ -1,8 +1,8 @@
-#include "security/securityMenu.h"
+#include "app/securityMenu.h"
 
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/MsgBox.h"
 #include "security/frmChngPasswrd.h"
 #include "security/frmLogin.h"

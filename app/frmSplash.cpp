@@ -1,16 +1,17 @@
-#include "core/frmSplash.h"
+#include "app/createServices.h"
+#include "app/frmSplash.h"
 
 #include "alarms/AduCardCls.h"
 #include "alarms/AlarmLog.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
 #include "core/ProcessExit.h"
-#include "core/configReaders.h"
+#include "app/configReaders.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "core/frmLogger.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -72,9 +73,10 @@ void frmSplash::paintEvent(QPaintEvent*) {
 
 void frmSplash::load() {
     // 1-2: the global services in their fixed order, then the cipher.
-    m_svc.createAll();
+    createServices(m_svc);
     // 3: the hidden main window; its own load maximises it and selects real-time mode.
-    m_svc.mainWindow = new frmMain;
+    m_main = new frmMain;
+    m_svc.shell = m_main;
     m_svc.idle.install();
     try {
         versionLab->setText(versionText());
@@ -106,14 +108,14 @@ bool frmSplash::checkPrevInstance() {
 void frmSplash::readConfiguration() {
     readConfigFiles(m_svc, ConfigRead::StartUp);
     m_svc.screenConfig->readScreenConfigFile();
-    m_svc.mainWindow->configMainMenu();
+    m_main->configMainMenu();
     m_svc.ctrlData->activateControllers();
     m_svc.logging->initLogArray();
 }
 
 void frmSplash::onTick() {
     if (++theCount <= 10) return;
-    frmMain* main = m_svc.mainWindow;
+    frmMain* main = m_main;
     auto step = [this](const std::function<void()>& fn) {
         try {
             fn();

@@ -1,6 +1,8 @@
 #pragma once
 // The station's main window: the MDI area holding every other window, the menus, the status
 // bar and the timers the whole station shares.
+#include "core/StationShell.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QTimer>
@@ -17,10 +19,19 @@ class ModbusChannel;
 class pollingEngine;
 class frmMainDisplay;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public StationShell {
     Q_OBJECT
 public:
     frmMain();
+
+    // What the lower floors may ask of the shell.
+    QWidget* window() override { return this; }
+    QMdiArea* childArea() override { return mdiArea; }
+    QAction* menuItem(const QString& name) const override { return item(name); }
+    int pollInterval() const override { return commsTimer.interval(); }
+    void setPollInterval(int ms) override { commsTimer.setInterval(ms); }
+    void pauseScanning() override;
+    void resumeScanning() override;
 
     QMdiArea* mdiArea = nullptr;
     QTimer commsTimer;        // polling
@@ -84,3 +95,6 @@ private:
     QList<QAction*> m_windowList;
     int m_secTicks = 0;
 };
+
+// The main window of the current services, or null.
+frmMain* stationMainWindow();

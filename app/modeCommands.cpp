@@ -1,8 +1,8 @@
-#include "comms/modeCommands.h"
+#include "app/modeCommands.h"
 
 #include "comms/commsCls.h"
 #include "core/Services.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"

@@ -1,25 +1,26 @@
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 
 #include "alarms/AduCardCls.h"
 #include "alarms/WebPageCls.h"
 #include "comms/commsCls.h"
-#include "comms/modeCommands.h"
+#include "app/modeCommands.h"
 #include "comms/pollingEngine.h"
 #include "comms/screenConfigCls.h"
 #include "core/Clock.h"
 #include "core/ProcessExit.h"
+#include "alarms/AlarmLog.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/guiCls.h"
-#include "core/projectCommands.h"
+#include "app/projectCommands.h"
 #include "core/windowApiCls.h"
-#include "core/windowCommands.h"
+#include "app/windowCommands.h"
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
-#include "security/securityMenu.h"
+#include "app/securityMenu.h"
 #include "thumbnails/frmMainDisplay.h"
 #include "thumbnails/thumbnailBanks.h"
 
@@ -405,3 +406,17 @@ void frmMain::closeEvent(QCloseEvent* e) {
     svc().aduCard->closeAduDev();
     processexit::endNow(0);
 }
+
+void frmMain::pauseScanning() {
+    commsTimer.stop();
+    guiTimer.stop();
+    if (AlarmLog* a = svc().alarmLog) a->Timer1.stop();
+}
+
+void frmMain::resumeScanning() {
+    commsTimer.start();
+    guiTimer.start();
+    if (AlarmLog* a = svc().alarmLog) a->Timer1.start();
+}
+
+frmMain* stationMainWindow() { return Services::exists() ? dynamic_cast<frmMain*>(svc().shell) : nullptr; }
