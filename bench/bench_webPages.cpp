@@ -2,6 +2,7 @@
 // tags each, 16 inputs, 32 outputs), against copying the same 128 finished files with `cp`.
 #include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -26,7 +27,7 @@ struct Station {
     Station() {
         QStandardPaths::setTestModeEnabled(true);
         Services::setCurrent(&s);
-        s.createAll();
+        createServices(s);
         s.fileIo->defaultFilePath = dir.path();
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         web = dir.filePath(QStringLiteral("www"));
