@@ -243,6 +243,15 @@ TEST_F(EmailSendTest, ErrorWithoutAListenerGoesToTheErrorLog) {
     EXPECT_TRUE(f.readAll().contains("Email Error: Bad SMTP server name"));
 }
 
+TEST_F(EmailSendTest, StateEventsWithAStatusOrAnUnknownStateChangeNothing) {
+    e->emailSending = true;
+    e->onSmtp1State(SmtpMail::Closed, 3);
+    e->onSmtp1State(7, 0);
+    EXPECT_TRUE(e->emailSending);
+    e->onSmtp1State(SmtpMail::Closed, 0);
+    EXPECT_FALSE(e->emailSending);
+}
+
 TEST(EmailErrorRow, EveryCommaOfTheWholeMessageIsRemoved) {
     EXPECT_EQ(emailCls::errorRowText(QStringLiteral("Login denied, try again, later")), QStringLiteral("Email Error: Login denied try again later"));
     EXPECT_EQ(emailCls::errorRowText(QString()), QStringLiteral("Email Error: "));
