@@ -183,6 +183,7 @@ void StatusPages::writeStatusPages() {
 
 void StatusPages::nextPage() {
     const QString dir = m_web.webServerDir;  // read afresh for every page
+    if (dir.isEmpty()) return endCycle();    // never the working folder
     const QString templ = m_web.ReadDefaultFile(QDir(dir).filePath(QStringLiteral("temp.html")));
     if (templ.isEmpty()) {
         // One report per cycle, and the pages already there stay as they are.
