@@ -124,6 +124,20 @@ TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
 }
 
+TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
+    EmailSink sink({QStringLiteral("--hang-data")});
+    account(sink.server(), QString());
+    e->setESmtpInfo(emailCls::loginName, QString());  // this server takes mail without a log-in
+    e->Smtp1().setTimeouts(1000, 1500);
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    EXPECT_EQ(sink.events(QStringLiteral("data-held")).size(), 1);
+    EXPECT_FALSE(e->emailSending);
+    EXPECT_TRUE(rows[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
+                rows[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << rows[0][1].toStdString();
+}
+
 TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
     int port = 0;
     {

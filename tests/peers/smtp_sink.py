@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A mail server on loopback for the station's tests (aiosmtpd).
 
-    smtp_sink.py --dir DIR [--user NAME --password PW] [--tls CERT KEY] [--hang]
+    smtp_sink.py --dir DIR [--user NAME --password PW] [--tls CERT KEY] [--hang | --hang-data]
 
 Listens on 127.0.0.1 at a free port and writes the port to DIR/port once it listens
 (renamed into place). Every event is one JSON line appended to DIR/events.jsonl:
@@ -11,6 +11,7 @@ Listens on 127.0.0.1 at a free port and writes the port to DIR/port once it list
 --user/--password: AUTH is required and only that pair is accepted.
 --tls: STARTTLS is offered and required before AUTH and MAIL.
 --hang: connections are accepted and never answered (not even the greeting).
+--hang-data: everything is answered up to the message's end, which never gets its reply.
 SIGTERM ends it.
 """
 import argparse
@@ -35,6 +36,7 @@ def main():
     ap.add_argument("--password")
     ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     ap.add_argument("--hang", action="store_true")
+    ap.add_argument("--hang-data", action="store_true")
     a = ap.parse_args()
 
     log_path = os.path.join(a.dir, "events.jsonl")
@@ -46,6 +48,9 @@ def main():
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):
+            if a.hang_data:
+                log({"event": "data-held"})
+                await asyncio.sleep(3600)
             log({"event": "message", "from": envelope.mail_from, "rcpt": list(envelope.rcpt_tos),
                  "data": envelope.content.decode("utf-8", "replace"),
                  "tls": session.ssl is not None})
