@@ -22,6 +22,7 @@
 #include "security/securityCls.h"
 #include "app/securityMenu.h"
 #include "thumbnails/frmMainDisplay.h"
+#include "app/thumbnailMenu.h"
 #include "thumbnails/thumbnailBanks.h"
 
 #include <QActionGroup>
@@ -66,6 +67,14 @@ frmMain::frmMain() {
     svc().comms->modbusWriteControl = Modctl2;
     polling = new pollingEngine(*Modctl1, *Modctl2, this);
     connect(polling, &pollingEngine::statusText, this, &frmMain::setStatusText);
+    // The first complete scan may start the system log.
+    connect(polling, &pollingEngine::scanComplete, this, [] {
+        try {
+            loggingCls& g = *svc().logging;
+            if (!g.deviceLogActive[kSystemLogSlot] && g.logOnStartup == 1) g.inititatelogOnStartup();
+        } catch (const KestovaError&) {
+        }
+    });
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
     connect(&guiTimer, &QTimer::timeout, this, &frmMain::onGuiTick);
     connect(&multiLogTimer, &QTimer::timeout, this, [] { svc().logging->multiLogTick(); });

@@ -10,7 +10,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "app/frmMain.h"
 #include "logging/frmHistory.h"
 #include "logging/frmLogOv.h"

@@ -1,5 +1,6 @@
 #include "comms/bitFuncCls.h"
 
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -19,9 +20,7 @@ QString bitFuncCls::wordToChrs(int16_t w) {
 QString bitFuncCls::getSchedName(int16_t device) const {
     if (device < 0 || device >= 128) return QString();
     const int t = svc().ctrlData->controllerType[device];
-    int first = 0, last = -1;
-    if (t == 0 || t == 19) { first = 18; last = 22; }
-    else if (t == 18) { first = 16; last = 22; }
+    const int first = traitsOf(static_cast<int16_t>(t)).schedNameFirst, last = traitsOf(static_cast<int16_t>(t)).schedNameLast;
     QString name;
     for (int i = first; i <= last; ++i) name += wordToChrs(svc().comms->rawRegisterImage[device][i]);
     // Only blanks are padding; other white space (a tab, a no-break space) belongs to the name.

@@ -1,6 +1,7 @@
 #include "comms/frmControlSetup.h"
 
 #include "alarms/alarmCls.h"
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -158,12 +159,18 @@ void frmControlSetup::fill() {
 
 void frmControlSetup::lockCells(int row, int16_t type, int loops, int points) {
     auto editable = [&](int col) {
-        if (type == 1) return true;
-        if (type == 0 || type == 18 || type == 19)
-            return (col >= kFirstTagColumn && col < kFirstTagColumn + 3 * loops) ||
-                   (col >= kFirstPointColumn && col < kFirstPointColumn + points);
-        if (type >= 2 && type <= 11) return col >= kFirstTagColumn && col < kFirstTagColumn + 3;
-        if (type >= 12 && type <= 17) return col >= kFirstPointColumn && col < kFirstPointColumn + points;
+        if (type < 0 || type > 19) return false;
+        switch (familyOf(type)) {
+            case Family::NotUsed: return true;
+            case Family::Astrel:
+            case Family::QuillonSV:
+                return (col >= kFirstTagColumn && col < kFirstTagColumn + 3 * loops) ||
+                       (col >= kFirstPointColumn && col < kFirstPointColumn + points);
+            case Family::SingleLoop:
+            case Family::TSeries:
+            case Family::J72: return col >= kFirstTagColumn && col < kFirstTagColumn + 3;
+            case Family::DQ: return col >= kFirstPointColumn && col < kFirstPointColumn + points;
+        }
         return false;
     };
     const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);

@@ -2,18 +2,16 @@
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "comms/scalingCls.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 
 #include <QRandomGenerator>
 
 namespace {
-bool astrelFamily(int16_t type) { return type == 0 || type == 19; }
 
 // A failing step is skipped and the handler goes on with the next one.
 template <typename F>
@@ -94,12 +92,9 @@ void pollingEngine::wrapPosition() {
 }
 
 void pollingEngine::scanCompletion() {
-    Services& s = svc();
-    s.comms->devicesScanComplete = true;
+    svc().comms->devicesScanComplete = true;
     emit statusText(QStringLiteral("BRK Kestova:"));
-    step([&s] {
-        if (!s.logging->deviceLogActive[kSystemLogSlot] && s.logging->logOnStartup == 1) s.logging->inititatelogOnStartup();
-    });
+    emit scanComplete();
 }
 
 void pollingEngine::onReadComplete() {

@@ -7,7 +7,7 @@
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "security/securityCls.h"
+#include "core/AccessCheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -82,7 +82,7 @@ void frmLogger::saveLoggerFile() {
     d.fileName = QStringLiteral("logger.csv");
     if (!d.showSave(this)) return;
     const QString path = d.fileName;
-    if (!s.security->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
+    if (!s.access->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
         return;
     if (!textfile::writeAll(path, exportText()))
         msg::box(QStringLiteral("Logger file can not be saved. Check filename or disk space"), msg::Critical | msg::OKOnly);
@@ -92,7 +92,7 @@ void frmLogger::clearLogger() {
     if (msgBoxPos(QStringLiteral("Are you sure you want to clear the logger?"), msg::YesNo, QStringLiteral("Clear Logger?"), this, 0) !=
         msg::Yes)
         return;
-    if (!svc().security->validateUser(75, QStringLiteral("System"), QStringLiteral("System error logger cleared"))) return;
+    if (!svc().access->validateUser(75, QStringLiteral("System"), QStringLiteral("System error logger cleared"))) return;
     errorGrid->clearContents();
     errorGrid->setRowCount(0);
 }

@@ -14,7 +14,7 @@ cp -r "$root/demo/." "$work/"
 sim="$work/sim"
 mkdir -p "$sim"
 rm -f "$sim/ready"
-/usr/bin/python3 "$root/tests/peers/controller_sim.py" --dir "$sim" --preset \
+/usr/bin/python3 "$root/tests/peers/controller_sim.py" --dir "$sim" --preset --alarms \
   --nodes 1:0,2:2,3:8,4:18,5:14 >"$sim/sim.log" 2>&1 &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true' EXIT

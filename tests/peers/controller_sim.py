@@ -67,6 +67,15 @@ _PRESET_OF_TYPE = {
     18: "quillon",
 }
 
+# One controller alarm per family that reports alarms (register -> word), for the demo:
+# process alarm 1 of the Astrel family, alarm 1 of the 530 and T series, alarm 1 of the Quillon SV.
+_ALARM_PRESETS = {
+    0: {142: 0x0001}, 19: {142: 0x0001},
+    2: {133: 0x0001}, 3: {133: 0x0001},
+    8: {133: 0x0400}, 9: {133: 0x0400},
+    18: {6: 0x0001},
+}
+
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
           "clear", "quit")
 
@@ -151,6 +160,10 @@ class Node:
     def preset(self):
         for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
             self.block.values[reg - 1] = value & 0xFFFF
+
+    def raise_alarm(self):
+        for reg, value in _ALARM_PRESETS.get(self.ctype, {}).items():
+            self.block.values[reg - 1] |= value
 
     def set(self, addr, values):
         if addr + len(values) > REGISTER_COUNT:
@@ -414,6 +427,9 @@ async def run(args):
     if args.preset:
         for node in sim.nodes.values():
             node.preset()
+    if args.alarms:
+        for node in sim.nodes.values():
+            node.raise_alarm()
     if args.values:
         sim.load_values(args.values)
 
@@ -486,6 +502,8 @@ def main():
     parser.add_argument("--values", help="initial values: lines 'node addr v1 v2 ...'")
     parser.add_argument("--preset", action="store_true",
                         help="fill plausible values for each node's controller type")
+    parser.add_argument("--alarms", action="store_true",
+                        help="raise one controller alarm on each node whose family reports alarms")
     parser.add_argument("--control", help="control socket (default DIR/control.sock)")
     parser.add_argument("--control-file", help="also apply lines appended to this file")
     parser.add_argument("--log", help="request log (default DIR/requests.jsonl)")
