@@ -1,6 +1,7 @@
 // One 1.5 s alarm scan tick over 128 devices of mixed families and 200 enabled software alarms,
 // in the steady state of a running plant (alarms standing, no new edges), against the same tick
 // with every device's hardware alarms and every software alarm switched off.
+#include "app/createServices.h"
 #include "alarms/AlarmLog.h"
 #include "alarms/alarmCls.h"
 #include "comms/commsCls.h"
@@ -24,7 +25,7 @@ struct Station {
 
     explicit Station(bool alarmsOn) {
         Services::setCurrent(&s);
-        s.createAll();
+        createServices(s);
         s.fileIo->defaultFilePath = dir.path();
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         beeper::setHook([] {});
