@@ -12,7 +12,6 @@
 #include "thumbnails/thumbTables.h"
 
 #include <QDir>
-#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -31,14 +30,9 @@ const HtmlTable kEmptyTable{QStringList{QString()}};
 
 QList<AlarmRowView> alarmGridRows() {
     QList<AlarmRowView> rows;
-    const AlarmLog* log = Services::exists() ? svc().alarmLog : nullptr;
-    if (!log || !log->Grid1) return rows;
-    const QTableWidget& g = *log->Grid1;
-    auto text = [&g](int r, int c) {
-        const QTableWidgetItem* it = g.item(r, c);
-        return it ? it->text() : QString();
-    };
-    for (int r = 0; r < g.rowCount(); ++r) rows.append({text(r, 1), text(r, 2), text(r, 5)});
+    AlarmLog* log = Services::exists() ? svc().alarmLog : nullptr;
+    if (!log) return rows;
+    for (const AlarmGridRow& r : log->rows().rows()) rows.append({r.text, r.time, QString::number(r.source)});
     return rows;
 }
 }  // namespace

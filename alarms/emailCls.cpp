@@ -1,5 +1,7 @@
 #include "alarms/emailCls.h"
 
+#include "alarms/AlarmLog.h"
+
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
@@ -9,7 +11,6 @@
 #include "platform/TextFile.h"
 
 #include <QFileInfo>
-#include <QMetaMethod>
 #include <QTableWidget>
 
 namespace {
@@ -113,8 +114,10 @@ void emailCls::onSmtp1Error(const QString& errorText) {
     Smtp1().close();
     emailSending = false;
     const QString row = errorRowText(errorText);
-    if (isSignalConnected(QMetaMethod::fromSignal(&emailCls::emailError)))
-        emit emailError(QStringLiteral("System"), row, QStringLiteral("Email"));
+    // A system-message row: it sends no mail itself. Without the alarm window (tests, a start-up
+    // that has not loaded it yet) the failure still reaches the error log.
+    if (AlarmLog* log = svc().alarmLog)
+        log->writeUserAlarmToGrid(QStringLiteral("System"), row, QStringLiteral("Email"));
     else
         svc().error->writeErrorLog(QStringLiteral("emailCls - onSmtp1Error"), failure::DeviceIO, row);
 }

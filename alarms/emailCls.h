@@ -5,9 +5,9 @@
 // The sender is a two-state machine on the GUI thread (Idle, Sending = emailSending). An alarm
 // opens one connection; the mail layer answers with queued events: Ready -> the message is put
 // together from the addresses and text held at that moment and sent; Sent -> close; Closed ->
-// Idle. A failure closes the connection, goes back to Idle and is reported once through
-// emailError (the shell shows it as a system row of the alarm window). There is no queue: a
-// newer alarm replaces the text still waiting to be sent.
+// Idle. A failure closes the connection, goes back to Idle and is reported once, as an
+// "Email Error: " system row of the alarm window. There is no queue: a newer alarm replaces the
+// text still waiting to be sent.
 #include <QObject>
 #include <QString>
 
@@ -67,10 +67,6 @@ public:
 
     // "Email Error: <text>" with every comma removed (the alarm log is comma-separated).
     static QString errorRowText(const QString& errorText);
-
-signals:
-    // A system-message row for the alarm window: device "System", the message, source "Email".
-    void emailError(const QString& device, const QString& message, const QString& source);
 
 private:
     std::array<std::array<QString, FieldCount>, SlotCount> m_users;

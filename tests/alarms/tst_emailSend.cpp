@@ -3,6 +3,7 @@
 #include "alarms/EmailSink.h"
 #include "support/TestSupport.h"
 
+#include "alarms/AlarmLog.h"
 #include "alarms/emailCls.h"
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
@@ -20,9 +21,8 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         e = services->email.get();
-        QObject::connect(e, &emailCls::emailError, e, [this](const QString& dev, const QString& m, const QString& src) {
-            rows << QStringList{dev, m, src};
-        });
+        alarmLog = std::make_unique<AlarmLog>();
+        services->alarmLog = alarmLog.get();
         e->Smtp1().setTimeouts(4000, 8000);
         recipient(0, QStringLiteral("Ann"), QStringLiteral("ann@plant.test"), QStringLiteral("5550001@sms.test"), true, true);
         recipient(1, QStringLiteral("Bob"), QStringLiteral("bob@plant.test"), QString(), true, false);
@@ -47,8 +47,20 @@ protected:
     }
     static QString body(const QString& data) { return data.mid(data.indexOf(QStringLiteral("\r\n\r\n")) + 4); }
 
+    void TearDown() override {
+        services->alarmLog = nullptr;
+        alarmLog.reset();
+        StationTest::TearDown();
+    }
+    // The alarm window's rows: device, text, source.
+    QList<QStringList> rows() const {
+        QList<QStringList> out;
+        for (const AlarmGridRow& r : alarmLog->rows().rows()) out << QStringList{r.device, r.text, QString::number(r.source)};
+        return out;
+    }
+
     emailCls* e = nullptr;
-    QList<QStringList> rows;
+    std::unique_ptr<AlarmLog> alarmLog;
 };
 
 TEST_F(EmailSendTest, AlarmReachesTheServerWithSenderRecipientsSubjectAndBody) {
@@ -70,7 +82,7 @@ TEST_F(EmailSendTest, AlarmReachesTheServerWithSenderRecipientsSubjectAndBody) {
     const auto auths = sink.events(QStringLiteral("auth"));
     ASSERT_EQ(auths.size(), 1);
     EXPECT_TRUE(auths[0][QStringLiteral("ok")].toBool());
-    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(e->eAddList, QStringLiteral("ann@plant.test,5550001@sms.test,bob@plant.test"));
 }
 
@@ -78,28 +90,28 @@ TEST_F(EmailSendTest, RefusedLogInGivesOneRowWithoutCommasAndTheNextAlarmConnect
     EmailSink sink(authArgs());
     account(sink.server(), QStringLiteral("wrong,pass"));
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_FALSE(e->emailSending);
-    EXPECT_EQ(rows[0][0], QStringLiteral("System"));
-    EXPECT_EQ(rows[0][2], QStringLiteral("Email"));
-    EXPECT_TRUE(rows[0][1].startsWith(QStringLiteral("Email Error: "))) << rows[0][1].toStdString();
-    EXPECT_GT(rows[0][1].size(), QStringLiteral("Email Error: ").size());
-    EXPECT_FALSE(rows[0][1].contains(QLatin1Char(',')));
-    EXPECT_FALSE(rows[0][1].contains(QStringLiteral("wrong")));
+    EXPECT_EQ(rows()[0][0], QStringLiteral("System"));
+    EXPECT_EQ(rows()[0][2], QString::number(AlarmSource::SystemMessage));
+    EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: "))) << rows()[0][1].toStdString();
+    EXPECT_GT(rows()[0][1].size(), QStringLiteral("Email Error: ").size());
+    EXPECT_FALSE(rows()[0][1].contains(QLatin1Char(',')));
+    EXPECT_FALSE(rows()[0][1].contains(QStringLiteral("wrong")));
     EXPECT_TRUE(sink.messages().isEmpty());
 
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 2; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
     QTest::qWait(200);  // no late event may add a third row
-    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows().size(), 2);
 }
 
 TEST_F(EmailSendTest, ThePasswordReachesNoLogAndNoRow) {
     EmailSink sink(authArgs());
     const QString secret = QStringLiteral("Sekret-4711");
     account(sink.server(), secret);
-    QObject::disconnect(e, &emailCls::emailError, nullptr, nullptr);  // rows fall back to the error log
+    services->alarmLog = nullptr;  // without the alarm window the failure goes to the error log
     e->emailSMSAlarms(kBody);
     const QString log = projectPath(QStringLiteral("errorLog.csv"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log) && !e->emailSending; }, 15000));
@@ -116,11 +128,11 @@ TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
     account(sink.server());
     e->Smtp1().setTimeouts(1000, 1500);
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_FALSE(e->emailSending);
-    EXPECT_TRUE(rows[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
-                rows[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
-        << rows[0][1].toStdString();
+    EXPECT_TRUE(rows()[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
+                rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << rows()[0][1].toStdString();
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
 }
 
@@ -130,12 +142,12 @@ TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
     e->setESmtpInfo(emailCls::loginName, QString());  // this server takes mail without a log-in
     e->Smtp1().setTimeouts(1000, 1500);
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_EQ(sink.events(QStringLiteral("data-held")).size(), 1);
     EXPECT_FALSE(e->emailSending);
-    EXPECT_TRUE(rows[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
-                rows[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
-        << rows[0][1].toStdString();
+    EXPECT_TRUE(rows()[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
+                rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << rows()[0][1].toStdString();
 }
 
 TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
@@ -147,8 +159,8 @@ TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
     ASSERT_GT(port, 0);
     account(QStringLiteral("127.0.0.1:%1").arg(port));
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
-    EXPECT_TRUE(rows[0][1].startsWith(QStringLiteral("Email Error: ")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: ")));
     EXPECT_FALSE(e->emailSending);
 }
 
@@ -190,7 +202,7 @@ TEST_F(EmailSendTest, LineBreakInTheSubjectIsRefusedAndNothingIsSent) {
     EmailSink sink(authArgs());
     account(sink.server(), kPassword, QStringLiteral("Alarm\r\nBcc: x@evil.test"));
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_TRUE(sink.messages().isEmpty());
     EXPECT_FALSE(e->emailSending);
 }
@@ -229,7 +241,7 @@ TEST_F(EmailSendTest, StartTlsWhenOfferedWithTheCertificateChecked) {
     e->Smtp1().setCaFile(c.cert());
     e->emailSMSAlarms(kBody);
     ASSERT_TRUE(idle());
-    ASSERT_EQ(sink.messages().size(), 1) << (rows.isEmpty() ? std::string() : rows[0][1].toStdString());
+    ASSERT_EQ(sink.messages().size(), 1) << (rows().isEmpty() ? std::string() : rows()[0][1].toStdString());
     EXPECT_TRUE(sink.messages()[0][QStringLiteral("tls")].toBool());
 }
 
@@ -239,12 +251,13 @@ TEST_F(EmailSendTest, UntrustedCertificateStopsBeforeTheLogIn) {
     EmailSink sink(authArgs() + QStringList{QStringLiteral("--tls"), c.cert(), c.key()});
     account(sink.server());
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_TRUE(sink.events(QStringLiteral("auth")).isEmpty());
     EXPECT_TRUE(sink.messages().isEmpty());
 }
 
-TEST_F(EmailSendTest, ErrorWithoutAListenerGoesToTheErrorLog) {
+TEST_F(EmailSendTest, ErrorWithoutTheAlarmWindowGoesToTheErrorLog) {
+    services->alarmLog = nullptr;
     emailCls fresh;
     fresh.Smtp1().setTimeouts(2000, 3000);
     for (int i = 0; i < 5; ++i) fresh.setEUserInfo(i, 0, e->eUserInfo(i, 0));

@@ -114,13 +114,8 @@ TEST_F(WebBrowserTest, PagesShowLiveValuesInputsAlarmsAndEscapedNames) {
     timer.stop();
 
     // 400 alarm rows, every fourth of device 0: the last tables are still filled.
-    QTableWidget& grid = *alarmLog->Grid1;
-    grid.setRowCount(400);
-    for (int r = 0; r < 400; ++r) {
-        grid.setItem(r, 1, new QTableWidgetItem(QStringLiteral("Alarm %1").arg(r + 1)));
-        grid.setItem(r, 2, new QTableWidgetItem(QStringLiteral("12:00:%1").arg(r % 60, 2, 10, QLatin1Char('0'))));
-        grid.setItem(r, 5, new QTableWidgetItem(r % 4 ? QStringLiteral("7") : QStringLiteral("0")));
-    }
+    for (int r = 0; r < 400; ++r)
+        ASSERT_TRUE(alarmLog->wPlcAlmToGrid(QStringLiteral("Alarm %1").arg(r + 1), r % 4 ? 7 : 0, 137, r % 16));
     ASSERT_TRUE(cycle());
 
     const auto dom = browse(webDir + QStringLiteral("/Device0.html"));
@@ -136,7 +131,8 @@ TEST_F(WebBrowserTest, PagesShowLiveValuesInputsAlarmsAndEscapedNames) {
     EXPECT_DOUBLE_EQ(loop[1][0].mid(6).toDouble(), 30.0);
     const auto alarms = dom->rows(QStringLiteral("table4"));
     ASSERT_EQ(alarms.size(), 400);
-    EXPECT_EQ(alarms[0], (QStringList{QStringLiteral("Alarm 1"), QStringLiteral("12:00:00")}));
+    EXPECT_EQ(alarms[0], (QStringList{QStringLiteral("Alarm 1"), alarmLog->rows().rows()[0].time}));
+    EXPECT_EQ(alarms[4][0], QStringLiteral("Alarm 5"));
     EXPECT_EQ(alarms[1], (QStringList{QString(), QString()}));
     const auto di = dom->rows(QStringLiteral("table5"));
     ASSERT_EQ(di.size(), 16);
