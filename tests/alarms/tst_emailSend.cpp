@@ -5,6 +5,7 @@
 
 #include "alarms/AlarmLog.h"
 #include "alarms/emailCls.h"
+#include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
 #include "platform/SmtpMail.h"
@@ -84,6 +85,23 @@ TEST_F(EmailSendTest, AlarmReachesTheServerWithSenderRecipientsSubjectAndBody) {
     EXPECT_TRUE(auths[0][QStringLiteral("ok")].toBool());
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(e->eAddList, QStringLiteral("ann@plant.test,5550001@sms.test,bob@plant.test"));
+}
+
+TEST_F(EmailSendTest, ANewAlarmRowIsMailedAndASystemRowIsNot) {
+    EmailSink sink(authArgs());
+    account(sink.server());
+    services->ctrlData->deviceNames[2] = QStringLiteral("Oven 3");
+    alarmLog->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("DataLogging failure"), QStringLiteral("DataLogging"));
+    EXPECT_FALSE(e->emailSending);
+    ASSERT_TRUE(alarmLog->wPlcAlmToGrid(QStringLiteral("High temperature"), 2, 141, 0));
+    ASSERT_TRUE(idle());
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 1);
+    const QStringList lines = body(msgs[0][QStringLiteral("data")].toString()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("New alarm for device Oven 3."));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Date and time of alarm is: ")) && lines[1].endsWith(QLatin1Char('.')));
+    EXPECT_EQ(lines[2], QStringLiteral("Alarm message: High temperature"));
 }
 
 TEST_F(EmailSendTest, RefusedLogInGivesOneRowWithoutCommasAndTheNextAlarmConnectsAgain) {
