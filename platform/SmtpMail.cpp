@@ -7,7 +7,9 @@
 #include <QUuid>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -90,6 +92,8 @@ private:
         if (!m_settings.caFile.isEmpty()) curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_settings.caFile.toLocal8Bit().constData());
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_settings.connectMs));
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.stepMs));
+        // Each reply, the QUIT's included, is awaited no longer than a step.
+        curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, static_cast<long>(m_settings.stepMs / 1000)));
         curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &SmtpWorker::progress);
         curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
@@ -110,6 +114,11 @@ private:
     }
 
     void fail(int code, QString text) {
+        // A failed connection is ended without a polite QUIT: a server that stopped answering
+        // would otherwise hold the worker, and every later alarm, in the close.
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (m_curl && curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
+            ::shutdown(sock, SHUT_RDWR);
         if (!m_settings.password.isEmpty()) text.replace(m_settings.password, QStringLiteral("****"));
         m_silent = true;
         emit errorOccurred(code, text);

@@ -152,6 +152,10 @@ TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
                 rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
         << rows()[0][1].toStdString();
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
+    // The silent server holds up no later alarm.
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
 }
 
 TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
@@ -166,6 +170,24 @@ TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
     EXPECT_TRUE(rows()[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
                 rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
         << rows()[0][1].toStdString();
+}
+
+TEST_F(EmailSendTest, AnAlarmAfterTheMessageWasComposedIsNotSentAndTheNextOneConnectsAgain) {
+    EmailSink sink({QStringLiteral("--hang-data")});
+    account(sink.server(), QString());
+    e->setESmtpInfo(emailCls::loginName, QString());
+    e->Smtp1().setTimeouts(1000, 1500);
+    e->emailSMSAlarms(QStringLiteral("first"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 1; }, 15000));
+    e->emailSMSAlarms(QStringLiteral("second"));  // the open connection has composed its message already
+    EXPECT_TRUE(e->emailSending);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    e->emailSMSAlarms(QStringLiteral("third"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 2; }, 15000));
+    const auto held = sink.events(QStringLiteral("data-held"));
+    EXPECT_EQ(body(held[0][QStringLiteral("data")].toString()), QStringLiteral("first\r\n"));
+    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("third\r\n"));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
 }
 
 TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {

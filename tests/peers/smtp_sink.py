@@ -49,7 +49,7 @@ def main():
     class Handler:
         async def handle_DATA(self, server, session, envelope):
             if a.hang_data:
-                log({"event": "data-held"})
+                log({"event": "data-held", "data": envelope.content.decode("utf-8", "replace")})
                 await asyncio.sleep(3600)
             log({"event": "message", "from": envelope.mail_from, "rcpt": list(envelope.rcpt_tos),
                  "data": envelope.content.decode("utf-8", "replace"),
