@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString kTemplate = QStringLiteral(
@@ -204,6 +205,21 @@ TEST_F(WebPagesTest, DeviceTablesFromTheSharedTables) {
     for (int i : {1, 4, 5}) EXPECT_EQ(u[i], (HtmlTable{{QString()}})) << i;
     alarms.clear();
     EXPECT_EQ(pages->deviceTables(4)[3], (HtmlTable{{QString()}}));
+}
+
+TEST_F(WebPagesTest, TheCycleReturnsAtOnceAndLetsTheStationRunBetweenPages) {
+    int ticks = 0;
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start();
+    QSignalSpy done(pages, &StatusPages::cycleFinished);
+    pages->writeStatusPages();
+    EXPECT_TRUE(pages->webPageBusy);
+    EXPECT_EQ(ticks, 0);
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_GE(ticks, 10);  // a run without yielding would give none
+    EXPECT_FALSE(pages->webPageBusy);
 }
 
 TEST_F(WebPagesTest, MissingTemplateLogsOnceAndLeavesThePagesAlone) {
