@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "comms/AlarmSwitches.h"
+
 #include <array>
 #include <cstdint>
 
@@ -42,14 +44,9 @@ QStringList formatUserAlarms(const std::array<SoftAlarm, kSoftAlarms>& alarms);
 // "<M>-<D>-<YYYY> AlmLog.alf"
 QString alfFileName(const QDate& day);
 
-class alarmCls {
+// The switches (almLogActive, beepOnAlarm, hardwareAlmDisable ...) come from the device tables.
+class alarmCls : public AlarmSwitches {
 public:
-    bool almLogActive = false;
-    bool comErrorBeep = false;
-    bool beepOnAlarm = false;
-    bool beepUntilAckd = false;
-    std::array<bool, 128> hardwareAlmDisable{};
-
     std::array<SoftAlarm, kSoftAlarms> softAlarms{};
     // Active state of each software alarm: [alarm][0] as a low alarm, [alarm][1] as a high one.
     std::array<std::array<bool, 2>, kSoftAlarms> alarmState{};

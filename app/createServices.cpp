@@ -39,6 +39,7 @@ void createServices(Services& s) {
     s.security = std::make_shared<securityCls>();
     s.screenConfig = std::make_shared<screenConfigCls>();
     s.access = s.security.get();
+    s.alarmSwitches = s.alarm.get();
     s.error->setCommErrorBeep([&s] { return s.alarm && s.alarm->comErrorBeep; });
     s.cipherObject.setPassPhrase(settings::passPhrase());
 }

@@ -6,6 +6,7 @@
 #include "app/modeCommands.h"
 #include "comms/pollingEngine.h"
 #include "comms/screenConfigCls.h"
+#include "core/LogCategories.h"
 #include "core/Clock.h"
 #include "core/ProcessExit.h"
 #include "alarms/AlarmLog.h"
@@ -72,7 +73,8 @@ frmMain::frmMain() {
         try {
             loggingCls& g = *svc().logging;
             if (!g.deviceLogActive[kSystemLogSlot] && g.logOnStartup == 1) g.inititatelogOnStartup();
-        } catch (const KestovaError&) {
+        } catch (const KestovaError& e) {
+            qCDebug(lcApp) << "start-up log skipped:" << e.failure().number << e.failure().description;
         }
     });
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
@@ -349,8 +351,10 @@ void frmMain::addControlBank(int16_t theBankNumber, const QString& displayBank) 
     auto step = [](const std::function<void()>& f) {
         try {
             f();
-        } catch (const KestovaError&) {
-        } catch (const std::exception&) {
+        } catch (const KestovaError& e) {
+            qCDebug(lcApp) << "GUI tick step skipped:" << e.failure().number << e.failure().description;
+        } catch (const std::exception& e) {
+            qCDebug(lcApp) << "GUI tick step skipped:" << e.what();
         }
     };
     auto* bank = new frmMainDisplay;

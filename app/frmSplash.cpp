@@ -19,7 +19,6 @@
 #include "security/securityCls.h"
 
 #include <QDir>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
@@ -141,20 +140,6 @@ void frmSplash::onTick() {
         main->addChild(a);
         const auto p = settings::readPlace(QStringLiteral("AlarmLog"), 8790, 3165, main->mdiArea->viewport()->size());
         a->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
-    });
-    step([this] {
-        QTableWidget* g = m_svc.alarmLog->Grid1;
-        g->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
-        const int charPx = g->fontMetrics().averageCharWidth();
-        const int widths[6] = {25, 25, 20, 12, 5, 10};
-        for (int i = 0; i < 6; ++i) g->setColumnWidth(i, widths[i] * charPx);
-        g->setHorizontalHeaderLabels({QStringLiteral("Device Name"), QStringLiteral("Alarm Description"),
-                                      QStringLiteral("Time Of Alarm"), QStringLiteral("Alarm Type"), QStringLiteral("Ack"),
-                                      QStringLiteral("Dev Add"), QStringLiteral("Alm Reg"), QStringLiteral("Bit Active")});
-        for (int c = 5; c <= 7; ++c) g->setColumnHidden(c, true);
-        g->setRowCount(0);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
     });
     step([this] {
         m_svc.alarmLog->setStatusText(QStringLiteral("Total number of system alarms is ") +

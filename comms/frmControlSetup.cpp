@@ -1,6 +1,6 @@
 #include "comms/frmControlSetup.h"
 
-#include "alarms/alarmCls.h"
+#include "comms/AlarmSwitches.h"
 #include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -148,7 +148,7 @@ void frmControlSetup::fill() {
         s.shell->pauseScanning();
         CupdateTime->setValue(s.shell->pollInterval());
     }
-    const alarmCls& a = *s.alarm;
+    const AlarmSwitches& a = *s.alarmSwitches;
     Check1->setChecked(a.almLogActive);
     Check2->setChecked(a.comErrorBeep);
     // Set directly so that one switch does not clear the other while loading.
@@ -216,7 +216,7 @@ void frmControlSetup::save() {
     cm.devicesScanComplete = n == 0;
 
     if (s.shell) s.shell->setPollInterval(CupdateTime->value());
-    alarmCls& a = *s.alarm;
+    AlarmSwitches& a = *s.alarmSwitches;
     a.almLogActive = Check1->isChecked();
     a.comErrorBeep = Check2->isChecked();
     a.beepOnAlarm = beepAlmChk->isChecked();

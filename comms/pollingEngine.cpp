@@ -5,6 +5,7 @@
 #include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "comms/scalingCls.h"
+#include "core/LogCategories.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "platform/ModbusBus.h"
@@ -18,7 +19,10 @@ template <typename F>
 void step(F&& f) {
     try {
         f();
+    } catch (const KestovaError& e) {
+        qCDebug(lcComms) << "step skipped:" << e.failure().number << e.failure().description;
     } catch (...) {
+        qCDebug(lcComms) << "step skipped";
     }
 }
 }  // namespace

@@ -25,6 +25,7 @@ class alarmCls;
 class guiCls;
 class securityCls;
 class screenConfigCls;
+struct AlarmSwitches;
 class StationShell;
 class AccessCheck;
 class frmLogger;
@@ -67,6 +68,7 @@ public:
     // object. The shell's start-up creates the services and sets these.
     StationShell* shell = nullptr;
     AccessCheck* access = nullptr;  // the security service, seen from the floors below it
+    AlarmSwitches* alarmSwitches = nullptr;  // the alarm service's switches, seen from the device tables
     frmLogger* logger = nullptr;
     AlarmLog* alarmLog = nullptr;
 

@@ -3,6 +3,7 @@
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/LogCategories.h"
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
@@ -22,8 +23,10 @@ namespace {
 void step(const std::function<void()>& f) {
     try {
         f();
-    } catch (const KestovaError&) {
-    } catch (const std::exception&) {
+    } catch (const KestovaError& e) {
+        qCDebug(lcThumbnails) << "refresh step skipped:" << e.failure().number << e.failure().description;
+    } catch (const std::exception& e) {
+        qCDebug(lcThumbnails) << "refresh step skipped:" << e.what();
     }
 }
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/Twips.h"
 #include "comms/commsCls.h"
 #include "core/Clock.h"
 #include "core/errorCls.h"
@@ -123,4 +124,22 @@ TEST_F(LoggerTest, CancelledSaveDoesNothing) {
     services->logger->saveLoggerFile();
     CommonDialog::setHandler({});
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(LoggerTest, TooSmallASizeSnapsBackToTheSmallest) {
+    frmLogger* l = services->logger;
+    l->showNormal();
+    l->resize(twips::toPx(5000), twips::toPx(3000));
+    EXPECT_EQ(l->size(), QSize(twips::toPx(7470), twips::toPx(3510)));
+    l->resize(twips::toPx(9000), twips::toPx(3000));  // one side too small: both snap back
+    EXPECT_EQ(l->size(), QSize(twips::toPx(7470), twips::toPx(3510)));
+    l->resize(twips::toPx(9000), twips::toPx(4000));
+    EXPECT_EQ(l->size(), QSize(twips::toPx(9000), twips::toPx(4000)));
+}
+
+TEST_F(LoggerTest, ColumnsShowTheirTitlesAndWholeTimeStamps) {
+    services->error->writeErrorToLogger(-3, 12);
+    QTableWidget* g = services->logger->errorGrid;
+    for (int c = 0; c < 2; ++c) EXPECT_FALSE(g->horizontalHeaderItem(c)->text().isEmpty()) << c;
+    EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(0, 0)->text()));
 }
