@@ -1,6 +1,6 @@
 // The recipients' and the account's files: enciphered round trips, the 30-slot limit, damaged
 // and missing files, and a project load with a shorter list.
-#include "support/TestSupport.h"
+#include "alarms/EmailFixture.h"
 
 #include "alarms/emailCls.h"
 #include "core/Failure.h"
@@ -11,18 +11,8 @@
 #include <QFile>
 
 namespace {
-class EmailFilesTest : public StationTest {
+class EmailFilesTest : public EmailTest {
 protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        QDir().mkpath(projectPath(QStringLiteral("Defaults")));
-        e = services->email.get();
-    }
-    void put(int slot, const QString& name) {
-        const QString f[5] = {name, name + QStringLiteral("@plant.test"), QStringLiteral("555%1@sms.test").arg(slot), QStringLiteral("1"),
-                              QStringLiteral("0")};
-        for (int i = 0; i < 5; ++i) e->setEUserInfo(i, slot, f[i]);
-    }
     // The file as lines of plain text, each line enciphered as the station writes it.
     void writeUsers(const QStringList& plain) {
         QStringList out;
@@ -33,7 +23,6 @@ protected:
         QFile f(projectPath(QStringLiteral("Defaults/") + name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    emailCls* e = nullptr;
 };
 
 TEST_F(EmailFilesTest, RecipientsRoundTripEncipheredInSlotOrder) {

@@ -1,5 +1,5 @@
 // The e-mail settings window: creating and deleting recipients, the account, rights and messages.
-#include "support/TestSupport.h"
+#include "alarms/EmailFixture.h"
 
 #include "alarms/emailCls.h"
 #include "alarms/frmEmailSettings.h"
@@ -15,17 +15,8 @@
 #include <QTest>
 
 namespace {
-class EmailSettingsTest : public StationTest {
+class EmailSettingsTest : public EmailTest {
 protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        QDir().mkpath(projectPath(QStringLiteral("Defaults")));
-        e = services->email.get();
-    }
-    void put(int slot, const QString& name) {
-        const QString f[5] = {name, name + QStringLiteral("@x.test"), QString(), QStringLiteral("1"), QStringLiteral("0")};
-        for (int i = 0; i < 5; ++i) e->setEUserInfo(i, slot, f[i]);
-    }
     // Security on; the current user's level has every right but `refused`.
     void securityRefusing(int refused) {
         securityCls& s = *services->security;
@@ -52,7 +43,6 @@ protected:
         w.eAlmChk->setChecked(mailChk);
         w.smsAlmChk->setChecked(smsChk);
     }
-    emailCls* e = nullptr;
 };
 
 TEST_F(EmailSettingsTest, CreateChecksInTheirOrder) {
