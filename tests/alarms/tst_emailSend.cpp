@@ -176,7 +176,7 @@ TEST_F(EmailSendTest, AnAlarmAfterTheMessageWasComposedIsNotSentAndTheNextOneCon
     EmailSink sink({QStringLiteral("--hang-data")});
     account(sink.server(), QString());
     e->setESmtpInfo(emailCls::loginName, QString());
-    e->Smtp1().setTimeouts(1000, 1500);
+    e->Smtp1().setTimeouts(1000, 3000);  // room for the second alarm to arrive while the first waits
     e->emailSMSAlarms(QStringLiteral("first"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 1; }, 15000));
     e->emailSMSAlarms(QStringLiteral("second"));  // the open connection has composed its message already
