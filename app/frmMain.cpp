@@ -24,6 +24,7 @@
 #include "app/securityMenu.h"
 #include "thumbnails/frmMainDisplay.h"
 #include "app/thumbnailMenu.h"
+#include "trends/trendMenu.h"
 #include "thumbnails/thumbnailBanks.h"
 
 #include <QActionGroup>
@@ -56,6 +57,7 @@ frmMain::frmMain() {
     connectWindowCommands(*this);
     connectProjectCommands(*this);
     connectThumbnailMenu(*this);
+    trendmenu::connectTrendMenu(*this, [this] { return modbusBus; });
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);
@@ -78,6 +80,7 @@ frmMain::frmMain() {
         }
     });
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
+    polling->setTickTimer(&commsTimer);
     connect(&guiTimer, &QTimer::timeout, this, &frmMain::onGuiTick);
     connect(&multiLogTimer, &QTimer::timeout, this, [] { svc().logging->multiLogTick(); });
     connect(&secTimer, &QTimer::timeout, this, &frmMain::onSecTick);
