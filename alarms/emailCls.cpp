@@ -1,40 +1,201 @@
 #include "alarms/emailCls.h"
 
+#include "alarms/AlarmLog.h"
+
 #include "core/Failure.h"
 #include "core/Services.h"
+#include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "platform/SmtpMail.h"
 #include "platform/TextFile.h"
 
+#include <QFileInfo>
+#include <QTableWidget>
+
+namespace {
+[[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
+
+QString usersPath() { return svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eUsers.cfg")); }
+QString smtpPath() { return svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eSmtp.cfg")); }
+
+// "1"/"True" or any non-zero number: set. Anything but a number or True/False is a type mismatch.
+bool flagSet(const QString& text) {
+    const auto b = textfile::toSwitch(text);
+    if (!b) throw KestovaError(failure::TypeMismatch, QStringLiteral("Type mismatch"));
+    return *b;
+}
+
+void writeFailed(const QString& path, const QString& what) {
+    const Failure f = QFileInfo(QFileInfo(path).path()).isDir() ? Failure{failure::DeviceIO, QStringLiteral("Device I/O error")}
+                                                                 : Failure{failure::PathNotFound, QStringLiteral("Path not found")};
+    msg::box(QStringLiteral("Error %1 = %2. %3! Please Contact\r\nfactory with this error.").arg(f.number).arg(f.description, what),
+             msg::Critical | msg::OKOnly);
+}
+}  // namespace
+
+emailCls::emailCls() = default;
+emailCls::~emailCls() = default;
+
+QString emailCls::eUserInfo(int field, int slot) const {
+    if (field < 0 || field >= FieldCount || slot < 0 || slot >= SlotCount) outOfRange();
+    return m_users[slot][field];
+}
+
+void emailCls::setEUserInfo(int field, int slot, const QString& value) {
+    if (field < 0 || field >= FieldCount || slot < 0 || slot >= SlotCount) outOfRange();
+    m_users[slot][field] = value;
+}
+
+QString emailCls::eSmtpInfo(int index) const {
+    if (index < 0 || index >= FieldCount) outOfRange();
+    return m_smtp[index];
+}
+
+void emailCls::setESmtpInfo(int index, const QString& value) {
+    if (index < 0 || index >= FieldCount) outOfRange();
+    m_smtp[index] = value;
+}
+
+SmtpMail& emailCls::Smtp1() {
+    if (!m_smtp1) {
+        m_smtp1 = new SmtpMail(this);
+        connect(m_smtp1, &SmtpMail::stateChanged, this, &emailCls::onSmtp1State);
+        connect(m_smtp1, &SmtpMail::errorOccurred, this, [this](int, const QString& text) { onSmtp1Error(text); });
+    }
+    return *m_smtp1;
+}
+
+QString emailCls::alarmAddresses() const {
+    QStringList list;
+    for (const auto& u : m_users) {
+        if (u[fullName].isEmpty()) break;
+        if (flagSet(u[emailAlarms])) list << u[emailAddress];
+        if (flagSet(u[smsAlarms])) list << u[smsAddress];
+    }
+    return list.join(QLatin1Char(','));
+}
+
+void emailCls::emailSMSAlarms(const QString& almString) {
+    const QString list = alarmAddresses();
+    if (list.isEmpty()) return;
+    eAddList = list;
+    eAlmMess = almString;
+    if (emailSending) return;  // the open connection takes the newest text if it has not composed yet
+    Smtp1().open(m_smtp[smtpServer], m_smtp[loginName], m_smtp[password]);
+    emailSending = true;
+}
+
+void emailCls::onSmtp1State(int newState, int status) {
+    if (status != 0) return;
+    switch (newState) {
+        case SmtpMail::Ready: {
+            SmtpMail& m = Smtp1();
+            m.message = {m_smtp[returnAddress], eAddList, m_smtp[subject], eAlmMess};
+            m.send();
+            break;
+        }
+        case SmtpMail::Sent:
+            Smtp1().close();
+            break;
+        case SmtpMail::Closed:
+            emailSending = false;
+            break;
+        default:
+            break;
+    }
+}
+
+QString emailCls::errorRowText(const QString& errorText) {
+    return QString(QStringLiteral("Email Error: ") + errorText).remove(QLatin1Char(','));
+}
+
+void emailCls::onSmtp1Error(const QString& errorText) {
+    Smtp1().close();
+    emailSending = false;
+    const QString row = errorRowText(errorText);
+    // A system-message row: it sends no mail itself. Without the alarm window (tests, a start-up
+    // that has not loaded it yet) the failure still reaches the error log.
+    if (AlarmLog* log = svc().alarmLog)
+        log->writeUserAlarmToGrid(QStringLiteral("System"), row, QStringLiteral("Email"));
+    else
+        svc().error->writeErrorLog(QStringLiteral("emailCls - onSmtp1Error"), failure::DeviceIO, row);
+}
+
+void emailCls::addEUserToList(QTableWidget& grid, int usrPos) const {
+    const int row = grid.rowCount();
+    grid.insertRow(row);
+    auto cell = [&](int col, const QString& text) {
+        auto* it = new QTableWidgetItem(text);
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid.setItem(row, col, it);
+    };
+    try {
+        const auto& u = m_users.at(static_cast<size_t>(usrPos));
+        cell(0, u[fullName]);
+        cell(1, u[emailAddress]);
+        cell(2, u[smsAddress]);
+        const auto shown = [](const QString& f) {
+            const auto b = textfile::toSwitch(f);
+            return b && *b ? QStringLiteral("True") : QStringLiteral("False");
+        };
+        cell(3, shown(u[emailAlarms]));
+        cell(4, shown(u[smsAlarms]));
+    } catch (const std::exception&) {
+        // the row stays incomplete
+    }
+}
+
+bool emailCls::writeEUsers() {
+    QStringList out;
+    for (const auto& u : m_users) {
+        if (u[fullName].isEmpty()) continue;
+        QStringList fields(u.begin(), u.end());
+        out << svc().fileIo->encryptData(fields.join(QLatin1Char(',')));
+    }
+    if (textfile::writeLines(usersPath(), out)) return true;
+    writeFailed(usersPath(), QStringLiteral("Error writing email users to file"));
+    return false;
+}
+
+bool emailCls::writeSmtpInfo() {
+    const QStringList fields(m_smtp.begin(), m_smtp.end());
+    if (textfile::writeLines(smtpPath(), {svc().fileIo->encryptData(fields.join(QLatin1Char(',')))})) return true;
+    writeFailed(smtpPath(), QStringLiteral("Error writing SMTP options to file"));
+    return false;
+}
+
 void emailCls::readEUsers() {
-    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eUsers.cfg")));
-    if (!l) throw KestovaError(failure::FileNotFound, QStringLiteral("File not found"));
+    for (auto& u : m_users) u.fill(QString());
+    const auto lines = textfile::readLines(usersPath());
+    if (!lines) throw KestovaError(failure::FileNotFound, QStringLiteral("File not found"));
     int slot = 0;
-    for (const QString& line : *l) {
+    for (const QString& line : *lines) {
         if (line.isEmpty()) break;
-        if (slot >= static_cast<int>(recipients.size()))
-            throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+        if (slot >= SlotCount) outOfRange();
         const QStringList f = svc().fileIo->decryptData(line).split(QLatin1Char(','));
-        if (f.size() < 5) throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-        recipients[slot++] = f.mid(0, 5);
+        if (f.size() < FieldCount) outOfRange();
+        for (int i = 0; i < FieldCount; ++i) m_users[slot][i] = f[i];
+        ++slot;
     }
 }
 
 void emailCls::readSmtpInfo() {
-    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eSmtp.cfg")));
-    bool ok = l.has_value();
+    m_smtp.fill(QString());
+    const auto lines = textfile::readLines(smtpPath());
+    bool ok = lines.has_value();
     if (ok) {
-        for (const QString& line : *l) {
-            if (line.isEmpty()) continue;
+        for (const QString& line : *lines) {
+            if (line.isEmpty()) break;
             const QStringList f = svc().fileIo->decryptData(line).split(QLatin1Char(','));
-            if (f.size() < 5) { ok = false; break; }
-            smtp = f.mid(0, 5);
+            if (f.size() < FieldCount) {
+                ok = false;
+                break;
+            }
+            for (int i = 0; i < FieldCount; ++i) m_smtp[i] = f[i];
         }
     }
     if (!ok)
         msg::box(QStringLiteral("The application has encountered and error while reading file \r\nesmtp.cfg. The file is damaged or missing."),
                  msg::OKOnly);
 }
-
-// Sending arrives with the mail service.
-void emailCls::emailSMSAlarms(const QString& /*almMessage*/) {}

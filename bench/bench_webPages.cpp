@@ -1,0 +1,98 @@
+// One status-page cycle (128 pages from the demo template, devices of mixed families, 60 named
+// tags each, 16 inputs, 32 outputs), against copying the same 128 finished files with `cp`.
+#include "alarms/StatusPages.h"
+#include "alarms/WebPageCls.h"
+#include "app/createServices.h"
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "platform/MsgBox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+struct Station {
+    QTemporaryDir dir;
+    Services s;
+    QString web;
+
+    Station() {
+        QStandardPaths::setTestModeEnabled(true);
+        Services::setCurrent(&s);
+        createServices(s);
+        s.fileIo->defaultFilePath = dir.path();
+        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
+        web = dir.filePath(QStringLiteral("www"));
+        QDir().mkpath(web);
+        QFile::copy(QStringLiteral(KESTOVA_SOURCE_DIR "/demo/Web/Temp.html"), web + QStringLiteral("/Temp.html"));
+        s.webPage->webServerActive = true;
+        s.webPage->webServerDir = web;
+        static const int16_t types[] = {0, 19, 18, 8, 9, 3, 2, 12};
+        commsCls& c = *s.comms;
+        ctrlDataCls& cd = *s.ctrlData;
+        for (int d = 0; d < kDevices; ++d) {
+            cd.controllerOn[d] = d % 16 != 15;
+            cd.controllerType[d] = types[d % 8];
+            cd.deviceNames[d] = QStringLiteral("Chamber %1").arg(d + 1);
+            cd.valPos[d] = int16_t(d * kTagsPerDevice);
+            cd.devSetup[d][3] = 16;
+            cd.devSetup[d][4] = 32;
+            for (int i = 0; i < 16; ++i) cd.diNames[d][i] = QStringLiteral("Door %1").arg(i + 1);
+            for (int i = 0; i < 32; ++i) cd.outputNames[d][i] = QStringLiteral("Heater %1").arg(i + 1);
+            for (int o = 0; o < kTagsPerDevice; ++o) {
+                const int r = d * kTagsPerDevice + o;
+                c.tag(tagcol::DeviceOn, r) = 1;
+                c.tag(tagcol::TagName, r) = QStringLiteral("Tag %1").arg(o);
+                c.tag(tagcol::LiveValue, r) = QStringLiteral("%1.5").arg(o);
+            }
+            auto& raw = c.rawRegisterImage[d];
+            raw[15] = 8, raw[29] = 3, raw[30] = 1, raw[31] = 10 << 8;
+            raw[4] = 1, raw[6] = 1203, raw[10] = 150;
+            raw[38] = 1, raw[23] = 2, raw[26] = 75;
+            raw[176] = 0x55, raw[178] = 0x0F0F;
+        }
+    }
+    ~Station() {
+        msg::setHandler({});
+        Services::setCurrent(nullptr);
+    }
+    void cycle() {
+        StatusPages& p = s.webPage->statusPages();
+        QEventLoop loop;
+        QObject::connect(&p, &StatusPages::cycleFinished, &loop, &QEventLoop::quit);
+        p.writeStatusPages();
+        loop.exec();
+    }
+};
+
+void BM_StatusPageCycle128(benchmark::State& state) {
+    Station st;
+    for (auto _ : state) st.cycle();
+}
+BENCHMARK(BM_StatusPageCycle128)->Unit(benchmark::kMillisecond);
+
+// The reference: the same 128 pages copied with one `cp` into another folder.
+void BM_CopySamePagesWithCp(benchmark::State& state) {
+    Station st;
+    st.cycle();
+    const QString to = st.dir.filePath(QStringLiteral("copy"));
+    QDir().mkpath(to);
+    QStringList args;
+    for (int d = 0; d < kDevices; ++d) args << st.web + QStringLiteral("/Device%1.html").arg(d);
+    args << to;
+    for (auto _ : state) {
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), args);
+        cp.waitForFinished();
+    }
+}
+BENCHMARK(BM_CopySamePagesWithCp)->Unit(benchmark::kMillisecond);
+}  // namespace

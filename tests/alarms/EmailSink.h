@@ -1,0 +1,53 @@
+#pragma once
+// The loopback mail server of the e-mail tests (tests/peers/smtp_sink.py): started on a free
+// port for one test, its events (connections, log-ins, messages) read back as JSON.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class EmailSink {
+public:
+    explicit EmailSink(const QStringList& args = {}) {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.setStandardOutputFile(QProcess::nullDevice());
+        m_proc.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{QStringLiteral(KESTOVA_SOURCE_DIR "/tests/peers/smtp_sink.py"), QStringLiteral("--dir"), m_dir.path()} + args);
+        const QString portFile = m_dir.filePath(QStringLiteral("port"));
+        (void)QTest::qWaitFor([&] { return QFile::exists(portFile) || m_proc.state() == QProcess::NotRunning; }, 20000);
+        QFile f(portFile);
+        if (f.open(QIODevice::ReadOnly)) m_port = f.readAll().trimmed().toInt();
+    }
+    ~EmailSink() {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(5000)) m_proc.kill();
+            m_proc.waitForFinished(2000);
+        }
+    }
+    EmailSink(const EmailSink&) = delete;
+    EmailSink& operator=(const EmailSink&) = delete;
+
+    int port() const { return m_port; }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    QList<QJsonObject> events(const QString& kind) const {
+        QList<QJsonObject> out;
+        QFile f(m_dir.filePath(QStringLiteral("events.jsonl")));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value(QStringLiteral("event")).toString() == kind) out << o;
+        }
+        return out;
+    }
+    QList<QJsonObject> messages() const { return events(QStringLiteral("message")); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+    int m_port = 0;
+};

@@ -1,0 +1,149 @@
+// The recipients' and the account's files: enciphered round trips, the 30-slot limit, damaged
+// and missing files, and a project load with a shorter list.
+#include "alarms/EmailFixture.h"
+
+#include "alarms/emailCls.h"
+#include "core/Failure.h"
+#include "core/fileIoCls.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+class EmailFilesTest : public EmailTest {
+protected:
+    // The file as lines of plain text, each line enciphered as the station writes it.
+    void writeUsers(const QStringList& plain) {
+        QStringList out;
+        for (const QString& l : plain) out << (l.isEmpty() ? l : services->fileIo->encryptData(l));
+        ASSERT_TRUE(textfile::writeLines(projectPath(QStringLiteral("Defaults/eUsers.cfg")), out));
+    }
+    QByteArray raw(const QString& name) {
+        QFile f(projectPath(QStringLiteral("Defaults/") + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(EmailFilesTest, RecipientsRoundTripEncipheredInSlotOrder) {
+    put(0, QStringLiteral("Ann"));
+    put(1, QStringLiteral("Bob"));
+    put(3, QStringLiteral("Dee"));  // a gap is skipped by the writer
+    ASSERT_TRUE(e->writeEUsers());
+    const QByteArray file = raw(QStringLiteral("eUsers.cfg"));
+    EXPECT_EQ(file.count("\r\n"), 3);
+    EXPECT_FALSE(file.contains("Ann"));
+    EXPECT_FALSE(file.contains("plant.test"));
+    e->readEUsers();
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 0), QStringLiteral("Ann"));
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 1), QStringLiteral("Bob"));
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 2), QStringLiteral("Dee"));
+    EXPECT_EQ(e->eUserInfo(emailCls::smsAddress, 2), QStringLiteral("5553@sms.test"));
+    EXPECT_TRUE(e->eUserInfo(emailCls::fullName, 3).isEmpty());
+}
+
+TEST_F(EmailFilesTest, AccountRoundTripsAndThePasswordIsNeverInTheFile) {
+    const QString f[5] = {QStringLiteral("station"), QStringLiteral("kestova@plant.test"), QStringLiteral("Secr3t-Pw"),
+                          QStringLiteral("mail.plant.test:587"), QStringLiteral("Alarm")};
+    for (int i = 0; i < 5; ++i) e->setESmtpInfo(i, f[i]);
+    ASSERT_TRUE(e->writeSmtpInfo());
+    const QByteArray file = raw(QStringLiteral("eSmtp.cfg"));
+    EXPECT_FALSE(file.contains("Secr3t"));
+    EXPECT_TRUE(file.endsWith("\r\n"));
+    EXPECT_EQ(file.count("\r\n"), 1);
+    for (int i = 0; i < 5; ++i) e->setESmtpInfo(i, QString());
+    e->readSmtpInfo();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(e->eSmtpInfo(i), f[i]);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(EmailFilesTest, ThirtyOneLinesReadThirtyAndFail) {
+    QStringList lines;
+    for (int i = 0; i < 31; ++i) lines << QStringLiteral("User%1,u%1@x,,1,0").arg(i);
+    writeUsers(lines);
+    EXPECT_THROW(e->readEUsers(), KestovaError);
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 29), QStringLiteral("User29"));
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 0), QStringLiteral("User0"));
+}
+
+TEST_F(EmailFilesTest, ReadingStopsAtTheFirstEmptyLineOrDamagedLine) {
+    struct Case {
+        QStringList lines;
+        bool fails;
+        QString second;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Ann,a@x,,1,0"), QString(), QStringLiteral("Bob,b@x,,1,0")}, false, QString()},
+        {{QStringLiteral("Ann,a@x,,1,0"), QStringLiteral("Bob,b@x,,1")}, true, QString()},  // four fields
+        {{QStringLiteral("Ann,a@x,,1,0"), QStringLiteral("Bob,b@x,,1,0,extra")}, false, QStringLiteral("Bob")},
+    };
+    for (const Case& c : cases) {
+        writeUsers(c.lines);
+        bool failed = false;
+        try {
+            e->readEUsers();
+        } catch (const KestovaError&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails) << c.lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(e->eUserInfo(emailCls::fullName, 0), QStringLiteral("Ann"));
+        EXPECT_EQ(e->eUserInfo(emailCls::fullName, 1), c.second);
+    }
+    // A line that does not decipher ends the reading as a failure.
+    ASSERT_TRUE(textfile::writeLines(projectPath(QStringLiteral("Defaults/eUsers.cfg")),
+                                     {services->fileIo->encryptData(QStringLiteral("Ann,a@x,,1,0")), QStringLiteral("00AB")}));
+    EXPECT_THROW(e->readEUsers(), KestovaError);
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 0), QStringLiteral("Ann"));
+}
+
+TEST_F(EmailFilesTest, MissingRecipientsFileIsTheCallersFailureAndEmptyFileIsAnEmptyList) {
+    put(0, QStringLiteral("Old"));
+    EXPECT_THROW(e->readEUsers(), KestovaError);
+    EXPECT_TRUE(e->eUserInfo(emailCls::fullName, 0).isEmpty());
+    writeUsers({});
+    put(0, QStringLiteral("Old"));
+    e->readEUsers();
+    EXPECT_TRUE(e->eUserInfo(emailCls::fullName, 0).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(EmailFilesTest, ProjectLoadWithAShorterListLeavesNoEarlierRecipient) {
+    for (int i = 0; i < 5; ++i) put(i, QStringLiteral("First%1").arg(i));
+    const QString f[5] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")};
+    for (int i = 0; i < 5; ++i) e->setESmtpInfo(i, f[i]);
+    writeUsers({QStringLiteral("Second,s@x,,1,1")});
+    ASSERT_TRUE(textfile::writeLines(projectPath(QStringLiteral("Defaults/eSmtp.cfg")), {}));
+    e->readEUsers();
+    e->readSmtpInfo();
+    EXPECT_EQ(e->eUserInfo(emailCls::fullName, 0), QStringLiteral("Second"));
+    for (int i = 1; i < 30; ++i) EXPECT_TRUE(e->eUserInfo(emailCls::fullName, i).isEmpty()) << i;
+    EXPECT_EQ(e->alarmAddresses(), QStringLiteral("s@x,"));  // SMS wanted with no SMS address
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(e->eSmtpInfo(i).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(EmailFilesTest, MissingOrDamagedAccountFileShowsTheReadMessage) {
+    e->readSmtpInfo();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The application has encountered and error while reading file \r\nesmtp.cfg. The file is damaged or missing."));
+    ASSERT_TRUE(textfile::writeLines(projectPath(QStringLiteral("Defaults/eSmtp.cfg")), {services->fileIo->encryptData(QStringLiteral("a,b,c"))}));
+    e->readSmtpInfo();
+    EXPECT_EQ(boxes.size(), 2);
+}
+
+TEST_F(EmailFilesTest, FailedWritesAreShownAndReportedToTheCaller) {
+    services->fileIo->defaultFilePath = projectPath(QStringLiteral("no such folder"));
+    EXPECT_FALSE(e->writeEUsers());
+    EXPECT_FALSE(e->writeSmtpInfo());
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error 76 = Path not found. Error writing email users to file! Please Contact\r\nfactory with this error."));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Error 76 = Path not found. Error writing SMTP options to file! Please Contact\r\nfactory with this error."));
+}
+
+TEST_F(EmailFilesTest, IndexesOutsideTheTablesAreFailures) {
+    EXPECT_THROW(e->eUserInfo(5, 0), KestovaError);
+    EXPECT_THROW(e->eUserInfo(0, 30), KestovaError);
+    EXPECT_THROW(e->setESmtpInfo(5, QString()), KestovaError);
+    EXPECT_EQ(e->eUserCount(), QStringLiteral("29"));
+}
+}  // namespace

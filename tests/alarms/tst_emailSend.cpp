@@ -1,0 +1,333 @@
+// Alarm mail against a real SMTP server on loopback: what reaches the server, log-in failures,
+// a server that never answers, no server at all, STARTTLS with certificate checks.
+#include "alarms/EmailSink.h"
+#include "support/TestSupport.h"
+
+#include "alarms/AlarmLog.h"
+#include "alarms/emailCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Failure.h"
+#include "core/fileIoCls.h"
+#include "platform/SmtpMail.h"
+
+#include <QProcess>
+
+namespace {
+const QString kPassword = QStringLiteral("Pw-9!x7");
+const QString kBody = QStringLiteral(
+    "New alarm for device Oven 1.\r\nDate and time of alarm is: 12/17/2026 - 13:45:00.\r\nAlarm message: High temperature");
+
+class EmailSendTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        e = services->email.get();
+        alarmLog = std::make_unique<AlarmLog>();
+        services->alarmLog = alarmLog.get();
+        e->Smtp1().setTimeouts(4000, 8000);
+        recipient(0, QStringLiteral("Ann"), QStringLiteral("ann@plant.test"), QStringLiteral("5550001@sms.test"), true, true);
+        recipient(1, QStringLiteral("Bob"), QStringLiteral("bob@plant.test"), QString(), true, false);
+        recipient(2, QStringLiteral("Cy"), QStringLiteral("cy@plant.test"), QStringLiteral("5550003@sms.test"), false, false);
+    }
+    void recipient(int slot, const QString& name, const QString& mail, const QString& sms, bool m, bool s) {
+        const QString f[5] = {name, mail, sms, m ? QStringLiteral("1") : QStringLiteral("0"), s ? QStringLiteral("1") : QStringLiteral("0")};
+        for (int i = 0; i < 5; ++i) e->setEUserInfo(i, slot, f[i]);
+    }
+    void account(const QString& server, const QString& password = kPassword, const QString& subject = QStringLiteral("Alarm at Plant 2")) {
+        const QString f[5] = {QStringLiteral("station"), QStringLiteral("kestova@plant.test"), password, server, subject};
+        for (int i = 0; i < 5; ++i) e->setESmtpInfo(i, f[i]);
+    }
+    bool idle(int ms = 15000) {
+        return QTest::qWaitFor([this] { return !e->emailSending; }, ms);
+    }
+    static QStringList authArgs() { return {QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--password"), kPassword}; }
+    static QString header(const QString& data, const QString& name) {
+        for (const QString& line : data.left(data.indexOf(QStringLiteral("\r\n\r\n"))).split(QStringLiteral("\r\n")))
+            if (line.startsWith(name + QStringLiteral(": "))) return line.mid(name.size() + 2);
+        return QString();
+    }
+    static QString body(const QString& data) { return data.mid(data.indexOf(QStringLiteral("\r\n\r\n")) + 4); }
+
+    void TearDown() override {
+        services->alarmLog = nullptr;
+        alarmLog.reset();
+        StationTest::TearDown();
+    }
+    // The alarm window's rows: device, text, source.
+    QList<QStringList> rows() const {
+        QList<QStringList> out;
+        for (const AlarmGridRow& r : alarmLog->rows().rows()) out << QStringList{r.device, r.text, QString::number(r.source)};
+        return out;
+    }
+
+    emailCls* e = nullptr;
+    std::unique_ptr<AlarmLog> alarmLog;
+};
+
+TEST_F(EmailSendTest, AlarmReachesTheServerWithSenderRecipientsSubjectAndBody) {
+    EmailSink sink(authArgs());
+    ASSERT_GT(sink.port(), 0);
+    account(sink.server());
+    e->emailSMSAlarms(kBody);
+    EXPECT_TRUE(e->emailSending);  // returns at once, the exchange goes on by itself
+    ASSERT_TRUE(idle());
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0][QStringLiteral("from")].toString(), QStringLiteral("kestova@plant.test"));
+    QStringList rcpt;
+    for (const auto v : msgs[0][QStringLiteral("rcpt")].toArray()) rcpt << v.toString();
+    EXPECT_EQ(rcpt, (QStringList{QStringLiteral("ann@plant.test"), QStringLiteral("5550001@sms.test"), QStringLiteral("bob@plant.test")}));
+    const QString data = msgs[0][QStringLiteral("data")].toString();
+    EXPECT_EQ(header(data, QStringLiteral("Subject")), QStringLiteral("Alarm at Plant 2"));
+    EXPECT_EQ(body(data), kBody + QStringLiteral("\r\n"));
+    const auto auths = sink.events(QStringLiteral("auth"));
+    ASSERT_EQ(auths.size(), 1);
+    EXPECT_TRUE(auths[0][QStringLiteral("ok")].toBool());
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(e->eAddList, QStringLiteral("ann@plant.test,5550001@sms.test,bob@plant.test"));
+}
+
+TEST_F(EmailSendTest, ANewAlarmRowIsMailedAndASystemRowIsNot) {
+    EmailSink sink(authArgs());
+    account(sink.server());
+    services->ctrlData->deviceNames[2] = QStringLiteral("Oven 3");
+    alarmLog->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("DataLogging failure"), QStringLiteral("DataLogging"));
+    EXPECT_FALSE(e->emailSending);
+    ASSERT_TRUE(alarmLog->wPlcAlmToGrid(QStringLiteral("High temperature"), 2, 141, 0));
+    ASSERT_TRUE(idle());
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 1);
+    const QStringList lines = body(msgs[0][QStringLiteral("data")].toString()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("New alarm for device Oven 3."));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Date and time of alarm is: ")) && lines[1].endsWith(QLatin1Char('.')));
+    EXPECT_EQ(lines[2], QStringLiteral("Alarm message: High temperature"));
+}
+
+TEST_F(EmailSendTest, RefusedLogInGivesOneRowWithoutCommasAndTheNextAlarmConnectsAgain) {
+    EmailSink sink(authArgs());
+    account(sink.server(), QStringLiteral("wrong,pass"));
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_FALSE(e->emailSending);
+    EXPECT_EQ(rows()[0][0], QStringLiteral("System"));
+    EXPECT_EQ(rows()[0][2], QString::number(AlarmSource::SystemMessage));
+    EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: "))) << rows()[0][1].toStdString();
+    EXPECT_GT(rows()[0][1].size(), QStringLiteral("Email Error: ").size());
+    EXPECT_FALSE(rows()[0][1].contains(QLatin1Char(',')));
+    EXPECT_FALSE(rows()[0][1].contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(sink.messages().isEmpty());
+
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
+    QTest::qWait(200);  // no late event may add a third row
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(EmailSendTest, ThePasswordReachesNoLogAndNoRow) {
+    EmailSink sink(authArgs());
+    const QString secret = QStringLiteral("Sekret-4711");
+    account(sink.server(), secret);
+    services->alarmLog = nullptr;  // without the alarm window the failure goes to the error log
+    e->emailSMSAlarms(kBody);
+    const QString log = projectPath(QStringLiteral("errorLog.csv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log) && !e->emailSending; }, 15000));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("Email Error: "));
+    EXPECT_FALSE(text.contains(secret.toLatin1()));
+    EXPECT_FALSE(text.contains(secret.toLatin1().toBase64()));
+}
+
+TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
+    EmailSink sink({QStringLiteral("--hang")});
+    account(sink.server());
+    e->Smtp1().setTimeouts(1000, 1500);
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_FALSE(e->emailSending);
+    EXPECT_TRUE(rows()[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
+                rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << rows()[0][1].toStdString();
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
+    // The silent server holds up no later alarm.
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
+}
+
+TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
+    EmailSink sink({QStringLiteral("--hang-data")});
+    account(sink.server(), QString());
+    e->setESmtpInfo(emailCls::loginName, QString());  // this server takes mail without a log-in
+    e->Smtp1().setTimeouts(1000, 1500);
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_EQ(sink.events(QStringLiteral("data-held")).size(), 1);
+    EXPECT_FALSE(e->emailSending);
+    EXPECT_TRUE(rows()[0][1].contains(QStringLiteral("imeout"), Qt::CaseInsensitive) ||
+                rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
+        << rows()[0][1].toStdString();
+}
+
+TEST_F(EmailSendTest, AnAlarmAfterTheMessageWasComposedIsNotSentAndTheNextOneConnectsAgain) {
+    EmailSink sink({QStringLiteral("--hang-data")});
+    account(sink.server(), QString());
+    e->setESmtpInfo(emailCls::loginName, QString());
+    e->Smtp1().setTimeouts(1000, 3000);  // room for the second alarm to arrive while the first waits
+    e->emailSMSAlarms(QStringLiteral("first"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 1; }, 15000));
+    e->emailSMSAlarms(QStringLiteral("second"));  // the open connection has composed its message already
+    EXPECT_TRUE(e->emailSending);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    e->emailSMSAlarms(QStringLiteral("third"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 2; }, 15000));
+    const auto held = sink.events(QStringLiteral("data-held"));
+    EXPECT_EQ(body(held[0][QStringLiteral("data")].toString()), QStringLiteral("first\r\n"));
+    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("third\r\n"));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
+}
+
+TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
+    int port = 0;
+    {
+        EmailSink gone;
+        port = gone.port();
+    }
+    ASSERT_GT(port, 0);
+    account(QStringLiteral("127.0.0.1:%1").arg(port));
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: ")));
+    EXPECT_FALSE(e->emailSending);
+}
+
+TEST_F(EmailSendTest, SecondAlarmBeforeLogInReplacesTheTextAndOneMessageGoesOut) {
+    EmailSink sink(authArgs());
+    account(sink.server());
+    e->emailSMSAlarms(QStringLiteral("first"));
+    e->emailSMSAlarms(QStringLiteral("second"));
+    ASSERT_TRUE(idle());
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(body(msgs[0][QStringLiteral("data")].toString()), QStringLiteral("second\r\n"));
+    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
+}
+
+TEST_F(EmailSendTest, NobodyWantingAlarmsChangesNothing) {
+    for (int slot = 0; slot < 3; ++slot) {
+        e->setEUserInfo(emailCls::emailAlarms, slot, QStringLiteral("0"));
+        e->setEUserInfo(emailCls::smsAlarms, slot, QStringLiteral("0"));
+    }
+    EmailSink sink(authArgs());
+    account(sink.server());
+    e->eAddList = QStringLiteral("kept");
+    e->emailSMSAlarms(kBody);
+    EXPECT_FALSE(e->emailSending);
+    EXPECT_EQ(e->eAddList, QStringLiteral("kept"));
+    EXPECT_TRUE(e->eAlmMess.isEmpty());
+    QTest::qWait(300);
+    EXPECT_TRUE(sink.events(QStringLiteral("connect")).isEmpty());
+}
+
+TEST_F(EmailSendTest, BadFlagTextIsTheCallersFailure) {
+    e->setEUserInfo(emailCls::smsAlarms, 1, QStringLiteral("yes"));
+    EXPECT_THROW(e->emailSMSAlarms(kBody), KestovaError);
+    EXPECT_FALSE(e->emailSending);
+}
+
+TEST_F(EmailSendTest, LineBreakInTheSubjectIsRefusedAndNothingIsSent) {
+    EmailSink sink(authArgs());
+    account(sink.server(), kPassword, QStringLiteral("Alarm\r\nBcc: x@evil.test"));
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_TRUE(sink.messages().isEmpty());
+    EXPECT_FALSE(e->emailSending);
+}
+
+TEST_F(EmailSendTest, NonAsciiSubjectIsEncoded) {
+    EmailSink sink(authArgs());
+    const QString subject = QStringLiteral("Alarm Kühlraum");
+    account(sink.server(), kPassword, subject);
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_EQ(header(sink.messages()[0][QStringLiteral("data")].toString(), QStringLiteral("Subject")),
+              QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(subject.toUtf8().toBase64()) + QStringLiteral("?="));
+}
+
+// A throw-away certificate authority for 127.0.0.1.
+struct TestCertificate {
+    QTemporaryDir dir;
+    QString cert() const { return dir.filePath(QStringLiteral("cert.pem")); }
+    QString key() const { return dir.filePath(QStringLiteral("key.pem")); }
+    bool make() {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                                            QStringLiteral("-keyout"), key(), QStringLiteral("-out"), cert()});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+};
+
+TEST_F(EmailSendTest, StartTlsWhenOfferedWithTheCertificateChecked) {
+    TestCertificate c;
+    ASSERT_TRUE(c.make());
+    EmailSink sink(authArgs() + QStringList{QStringLiteral("--tls"), c.cert(), c.key()});
+    account(sink.server());
+    e->Smtp1().setCaFile(c.cert());
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(sink.messages().size(), 1) << (rows().isEmpty() ? std::string() : rows()[0][1].toStdString());
+    EXPECT_TRUE(sink.messages()[0][QStringLiteral("tls")].toBool());
+}
+
+TEST_F(EmailSendTest, UntrustedCertificateStopsBeforeTheLogIn) {
+    TestCertificate c;
+    ASSERT_TRUE(c.make());
+    EmailSink sink(authArgs() + QStringList{QStringLiteral("--tls"), c.cert(), c.key()});
+    account(sink.server());
+    e->emailSMSAlarms(kBody);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
+    EXPECT_TRUE(sink.events(QStringLiteral("auth")).isEmpty());
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST_F(EmailSendTest, ErrorWithoutTheAlarmWindowGoesToTheErrorLog) {
+    services->alarmLog = nullptr;
+    emailCls fresh;
+    fresh.Smtp1().setTimeouts(2000, 3000);
+    for (int i = 0; i < 5; ++i) fresh.setEUserInfo(i, 0, e->eUserInfo(i, 0));
+    fresh.setESmtpInfo(emailCls::smtpServer, QStringLiteral("bad server name"));
+    fresh.emailSMSAlarms(kBody);
+    const QString log = projectPath(QStringLiteral("errorLog.csv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 10000));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Email Error: Bad SMTP server name"));
+}
+
+TEST_F(EmailSendTest, StateEventsWithAStatusOrAnUnknownStateChangeNothing) {
+    e->emailSending = true;
+    e->onSmtp1State(SmtpMail::Closed, 3);
+    e->onSmtp1State(7, 0);
+    EXPECT_TRUE(e->emailSending);
+    e->onSmtp1State(SmtpMail::Closed, 0);
+    EXPECT_FALSE(e->emailSending);
+}
+
+TEST(EmailErrorRow, EveryCommaOfTheWholeMessageIsRemoved) {
+    EXPECT_EQ(emailCls::errorRowText(QStringLiteral("Login denied, try again, later")), QStringLiteral("Email Error: Login denied try again later"));
+    EXPECT_EQ(emailCls::errorRowText(QString()), QStringLiteral("Email Error: "));
+}
+
+TEST(SmtpMailCompose, AddressListBecomesOneRecipientEach) {
+    EXPECT_EQ(SmtpMail::splitAddresses(QStringLiteral("a@x, b@y,,c@z ")), (QStringList{QStringLiteral("a@x"), QStringLiteral("b@y"), QStringLiteral("c@z")}));
+    EXPECT_FALSE(SmtpMail::safeLine(QStringLiteral("a@x\n")));
+    EXPECT_FALSE(SmtpMail::safeLine(QStringLiteral("a@x") + QChar(0)));
+    EXPECT_TRUE(SmtpMail::safeLine(QStringLiteral("Alarm at Plant 2")));
+}
+}  // namespace
