@@ -120,4 +120,3 @@ StatusPages& WebPageCls::statusPages() {
     return *m_pages;
 }
 
-void WebPageCls::writePages() { statusPages().writeStatusPages(); }

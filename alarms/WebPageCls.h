@@ -22,10 +22,6 @@ public:
     QString webServerDir;
     bool webpageUpdateDisable = false;  // set and cleared by the settings windows; stored only
 
-    // Older names of the two settings, kept while callers move over.
-    bool& webOn = webServerActive;
-    QString& webFolder = webServerDir;
-
     // The template text, read once and cached; "" (and nothing cached) while it cannot be read.
     QString ReadDefaultFile(const QString& file);
     void ClearDefaultFile() { m_defaultFileText.clear(); }
@@ -49,8 +45,6 @@ public:
 
     // The one-second tick of the status pages and the automatic log-out.
     StatusPages& statusPages();
-    // Starts a page cycle unless one is running (the older 30-tick caller).
-    void writePages();
 
 private:
     QString m_defaultFileText;

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "alarms/AduCardCls.h"
+#include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
 #include "comms/commsCls.h"
 #include "app/modeCommands.h"
@@ -87,7 +88,7 @@ frmMain::frmMain() {
     multiLogTimer.start();
     secTimer.start();
     onSecTick();
-    m_secTicks = 0;
+    svc().webPage->statusPages().secTickCount = 0;  // the first real tick counts as the first
 
     // Load step: maximised (still hidden) and in real-time mode.
     setWindowState(Qt::WindowMaximized);
@@ -397,12 +398,8 @@ void frmMain::onSecTick() {
     const QDateTime now = clockx::now();
     m_panel[1]->setText(clockx::dateText(now.date()));
     m_panel[2]->setText(clockx::timeText(now.time()));
-    if (++m_secTicks >= 30) {
-        m_secTicks = 0;
-        if (s.webPage->webOn) s.webPage->writePages();
-    }
-    securityCls& sec = *s.security;
-    if (sec.AutoLogOut && s.windowApi->returnSysIdle() > sec.LogOutTime) sec.setSystemUser();
+    // The status pages every 30 ticks and the automatic log-out.
+    s.webPage->statusPages().secTick();
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {

@@ -69,7 +69,6 @@ public:
     // The 500 ms GUI tick: the system log's midnight check and the refresh of every bank window.
     void onGuiTick();
 
-    int secTicks() const { return m_secTicks; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -94,7 +93,6 @@ private:
     QLabel* m_panel[3] = {};
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowList;
-    int m_secTicks = 0;
 };
 
 // The main window of the current services, or null.

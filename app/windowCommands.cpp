@@ -4,6 +4,7 @@
 #include "alarms/frmEmailSettings.h"
 #include "alarms/frmRelayCard.h"
 #include "alarms/frmUserAlms.h"
+#include "alarms/WebPageCls.h"
 #include "alarms/frmWebServer.h"
 #include "astrel/astrelMenu.h"
 #include "comms/commsCls.h"
@@ -177,7 +178,12 @@ void connectWindowCommands(frmMain& main) {
     });
     on("mnuRelayCard", [m] { openModal<frmRelayCard>(*m, 85, OnFailure::Skip, QString()); });
     on("mnuEmail", [m] { openModal<frmEmailSettings>(*m, 79, OnFailure::Skip, QString()); });
-    on("mnuWeb", [m] { openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString()); });
+    on("mnuWeb", [m] {
+        // No status page is written while the web settings are being changed; the window ends it.
+        svc().webPage->webpageUpdateDisable = true;
+        openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString());
+        svc().webPage->webpageUpdateDisable = false;
+    });
     on("mnuChamberView", [m] {
         astrel::DetailViewPorts p;
         p.bus = m->modbusBus;

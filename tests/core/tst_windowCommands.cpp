@@ -1,5 +1,7 @@
 #include "alarms/frmUserAlms.h"
 #include "core/MdiChild.h"
+#include "alarms/StatusPages.h"
+#include "alarms/WebPageCls.h"
 #include "app/frmAbout.h"
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
@@ -11,6 +13,7 @@
 #include "support/MainWindowFixture.h"
 #include "thumbnails/DigitalValues.h"
 
+#include <QTest>
 #include <QMdiSubWindow>
 #include <QAction>
 #include <QDir>
@@ -158,4 +161,12 @@ TEST_F(WindowCommandTest, OperatorMessageOpensOnlyWhileTheSystemLogRuns) {
     for (QMdiSubWindow* w : main->mdiArea->subWindowList()) open = open || qobject_cast<frmOpMessage*>(w);
     EXPECT_TRUE(open);
     services->logging->deviceLogActive[kSystemLogSlot] = false;
+}
+
+TEST_F(WindowCommandTest, TheOneSecondTickDrivesTheStatusPages) {
+    StatusPages& pages = services->webPage->statusPages();
+    const int before = pages.secTickCount;
+    main->secTimer.setInterval(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages.secTickCount >= before + 2; }, 5000));
+    main->secTimer.setInterval(1000);
 }
