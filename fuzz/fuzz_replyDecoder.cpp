@@ -27,8 +27,7 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Services& s = fuzz::station();
-    commsCls& c = fuzz::fresh(s.comms);
-    fuzz::fresh(s.ctrlData);
+    commsCls& c = *s.comms;
     Reader in{data, size};
     const auto type = static_cast<int16_t>(static_cast<int8_t>(in.byte()));
     const auto group = static_cast<int16_t>(static_cast<int8_t>(in.byte()));
@@ -38,10 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr double factors[] = {1, 0.1, 0.01, 0.001};
     const double factor = factorChoice < 4 ? factors[factorChoice] : in.number();
     const double lo = in.number(), hi = in.number();
+    // Only this device's rows and words are read and written: they start afresh (making the
+    // whole tables anew per input would be most of the run time).
     if (device < kDevices) {
         s.ctrlData->controllerType[device] = type;
+        c.rawRegisterImage[device].fill(0);
         for (int k = 0; k < kTagsPerDevice; ++k) {
             const int row = device * kTagsPerDevice + k;
+            for (int col = 0; col < kTagColumns; ++col) c.tag(col, row) = QVariant();
             c.tag(tagcol::ScaleFactor, row) = factor;
             c.tag(tagcol::DeviceType, row) = deviceType;
             c.tag(tagcol::LowLimit, row) = lo;
