@@ -14,7 +14,10 @@ std::function<void(int)>& handler() {
 void setHandler(std::function<void(int)> h) { handler() = std::move(h); }
 
 void endNow(int code) {
-    if (handler()) handler()(code);
+    if (handler()) {
+        handler()(code);
+        return;
+    }
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -3,7 +3,8 @@
 #include <functional>
 
 namespace processexit {
-// Ends the process; with a test handler set, calls it and returns instead.
+// Ends the process. With a test handler set, calls it and returns instead, so every caller
+// must return right after it.
 void endNow(int code);
 void setHandler(std::function<void(int)> h);
 }  // namespace processexit

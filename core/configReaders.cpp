@@ -7,10 +7,9 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/Services.h"
-#include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
-void readConfigFiles(Services& s, ConfigRead mode) {
+bool readConfigFiles(Services& s, ConfigRead mode) {
     ctrlDataCls& c = *s.ctrlData;
     c.initFiles();
     c.readCtrlNumFile();
@@ -26,18 +25,18 @@ void readConfigFiles(Services& s, ConfigRead mode) {
     s.security->readUsers();
     s.security->readUserRights();
     s.security->readSecOptions();
+    bool recipientsOk = true;
     if (mode == ConfigRead::StartUp) {
         s.email->readEUsers();
     } else {
         try {
             s.email->readEUsers();
         } catch (const KestovaError&) {
-            // Reported like every other reader, and the rest of the configuration is still read.
-            msg::box(QStringLiteral("The application has encountered an error while reading file\r\neUsers.cfg. The file is damaged or missing."),
-                     msg::OKOnly);
+            recipientsOk = false;  // the rest of the configuration is still read
         }
     }
     s.email->readSmtpInfo();
     s.aduCard->readAlmCardSettings();
     s.webPage->readWebFile();
+    return recipientsOk;
 }

@@ -5,7 +5,9 @@ class Services;
 
 enum class ConfigRead {
     StartUp,      // with the software alarms; a failed recipients file fails the start (throws)
-    ProjectLoad,  // without the software alarms; a failed recipients file is reported like any reader
+    ProjectLoad,  // without the software alarms; a failed recipients file is returned to the caller
 };
 
-void readConfigFiles(Services& s, ConfigRead mode);
+// Every other reader reports its own failure and the reading goes on. The recipients reader
+// reports nothing: false when it failed (at start-up it throws instead).
+bool readConfigFiles(Services& s, ConfigRead mode);

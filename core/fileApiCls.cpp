@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
 
 namespace {
 bool endsWithSep(const QString& s) { return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')); }
@@ -49,18 +52,24 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
     }
     const QString srcDir = endsWithSep(src) ? src : src + QLatin1Char('/');
     const QString dstDir = endsWithSep(dst) ? dst : dst + QLatin1Char('/');
+    static const QString tmpSuffix = QStringLiteral(".kestova-copy");
+    // A copy cut short by a kill leaves its temporary file: clear those first.
+    for (const QString& stale : QDir(dstDir).entryList({QLatin1Char('*') + tmpSuffix}, QDir::Files | QDir::Hidden))
+        QFile::remove(dstDir + stale);
     for (const QString& name : entries) {
         const QString from = srcDir + name, to = dstDir + name;
-        if (!QFileInfo(from).isFile()) continue;  // sub-folders are not copied
-        // Replace through a temporary copy so a failed copy never loses the old file.
-        const QString tmp = to + QStringLiteral(".kestova-copy");
+        if (!QFileInfo(from).isFile() || name.endsWith(tmpSuffix)) continue;  // sub-folders are not copied
+        // Copy beside the target, then one rename replaces it: at no moment is the file missing
+        // or half written, whenever the process is killed.
+        const QString tmp = to + tmpSuffix;
         QFile::remove(tmp);
         bool copied = false;
         if (QFile::copy(from, tmp)) {
-            QFile::remove(to);
-            copied = QFile::rename(tmp, to);
-            if (!copied) QFile::remove(tmp);
+            std::error_code ec;
+            std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(to).toStdString(), ec);
+            copied = !ec;
         }
+        if (!copied) QFile::remove(tmp);
         if (!copied && failedCopies) ++*failedCopies;
     }
     return static_cast<int32_t>(entries.size());

@@ -81,24 +81,26 @@ void frmSplash::load() {
         theCount = 1;
         m_svc.fileIo->defaultFilePath = QDir::currentPath();
         m_svc.aduCard->openAduDev();
-        checkPrevInstance();
+        if (!checkPrevInstance()) return;
         readConfiguration();
         if (m_svc.security->Enable21Cfr && m_svc.security->AuditOn)
             m_svc.security->sysWriteAtrail(QStringLiteral("System"), QStringLiteral("System Started"));
     } catch (...) {
         startupFailure();
+        return;
     }
     Timer1.start();
     if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
     show();
 }
 
-void frmSplash::checkPrevInstance() {
-    if (m_svc.instanceLock.acquire()) return;
+bool frmSplash::checkPrevInstance() {
+    if (m_svc.instanceLock.acquire()) return true;
     Timer1.stop();
     msg::box(QStringLiteral("The application is already running! Please check the\r\ntaskbar or background window for active version."),
              msg::Question | msg::OKOnly, msg::appTitle());
     processexit::endNow(1);
+    return false;
 }
 
 void frmSplash::readConfiguration() {

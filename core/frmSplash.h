@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void checkPrevInstance();
+    bool checkPrevInstance();  // false: another instance runs and the start ends
     void readConfiguration();
     void onTick();
     Services& m_svc;

@@ -13,6 +13,7 @@
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
+#include "security/securityCls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,17 +58,32 @@ bool projectLoadAllowed(frmMain& main) {
 
 bool reloadConfigFiles(frmMain& main) {
     Services& s = svc();
-    const int boxesBefore = msg::boxCount();
-    readConfigFiles(s, ConfigRead::ProjectLoad);
+    const bool ok = readConfigFiles(s, ConfigRead::ProjectLoad);
     s.comms->devicesScanComplete = false;
     main.setStatusText(QStringLiteral("BRK Kestova"));
     s.ctrlData->activateControllers();
-    return msg::boxCount() == boxesBefore;
+    return ok;
 }
+
+namespace {
+// With security on, a project replaces the users, rights and security options themselves:
+// loading or saving one takes the security right and is audited.
+bool projectRight(const QString& action) {
+    securityCls& sec = *svc().security;
+    if (!sec.Enable21Cfr) return true;
+    return sec.validateUser(74, QStringLiteral("System"), action);
+}
+
+void auditProject(const QString& action) {
+    securityCls& sec = *svc().security;
+    if (sec.Enable21Cfr && sec.AuditOn) sec.writeAtrail(QStringLiteral("System"), action);
+}
+}  // namespace
 
 void loadProject(frmMain& main) {
     Services& s = svc();
     if (!projectLoadAllowed(main)) return;
+    if (!projectRight(QStringLiteral("Load Project"))) return;
     QDir().mkpath(projectsFolder());
     const QString chosen = browseForFolder(&main, QStringLiteral("Select Kestova Project Folder"), projectsFolder());
     if (chosen.isEmpty()) return;
@@ -87,6 +103,8 @@ void loadProject(frmMain& main) {
     main.setStatusText(QStringLiteral("Copying Files. Please Wait..."));
     int failed = 0;
     s.fileApi->rgbCopyFiles(source, destination, QStringLiteral("*.*"), &failed);
+    // Audited before the project's own users and security options are read, under the user who loaded it.
+    if (failed == 0) auditProject(QStringLiteral("Project loaded from ") + QDir::toNativeSeparators(chosen));
     const bool readersOk = reloadConfigFiles(main);
     s.screenConfig->readScreenConfigFile();
     main.configMainMenu();
@@ -101,6 +119,7 @@ void loadProject(frmMain& main) {
 
 void saveProject(frmMain& main) {
     Services& s = svc();
+    if (!projectRight(QStringLiteral("Save Project"))) return;
     CommonDialog& d = s.sharedFileDialog;
     d.cancelError = true;
     d.fileMustExist = false;
@@ -121,6 +140,7 @@ void saveProject(frmMain& main) {
                  msg::Critical | msg::OKOnly, QStringLiteral("Save Project"));
         return;
     }
+    auditProject(QStringLiteral("Project saved to ") + QDir::toNativeSeparators(d.fileName));
     msg::box(QStringLiteral("Project backup sucessful!"), msg::Information | msg::OKOnly, QStringLiteral("Save Project"));
 }
 

@@ -1,18 +1,19 @@
 #include "platform/ModbusBus.h"
 
-#include <QModbusDataUnit>
-#include <QModbusReply>
-#include <QModbusRtuSerialClient>
-#include <QVariant>
+#include <QSerialPort>
+
+#include <algorithm>
 
 namespace {
-constexpr int kClientTimeoutMs = 1000;
+// How long the line must stay silent after a garbled reply before the next request.
+constexpr int kQuietAfterGarbageMs = 20;
 
-qint16 exceptionCode(QModbusPdu::ExceptionCode e) {
-    const int c = static_cast<int>(e);
+qint16 exceptionCode(uint8_t c) {
     if (c == 6) return modbuscode::SlaveBusy;  // "slave device busy" is reported as 16
-    return static_cast<qint16>(c);
+    return static_cast<qint16>(c);             // read unsigned: 255 is 255, never -1
 }
+
+int ceilMs(int us) { return (us + 999) / 1000; }
 }  // namespace
 
 // ---- channel ----
@@ -37,17 +38,26 @@ bool ModbusChannel::startTransaction() {
 // ---- bus ----
 
 ModbusBus::ModbusBus(const SerialSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_client(new QModbusRtuSerialClient(this)) {
-    m_client->setTimeout(kClientTimeoutMs);
-    m_client->setNumberOfRetries(0);  // the station counts failures itself
-    m_guard.setSingleShot(true);
+    : QObject(parent), m_settings(settings), m_port(new QSerialPort(this)) {
+    m_clock.start();
+    for (QTimer* t : {&m_response, &m_guard, &m_pumpTimer}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_response, &QTimer::timeout, this, &ModbusBus::onResponseTimeout);
     connect(&m_guard, &QTimer::timeout, this, &ModbusBus::onGuardExpired);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &ModbusBus::pump);
+    connect(m_port, &QSerialPort::readyRead, this, &ModbusBus::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !m_port->isOpen()) return;
+        if (e == QSerialPort::ResourceError || e == QSerialPort::WriteError || e == QSerialPort::ReadError) {
+            if (m_waiting) return fail(modbuscode::SerialPort);
+            closePort();
+        }
+    });
 }
 
-ModbusBus::~ModbusBus() {
-    if (m_reply) m_reply->disconnect(this);
-    m_client->disconnectDevice();
-}
+ModbusBus::~ModbusBus() { closePort(); }
 
 ModbusChannel* ModbusBus::channel() { return new ModbusChannel(this); }
 
@@ -57,103 +67,162 @@ void ModbusBus::submit(const Txn& t) {
     QTimer::singleShot(0, this, &ModbusBus::pump);
 }
 
-bool ModbusBus::ensureConnected() {
-    if (m_client->state() == QModbusDevice::ConnectedState) return true;
-    if (m_client->state() != QModbusDevice::UnconnectedState) m_client->disconnectDevice();
-    m_client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, m_settings.device());
-    m_client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, m_settings.baud);
-    m_client->setConnectionParameter(QModbusDevice::SerialParityParameter, m_settings.parity);
-    m_client->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, m_settings.dataBits);
-    m_client->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, m_settings.stopBits);
-    m_client->connectDevice();
-    return m_client->state() == QModbusDevice::ConnectedState;
+bool ModbusBus::ensureOpen() {
+    if (m_port->isOpen()) return true;
+    m_port->setPortName(m_settings.device());
+    if (!m_port->open(QIODevice::ReadWrite)) return false;
+    // A pseudo-terminal may refuse line settings; the port is still usable.
+    m_port->setBaudRate(m_settings.baud);
+    m_port->setParity(m_settings.parity);
+    m_port->setDataBits(m_settings.dataBits);
+    m_port->setStopBits(m_settings.stopBits);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->clear(QSerialPort::AllDirections);
+    m_rx.clear();
+    return true;
+}
+
+void ModbusBus::closePort() {
+    if (m_port->isOpen()) m_port->close();
+    m_rx.clear();
+}
+
+void ModbusBus::schedulePump(qint64 inMs) {
+    if (m_pumpTimer.isActive() && m_pumpTimer.remainingTime() <= inMs) return;
+    m_pumpTimer.start(static_cast<int>(std::max<qint64>(0, inMs)));
 }
 
 void ModbusBus::pump() {
     if (m_onWire || m_queue.empty()) return;
+    if (!m_queue.front().channel) {  // its owner is gone: nothing to report to
+        m_queue.pop_front();
+        return pump();
+    }
+    const qint64 now = m_clock.elapsed();
+    // The protocol's silent interval, and the settling of the line after a failure.
+    qint64 readyAt = m_lineQuietAt;
+    const int node = m_queue.front().node;
+    if (auto it = m_suspect.find(node); it != m_suspect.end()) {
+        if (it.value() <= now) m_suspect.erase(it);
+        else readyAt = std::max(readyAt, it.value());
+    }
+    if (readyAt > now) return schedulePump(readyAt - now);
+
     m_current = m_queue.front();
     m_queue.pop_front();
     m_onWire = true;
-    if (!m_current.channel) {  // its owner is gone: nothing to report to
-        m_onWire = false;
-        pump();
-        return;
-    }
     const Txn& t = m_current;
     if (t.node < 1 || t.node > 247) return finishCurrent(modbuscode::InvalidNode);
     if (t.start < 1 || t.count < 1 || t.count > ModbusChannel::kMaxWords) return finishCurrent(modbuscode::IllegalAddress);
-    if (!ensureConnected()) return finishCurrent(modbuscode::SerialPort);
+    if (t.write != 0 && t.data.size() != t.count) return finishCurrent(modbuscode::IllegalValue);
+    if (!ensureOpen()) return finishCurrent(modbuscode::SerialPort);
 
-    const int address = t.start - 1;  // register r is protocol address r - 1
-    QModbusReply* reply = nullptr;
-    if (t.write == 0) {
-        reply = m_client->sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, t.count), t.node);
-    } else {
-        QList<quint16> values;
-        for (int16_t w : t.data) values << static_cast<quint16>(w);
-        // One value goes out as FC06, more as FC16.
-        reply = m_client->sendWriteRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, address, values), t.node);
+    m_request = rtu::Request{};
+    m_request.node = static_cast<uint8_t>(t.node);
+    m_request.write = t.write != 0;
+    m_request.address = static_cast<uint16_t>(t.start - 1);  // register r is protocol address r - 1
+    m_request.count = static_cast<uint16_t>(t.count);
+    for (int16_t w : t.data) m_request.values << static_cast<uint16_t>(w);
+
+    // Whatever lies in the input now belongs to no request.
+    onReadyRead();
+    m_discarded += m_rx.size();
+    m_rx.clear();
+    m_port->clear(QSerialPort::Input);
+
+    const QByteArray frame = rtu::encode(m_request);
+    if (m_port->write(frame) != frame.size()) {
+        closePort();
+        return finishCurrent(modbuscode::SerialPort);
     }
-    if (!reply) return finishCurrent(modbuscode::SerialPort);
     ++m_sent;
-    m_reply = reply;
+    m_waiting = true;
+    const int sendMs = ceilMs(static_cast<int>(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
+    m_response.start(m_responseMs + sendMs);
     m_guard.start(m_guardMs);
-    if (reply->isFinished()) {
-        onReplyFinished();
-        return;
-    }
-    connect(reply, &QModbusReply::finished, this, &ModbusBus::onReplyFinished);
 }
 
-void ModbusBus::onReplyFinished() {
-    QModbusReply* reply = m_reply;
-    if (!reply || (sender() && sender() != reply)) return;
-    m_guard.stop();
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
+void ModbusBus::onReadyRead() {
+    if (!m_port->isOpen()) return;
+    const QByteArray in = m_port->readAll();
+    if (in.isEmpty()) return;
+    m_rx += in;
+    m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + ceilMs(rtu::silentIntervalUs(m_settings.baud)));
+    scan();
+}
 
-    qint16 code = 0;
-    QVector<int16_t> words;
-    switch (reply->error()) {
-        case QModbusDevice::NoError:
-            if (m_current.write == 0) {
-                const QModbusDataUnit unit = reply->result();
-                // A reply that does not hold the registers asked for is never decoded.
-                if (unit.valueCount() != static_cast<qsizetype>(m_current.count)) {
-                    code = modbuscode::ProtocolProblem;
-                } else {
-                    for (quint16 v : unit.values()) words << static_cast<int16_t>(v);
-                }
+void ModbusBus::discardHead(qsizetype n) {
+    m_discarded += n;
+    m_rx.remove(0, n);
+}
+
+// Takes the frames at the head of the input: the reply of the request on the wire, or a late
+// reply of an earlier one, which is dropped (and tells that its node has now answered).
+void ModbusBus::scan() {
+    while (!m_rx.isEmpty()) {
+        const rtu::Frame f = rtu::parse(m_rx);
+        if (f.kind == rtu::Frame::Incomplete) {
+            // Too long for any reply of ours: garbage.
+            if (m_rx.size() > 3 + 2 * ModbusChannel::kMaxWords + 2) {
+                if (m_waiting) return fail(modbuscode::ProtocolProblem);
+                discardHead(m_rx.size());
             }
-            break;
-        case QModbusDevice::ProtocolError:
-            code = reply->rawResult().isException() ? exceptionCode(reply->rawResult().exceptionCode())
-                                                    : modbuscode::ProtocolProblem;
-            break;
-        case QModbusDevice::TimeoutError: code = modbuscode::NoResponse; break;
-        case QModbusDevice::ReplyAbortedError: code = modbuscode::Timeout; break;
-        case QModbusDevice::ConnectionError:
-        case QModbusDevice::ReadError:
-        case QModbusDevice::WriteError:
-            code = modbuscode::SerialPort;
-            m_client->disconnectDevice();  // reopened for the next transaction
-            break;
-        default: code = modbuscode::ProtocolProblem; break;
+            return;
+        }
+        if (f.kind == rtu::Frame::Corrupt) {
+            if (m_waiting) return fail(modbuscode::ProtocolProblem);
+            discardHead(m_rx.size());
+            m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+            return;
+        }
+        if (m_waiting && f.node == m_request.node && f.function == m_request.function()) {
+            m_rx.remove(0, f.length);
+            if (!rtu::answers(f, m_request)) return fail(modbuscode::ProtocolProblem);
+            m_response.stop();
+            m_guard.stop();
+            m_waiting = false;
+            if (f.kind == rtu::Frame::Exception) return finishCurrent(exceptionCode(f.exceptionCode));
+            QVector<int16_t> words;
+            if (!m_request.write)
+                for (uint16_t v : f.words) words << static_cast<int16_t>(v);
+            return finishCurrent(0, words);
+        }
+        // Another node's or another request's reply: its late answer has now come in.
+        if (!(m_waiting && f.node == m_request.node)) m_suspect.remove(f.node);
+        discardHead(f.length);
+        if (!m_onWire) schedulePump(0);
     }
-    finishCurrent(code, words);
+}
+
+void ModbusBus::fail(qint16 code) {
+    m_response.stop();
+    m_guard.stop();
+    m_waiting = false;
+    discardHead(m_rx.size());
+    if (code == modbuscode::ProtocolProblem) {
+        // Let a garbled line fall silent before anyone is asked.
+        m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+    } else {
+        // A node that did not answer in time may still answer: it is not asked again before
+        // that reply has come in or could no longer come.
+        m_suspect[m_request.node] = m_clock.elapsed() + std::max(0, m_horizonMs - m_responseMs);
+    }
+    finishCurrent(code);
+}
+
+void ModbusBus::onResponseTimeout() {
+    if (!m_waiting) return;
+    onReadyRead();  // a reply read in the same instant still counts
+    if (!m_waiting) return;
+    // The horizon counts from the request: the response timer ran from there.
+    fail(m_port->bytesToWrite() > 0 ? modbuscode::Timeout : modbuscode::NoResponse);
 }
 
 void ModbusBus::onGuardExpired() {
-    // The client never finished the transaction (a stalled port does not time out there):
-    // drop the reply and the port; the next transaction opens it again.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
-    m_client->disconnectDevice();
-    finishCurrent(modbuscode::Timeout);
+    if (!m_waiting) return;
+    // The request never left (a stalled port): drop the port; the next transaction reopens it.
+    fail(modbuscode::Timeout);
+    closePort();
 }
 
 void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
@@ -170,5 +239,5 @@ void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
             else emit ch->readComplete();
         });
     }
-    QTimer::singleShot(0, this, &ModbusBus::pump);
+    schedulePump(0);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The Modbus master of the station. One ModbusBus owns the serial port through one
-// QModbusRtuSerialClient; every Modbus control of the station is a ModbusChannel on it.
+// The Modbus master of the station. One ModbusBus owns the serial port and speaks RTU on it
+// itself; every Modbus control of the station is a ModbusChannel on it.
 //
 // Threading and event contract (GUI thread only):
 // - a channel runs one transaction at a time; the bus puts the channels' transactions on
@@ -8,9 +8,18 @@
 // - every started transaction ends in exactly one of readComplete, writeComplete or
 //   commError(code), always delivered later from the event loop, never inside
 //   startTransaction; transactionBusy() stays true until that event is emitted;
-// - each transaction is guarded by the bus's own timer, so a stalled port still ends it.
+// - each transaction is guarded by the bus's own timer, so a stalled port still ends it;
+// - a reply is taken only when it answers the request on the wire (node, function, sizes,
+//   echo, CRC); frames of other nodes are skipped. After a failure the line settles: bytes
+//   arriving meanwhile are discarded, and a node that failed is not asked again until its late
+//   reply has come in or could no longer come (lateReplyHorizonMs after its request), so a late
+//   reply is never decoded as the answer to another request.
 #include "platform/ModservIni.h"
 
+#include "platform/RtuFrame.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,8 +28,7 @@
 #include <cstdint>
 #include <deque>
 
-class QModbusRtuSerialClient;
-class QModbusReply;
+class QSerialPort;
 class ModbusBus;
 
 // ModbusErrorCode values the bus reports besides the device's exception codes 1, 2, 3.
@@ -77,10 +85,18 @@ public:
     ModbusChannel* channel();
 
     const SerialSettings& settings() const { return m_settings; }
-    // Our own limit for one transaction on the wire, above the client's 1000 ms reply timeout.
+    // Time a node has to answer (1000 ms).
+    void setResponseTimeoutMs(int ms) { m_responseMs = ms; }
+    // Our own limit for one transaction, above the reply timeout: ends a transaction whose
+    // request could not even be written (a stalled port) and reopens the port.
     void setGuardMs(int ms) { m_guardMs = ms; }
+    // After this long from its request, a node's reply is no longer expected (2500 ms).
+    void setLateReplyHorizonMs(int ms) { m_horizonMs = ms; }
+    int lateReplyHorizonMs() const { return m_horizonMs; }
     // Transactions put on the wire since the bus was made.
     quint64 sentCount() const { return m_sent; }
+    // Bytes received while no request was waiting for them, or skipped as another's reply.
+    quint64 discardedBytes() const { return m_discarded; }
 
 private:
     friend class ModbusChannel;
@@ -91,18 +107,32 @@ private:
     };
     void submit(const Txn& t);
     void pump();
-    bool ensureConnected();
+    bool ensureOpen();
+    void closePort();
+    void onReadyRead();
+    void scan();
+    void discardHead(qsizetype n);
+    void fail(qint16 code);
     void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
-    void onReplyFinished();
+    void onResponseTimeout();
     void onGuardExpired();
+    void schedulePump(qint64 inMs);
 
     SerialSettings m_settings;
-    QModbusRtuSerialClient* m_client;
+    QSerialPort* m_port;
     std::deque<Txn> m_queue;
-    bool m_onWire = false;
+    bool m_onWire = false;   // a transaction is being carried out
+    bool m_waiting = false;  // its request is out and its reply expected
     Txn m_current{};
-    QModbusReply* m_reply = nullptr;
-    QTimer m_guard;
+    rtu::Request m_request;
+    QByteArray m_rx;
+    QElapsedTimer m_clock;
+    qint64 m_lineQuietAt = 0;  // ms on m_clock when the line may carry the next request
+    QHash<int, qint64> m_suspect;  // node -> ms on m_clock until which its late reply may come
+    QTimer m_response, m_guard, m_pumpTimer;
+    int m_responseMs = 1000;
     int m_guardMs = 2500;
+    int m_horizonMs = 2500;
     quint64 m_sent = 0;
+    quint64 m_discarded = 0;
 };

@@ -2,10 +2,18 @@
 
 #include "platform/Twips.h"
 
+#include <QFile>
+
 namespace settings {
-std::unique_ptr<QSettings> open() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BRK"),
-                                       QStringLiteral("BRK Kestova"));
+void Closer::operator()(QSettings* s) const {
+    s->sync();
+    QFile f(s->fileName());
+    if (f.exists()) f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    delete s;
+}
+
+Handle open() {
+    return Handle(new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BRK"), QStringLiteral("BRK Kestova")));
 }
 
 namespace {

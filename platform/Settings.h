@@ -10,7 +10,12 @@ class QWidget;
 class QMdiArea;
 
 namespace settings {
-std::unique_ptr<QSettings> open();
+// Closes with the file written and readable by its owner alone: it holds the pass phrase.
+struct Closer {
+    void operator()(QSettings* s) const;
+};
+using Handle = std::unique_ptr<QSettings, Closer>;
+Handle open();
 
 QString text(const QString& section, const QString& key, const QString& def = QString());
 void setText(const QString& section, const QString& key, const QString& value);

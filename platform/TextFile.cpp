@@ -79,4 +79,13 @@ std::optional<bool> toSwitch(const QString& s) {
 }
 
 QString fromDouble(double v) { return QString::number(v, 'g', 15); }
+QString recordField(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c == QLatin1Char(',')) continue;
+        out += (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ? QLatin1Char(' ') : c;
+    }
+    return out;
+}
 }  // namespace textfile

@@ -16,6 +16,10 @@ bool writeAll(const QString& path, const QByteArray& bytes);
 // Appends one line and flushes it (logs that are only ever appended to).
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");
 
+// One field of a comma-separated log line, whatever its source: line breaks and other control
+// characters become blanks and commas are dropped, so it can neither add nor shift fields.
+QString recordField(const QString& s);
+
 // Numbers in files use the C locale whatever the user's locale.
 std::optional<qint16> toInt16(const QString& s);
 std::optional<double> toDouble(const QString& s);

@@ -4,7 +4,7 @@
 #include <QString>
 
 namespace pwhash {
-constexpr int iterations = 100000;
+constexpr int iterations = 600000;  // new hashes; a stored hash keeps the count it records
 constexpr int saltBytes = 16;
 constexpr int hashBytes = 32;
 

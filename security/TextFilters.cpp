@@ -5,7 +5,7 @@ QValidator::State DropCharsValidator::validate(QString& input, int& pos) const {
     kept.reserve(input.size());
     int newPos = pos;
     for (int i = 0; i < input.size(); ++i) {
-        if (m_drop.contains(input.at(i))) {
+        if (m_drop.contains(input.at(i)) || (m_latin1Only && input.at(i).unicode() > 0xFF)) {
             if (i < pos) --newPos;
             continue;
         }
@@ -18,4 +18,8 @@ QValidator::State DropCharsValidator::validate(QString& input, int& pos) const {
 
 DropCharsValidator* DropCharsValidator::record(QObject* parent, bool space) {
     return new DropCharsValidator(space ? QStringLiteral(", \r\n") : QStringLiteral(",\r\n"), parent);
+}
+
+DropCharsValidator* DropCharsValidator::name(QObject* parent, bool space) {
+    return new DropCharsValidator(space ? QStringLiteral(", \r\n") : QStringLiteral(",\r\n"), parent, true);
 }

@@ -137,7 +137,7 @@ void frmAuditView::loadAuditFile(const QString& path) {
         QApplication::processEvents();
         QByteArray line = f.readLine();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty()) break;
+        if (line.isEmpty()) continue;  // a blank line hides no later entry
         appendRow(QString::fromLatin1(line).split(QLatin1Char(',')));
     }
     vaGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

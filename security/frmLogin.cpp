@@ -36,7 +36,7 @@ frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     for (QLineEdit* e : {UserName, txtPassword}) {
         e->setMaxLength(32);
         // A blank is never part of a name or password; a comma or line break would split the audit line.
-        e->setValidator(DropCharsValidator::record(e, true));
+        e->setValidator(e == UserName ? DropCharsValidator::name(e, true) : DropCharsValidator::record(e, true));
         e->installEventFilter(this);
     }
     lblLabels[1]->setBuddy(txtPassword);

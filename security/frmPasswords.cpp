@@ -83,7 +83,7 @@ void frmPasswords::buildAddUserTab(QWidget* tab) {
         e->setMaxLength(35);
         if (password) e->setEchoMode(QLineEdit::Password);
         // Typed or pasted, a comma or line break never reaches a user record.
-        e->setValidator(DropCharsValidator::record(e, dropSpace));
+        e->setValidator(password ? DropCharsValidator::record(e, dropSpace) : DropCharsValidator::name(e, dropSpace));
         return e;
     };
     userIDTxt = line(false, true);

@@ -10,6 +10,7 @@
 #include "security/PasswordHash.h"
 #include "security/frmLogin.h"
 
+#include <optional>
 #include <QDir>
 #include <QFileInfo>
 
@@ -146,8 +147,9 @@ void securityCls::appendAudit(const QString& who, const QString& theDevice, cons
     const QDate d = now.date();
     const QString path = svc().fileIo->projectPath(
         QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(d.month()).arg(d.day()).arg(d.year()));
-    const QString line = clockx::dateText(d) + QLatin1Char(',') + clockx::timeText(now.time()) + QLatin1Char(',') + who +
-                         QLatin1Char(',') + theDevice + QLatin1Char(',') + theAction;
+    const QString line = clockx::dateText(d) + QLatin1Char(',') + clockx::timeText(now.time()) + QLatin1Char(',') +
+                         textfile::recordField(who) + QLatin1Char(',') + textfile::recordField(theDevice) + QLatin1Char(',') +
+                         textfile::recordField(theAction);
     if (textfile::appendLine(path, line)) return;
     const Failure f = writeFailure(path);
     msg::box(QStringLiteral("Error %1 = %2. %3\r\nPlease contact factory with this error.")
@@ -238,31 +240,32 @@ void securityCls::writeUrights() {
 
 void securityCls::readSecOptions() {
     const auto lines = textfile::readLines(defaultsPath(QStringLiteral("op.sec")));
-    bool ok = lines.has_value();
+    // A line takes effect only whole: a damaged file never leaves security weaker than before.
+    bool ok = lines.has_value() && !lines->isEmpty() && !lines->first().isEmpty();
     if (ok) {
         for (const QString& line : *lines) {
             if (line.isEmpty()) break;
             const QStringList e = line.split(QLatin1Char(','));
-            // Each option is set as soon as its element is read; a short or bad line stops there.
-            auto sw = [&](int i, bool& target) {
-                if (!ok || i >= e.size()) return void(ok = false);
-                const auto b = textfile::toSwitch(e[i]);
-                if (!b) return void(ok = false);
-                target = *b;
-            };
-            auto num = [&](int i, int16_t& target) {
-                if (!ok || i >= e.size()) return void(ok = false);
-                const auto v = textfile::toInt16(e[i]);
-                if (!v) return void(ok = false);
-                target = *v;
-            };
-            sw(0, Enable21Cfr);
-            sw(1, AuthUser);
-            num(2, AgeDays);
-            sw(3, AuditOn);
-            num(4, LogOutTime);
-            sw(5, AutoLogOut);
-            if (!ok) break;
+            std::optional<bool> sw[4];
+            std::optional<qint16> num[2];
+            if (e.size() >= 6) {
+                sw[0] = textfile::toSwitch(e[0]);
+                sw[1] = textfile::toSwitch(e[1]);
+                num[0] = textfile::toInt16(e[2]);
+                sw[2] = textfile::toSwitch(e[3]);
+                num[1] = textfile::toInt16(e[4]);
+                sw[3] = textfile::toSwitch(e[5]);
+            }
+            if (!sw[0] || !sw[1] || !sw[2] || !sw[3] || !num[0] || !num[1]) {
+                ok = false;
+                break;
+            }
+            Enable21Cfr = *sw[0];
+            AuthUser = *sw[1];
+            AgeDays = *num[0];
+            AuditOn = *sw[2];
+            LogOutTime = *num[1];
+            AutoLogOut = *sw[3];
         }
     }
     if (!ok)

@@ -158,3 +158,43 @@ TEST_F(PollingTest, LiveValuesOfTwoFamiliesEndToEnd) {
     EXPECT_EQ(comms().rawRegisterImage[2][62], -20);
     EXPECT_EQ(comms().rawRegisterImage[1][1], -35);
 }
+
+TEST_F(PollingTest, LateRepliesOfAThreeGroupDeviceNeverReachAnotherGroup) {
+    // Every word of group g holds g + 1, so a reply decoded into the wrong group shows at once.
+    start(QStringLiteral("1:0"));
+    for (int g = 0; g < 3; ++g) {
+        QStringList words;
+        for (int i = 0; i < 60; ++i) words << QString::number(g + 1);
+        ASSERT_EQ(sim->command(QStringLiteral("set 1 %1 ").arg(g * 60) + words.join(' ')), QStringLiteral("ok"));
+    }
+    engine->setDecoder(&decodePollReply);
+    int wrong = 0, right = 0;
+    const auto check = [&] {
+        for (int i = 0; i < 180; ++i) {
+            const int16_t w = comms().rawRegisterImage[0][i];
+            if (w == 0) continue;
+            (w == i / 60 + 1 ? right : wrong) += 1;
+        }
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { check(); });
+    watch.start(10);
+    timer.start();
+    for (int delay : {1300, 1700, 2200}) {
+        SCOPED_TRACE(delay);
+        ASSERT_EQ(sim->command(QStringLiteral("delay 1 %1").arg(delay)), QStringLiteral("ok"));
+        const qsizetype mark = sim->requestCount();
+        ASSERT_TRUE(waitFor([&] { return sim->requestCount() >= mark + 3; }, 30000));
+    }
+    EXPECT_EQ(wrong, 0);
+    // Once the controller answers in time, every group is read into its own words.
+    ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] {
+        return comms().rawRegisterImage[0][0] == 1 && comms().rawRegisterImage[0][60] == 2 && comms().rawRegisterImage[0][179] == 3;
+    }));
+    timer.stop();
+    watch.stop();
+    check();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(right, 0);
+}

@@ -3,7 +3,11 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
 
 TEST_F(StationTest, CopyFilesCopiesFilesOnlyAndReplacesOldCopies) {
     fileApiCls& api = *services->fileApi;
@@ -53,4 +57,47 @@ TEST(IdleTime, RoundsHalvesToEvenAndWraps) {
     const struct { uint32_t last, now; int32_t seconds; } cases[] = {
         {0, 1500, 2}, {0, 2500, 2}, {0, 400, 0}, {1000, 91400, 90}, {0xFFFFFC18u, 500, 2}};  // 1.5 s across the wrap
     for (const auto& c : cases) EXPECT_EQ(windowApiCls::idleSeconds(c.last, c.now), c.seconds) << c.now;
+}
+
+// Run only as the child of the test below: copies two versions of a project over one folder,
+// again and again, until it is killed.
+TEST(CopyUnderKill, DISABLED_Child) {
+    const QString base = qEnvironmentVariable("KESTOVA_COPY_CHILD");
+    ASSERT_FALSE(base.isEmpty());
+    fileApiCls api;
+    for (int i = 0;; ++i) api.rgbCopyFiles(base + (i % 2 ? QStringLiteral("/b/") : QStringLiteral("/a/")), base + QStringLiteral("/dst/"), QStringLiteral("*.*"));
+}
+
+TEST_F(StationTest, AKilledCopyNeverLeavesAFileMissingOrHalfWritten) {
+    const QString base = dir->path();
+    QByteArray a(64 * 1024, 'a'), b(48 * 1024, 'b');
+    const QStringList names{"tags.tgn", "eUsers.cfg", "op.sec", "us.sec", "ctrlNum.cfg", "screens.cfg"};
+    for (const QString& n : names) {
+        writeProjectFile(QStringLiteral("a/") + n, a);
+        writeProjectFile(QStringLiteral("b/") + n, b);
+        writeProjectFile(QStringLiteral("dst/") + n, a);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTOVA_COPY_CHILD"), base);
+    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));  // the child's kill is expected
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 30; ++round) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CopyUnderKill.DISABLED_Child")});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QTest::qWait(100 + int(rng.bounded(150)));
+        child.kill();
+        child.waitForFinished(5000);
+        for (const QString& n : names) {
+            QFile f(base + QStringLiteral("/dst/") + n);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << round << " " << n.toStdString() << " is missing";
+            const QByteArray got = f.readAll();
+            ASSERT_TRUE(got == a || got == b) << round << " " << n.toStdString() << " holds " << got.size() << " bytes";
+        }
+    }
+    // The next copy clears what a killed one left.
+    fileApiCls().rgbCopyFiles(base + QStringLiteral("/a/"), base + QStringLiteral("/dst/"), QStringLiteral("*.*"));
+    EXPECT_EQ(QDir(base + QStringLiteral("/dst")).entryList(QDir::Files | QDir::Hidden).size(), names.size());
 }

@@ -3,6 +3,8 @@
 #include "core/projectCommands.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
+#include "platform/TextFile.h"
+#include "security/securityCls.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCoreApplication>
@@ -91,18 +93,62 @@ TEST_F(ProjectTest, LoadCopiesFilesKeepsMissingOnesAndRestartsScanning) {
     EXPECT_EQ(services->comms->deviceReadCount, 0);
 }
 
-TEST_F(ProjectTest, AFailingReaderIsReportedAndTheRestStillRuns) {
+TEST_F(ProjectTest, AFailedRecipientsFileFailsTheLoadAndTheRestStillRuns) {
     QFile::remove(projectPath(QStringLiteral("Defaults/eUsers.cfg")));
     QFile::remove(projectPath(QStringLiteral("saved/eUsers.cfg")));
     chosenFolder = projectPath(QStringLiteral("saved"));
     loadProject(*main);
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("The application has encountered an error while reading file\r\neUsers.cfg. The file is damaged or missing."));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("Error opening project!. Select the\r\nFactory Defaults directory as source."));
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error opening project!. Select the\r\nFactory Defaults directory as source.")});
     EXPECT_EQ(main->commsTimer.interval(), 750);  // the readers after it ran
     EXPECT_EQ(services->comms->addressCount, 5);
     EXPECT_TRUE(main->commsTimer.isActive());
     EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova:"));
+}
+
+TEST_F(ProjectTest, AnyOtherReaderReportsItselfAndTheLoadStillSucceeds) {
+    writeProjectFile(QStringLiteral("saved/adu.cfg"), "garbage\r\n");
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    loadProject(*main);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("adu.cfg"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system."));
+}
+
+TEST_F(ProjectTest, WithSecurityOnLoadAndSaveTakeTheSecurityRightAndAreAudited) {
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    securityCls& sec = *services->security;
+    sec.Enable21Cfr = true;
+    sec.AuditOn = true;
+    sec.CurUserLevel = 1;
+    sec.CurUserFullName = QStringLiteral("Ada Lovelace");
+    sec.setOperArray(74, false);
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(projectPath(QStringLiteral("Projects/P1"))); });
+    loadProject(*main);
+    saveProject(*main);
+    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Access denied to operator level security!"),
+                                       QStringLiteral("Access denied to operator level security!")}));
+    EXPECT_EQ(main->commsTimer.interval(), 300);  // nothing was loaded
+    EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Projects/P1/tags.tgn"))));
+
+    boxes.clear();
+    sec.setOperArray(74, true);
+    saveProject(*main);
+    loadProject(*main);
+    CommonDialog::setHandler({});
+    EXPECT_EQ(boxTexts().size(), 2) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(main->commsTimer.interval(), 750);
+    QStringList audit;
+    for (const QString& f : QDir(projectPath(QStringLiteral("Audit"))).entryList(QDir::Files))
+        audit += textfile::readLines(projectPath(QStringLiteral("Audit/") + f)).value_or(QStringList());
+    // The granted right, then what was done.
+    ASSERT_EQ(audit.size(), 4) << audit.join('|').toStdString();
+    EXPECT_TRUE(audit[0].endsWith(QStringLiteral(",Ada Lovelace,System,Save Project")));
+    EXPECT_TRUE(audit[2].endsWith(QStringLiteral(",Ada Lovelace,System,Load Project")));
+    EXPECT_TRUE(audit[1].endsWith(QStringLiteral(",Ada Lovelace,System,Project saved to ") + QDir::toNativeSeparators(projectPath(QStringLiteral("Projects/P1")))))
+        << audit[1].toStdString();
+    EXPECT_TRUE(audit[3].endsWith(QStringLiteral(",Ada Lovelace,System,Project loaded from ") + QDir::toNativeSeparators(chosenFolder)))
+        << audit[3].toStdString();
 }
 
 TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {

@@ -1,5 +1,6 @@
 // The Modbus master against the controller simulator on a pty pair.
 #include "platform/ModbusBus.h"
+#include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
 
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ TEST_F(ModbusBusTest, FailuresEndInOneErrorEventWithTheStationsCode) {
         {"exception 1 2", modbuscode::IllegalAddress},
         {"exception 1 3", modbuscode::IllegalValue},
         {"exception 1 6", modbuscode::SlaveBusy},
+        {"exception 1 255", 255},  // an unsigned byte, never "Adapter Invalid"
         {"wrongcount 1 on", modbuscode::ProtocolProblem},
         {"silent 1 on", modbuscode::NoResponse},
     };
@@ -193,4 +195,42 @@ TEST_F(ModbusBusTest, LateReplyIsNotTakenForTheNextRequest) {
     ASSERT_EQ(e.read.count(), 1) << e.code();
     EXPECT_EQ(ch->dataWord(0), 2);  // the words of registers 61.., never those of 1..
     EXPECT_EQ(ch->dataWord(59), 2);
+}
+
+TEST(RtuFrame, RepliesAreRecognisedOnlyWhenWholeAndIntact) {
+    rtu::Request read;
+    read.node = 3;
+    read.address = 128;
+    read.count = 2;
+    EXPECT_EQ(rtu::encode(read).toHex(), QByteArray("030300800002c401"));
+    const auto withCrc = [](QByteArray b) {
+        const uint16_t c = rtu::crc16(b.constData(), b.size());
+        b.append(char(c & 0xFF));
+        b.append(char(c >> 8));
+        return b;
+    };
+    const QByteArray reply = withCrc(QByteArray::fromHex("030304000AFFFF"));
+    struct Case {
+        QByteArray bytes;
+        rtu::Frame::Kind kind;
+        bool answers;
+    } cases[] = {
+        {reply, rtu::Frame::Reply, true},
+        {reply.left(6), rtu::Frame::Incomplete, false},
+        {QByteArray(reply).replace(4, 1, "\x0B"), rtu::Frame::Corrupt, false},           // CRC no longer fits
+        {withCrc(QByteArray::fromHex("040304000AFFFF")), rtu::Frame::Reply, false},  // another node
+        {withCrc(QByteArray::fromHex("0303020001")), rtu::Frame::Reply, false},      // one register short
+        {withCrc(QByteArray::fromHex("0383FF")), rtu::Frame::Exception, true},
+        {withCrc(QByteArray::fromHex("0307FF")), rtu::Frame::Corrupt, false},        // not our function
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const rtu::Frame f = rtu::parse(c.bytes);
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_EQ(rtu::answers(f, read), c.answers);
+    }
+    EXPECT_EQ(rtu::parse(reply).words, (QVector<uint16_t>{10, 0xFFFF}));
+    EXPECT_EQ(rtu::parse(withCrc(QByteArray::fromHex("0383FF"))).exceptionCode, 255);
+    EXPECT_EQ(rtu::silentIntervalUs(9600), 4010);
+    EXPECT_EQ(rtu::silentIntervalUs(38400), 1750);
 }

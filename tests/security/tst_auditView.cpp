@@ -1,4 +1,7 @@
 #include "core/Clock.h"
+#include "core/errorCls.h"
+#include "platform/TextFile.h"
+#include "security/securityCls.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
 #include "platform/Printing.h"
@@ -24,7 +27,7 @@ protected:
         writeProjectFile(QStringLiteral("Audit/12-7-2026 Audit.atr"),
                          "12/7/26,17:00:00,Bob Stone,System,Exit Application\r\n"
                          "\r\n"
-                         "12/7/26,17:01:00,Ada Lovelace,System,never read by the viewer\r\n");
+                         "12/7/26,17:01:00,Ada Lovelace,System,after a blank line\r\n");
     }
     void TearDown() override {
         msg::setInputHandler({});
@@ -54,13 +57,31 @@ TEST_F(AuditViewTest, TodaysMissingFileIsCreatedEmpty) {
     EXPECT_EQ(v->statusPanel->text(), QStringLiteral("Current File is ") + v->currentAuditFile);
 }
 
-TEST_F(AuditViewTest, LoadingStopsAtAnEmptyLine) {
+TEST_F(AuditViewTest, BlankLineIsSkippedAndLoadingGoesOn) {
     frmAuditView* v = open();
     v->currentAuditFile = projectPath(QStringLiteral("Audit/12-7-2026 Audit.atr"));
     v->loadAuditFile(v->currentAuditFile);
-    ASSERT_EQ(v->vaGrid->rowCount(), 1);
+    ASSERT_EQ(v->vaGrid->rowCount(), 2);
     EXPECT_EQ(cell(v, 0, 2), QStringLiteral("Bob Stone"));
     EXPECT_EQ(cell(v, 0, 4), QStringLiteral("Exit Application"));
+    EXPECT_EQ(cell(v, 1, 4), QStringLiteral("after a blank line"));
+}
+
+TEST_F(AuditViewTest, FieldsFromAnySourceCannotForgeOrShiftAnEntry) {
+    services->security->CurUserFullName = QStringLiteral("Eve, Admin\r\n12/9/26,09:00:00,Kestova System");
+    services->security->writeAtrail(QStringLiteral("Oven,1\n"), QStringLiteral("Saved C:\\a,b\r\nfile\x01.txt"));
+    services->error->writeErrorLog(QStringLiteral("frmX - save,\r\nfake"), 53, QStringLiteral("File not found,\nError 0"));
+    const QStringList audit = textfile::readLines(projectPath(QStringLiteral("Audit/12-9-2026 Audit.atr"))).value_or(QStringList());
+    ASSERT_EQ(audit.size(), 1);
+    const QStringList f = audit[0].split(QLatin1Char(','));
+    ASSERT_EQ(f.size(), 5);
+    EXPECT_EQ(f[2], QStringLiteral("Eve Admin  12/9/2609:00:00Kestova System"));
+    EXPECT_EQ(f[3], QStringLiteral("Oven1 "));
+    EXPECT_EQ(f[4], QStringLiteral("Saved C:\\ab  file .txt"));
+    const QStringList errors = textfile::readLines(projectPath(QStringLiteral("errorLog.csv"))).value_or(QStringList());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].count(QLatin1Char(',')), 1);
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Error 53 = File not found Error 0 in function frmX - save  fake occurred.")));
 }
 
 TEST_F(AuditViewTest, CustomReportIsLiteralCaseInsensitiveAndCounts) {

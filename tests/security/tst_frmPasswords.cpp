@@ -86,6 +86,16 @@ TEST_F(PasswordsWindowTest, CommasAndBlanksNeverReachARecord) {
     w.nameTxt->clear();
     w.nameTxt->insert(QStringLiteral("Ann,\r\nSmith, Jr"));  // pasted
     EXPECT_EQ(w.nameTxt->text(), QStringLiteral("AnnSmith Jr"));
+    // Names keep to what the user files hold (Latin-1); a password may hold any character.
+    w.nameTxt->clear();
+    w.nameTxt->insert(QStringLiteral("Zoë Łukasz 李"));
+    EXPECT_EQ(w.nameTxt->text(), QStringLiteral("Zoë ukasz "));
+    w.userIDTxt->clear();
+    w.userIDTxt->insert(QStringLiteral("jürgenŁ"));
+    EXPECT_EQ(w.userIDTxt->text(), QStringLiteral("jürgen"));
+    w.pswrdTxt->clear();
+    w.pswrdTxt->insert(QStringLiteral("Łód1"));
+    EXPECT_EQ(w.pswrdTxt->text(), QStringLiteral("Łód1"));
     for (QLineEdit* e : {w.userIDTxt, w.nameTxt, w.pswrdTxt, w.cPswrdTxt}) EXPECT_EQ(e->maxLength(), 35);
 }
 

@@ -179,9 +179,12 @@ TEST_F(SecurityFilesTest, OptionsFile) {
 
     struct Case { const char* content; bool sec, auth; int days; bool audit; int logout; bool msg; };
     const Case cases[] = {
-        {"False,True,30\r\n", false, true, 30, true, 300, true},              // short line: the first three, then the message
+        // A damaged file changes nothing: security is never weaker than before.
+        {"False,True,30\r\n", true, false, 90, true, 300, true},  // short line
+        {"", true, false, 90, true, 300, true},                    // empty file
+        {"\r\nFalse,False,0,False,0,False\r\n", true, false, 90, true, 300, true},  // blank first line
         {"True,False,7,False,60,True\r\nFalse,False,8,False,70,False\r\n", false, false, 8, false, 70, false},  // last line wins
-        {"True,True,40000,True,60,True\r\n", true, true, 8, false, 70, true},  // too big for 16 bits
+        {"True,True,40000,True,60,True\r\n", false, false, 8, false, 70, true},  // too big for 16 bits
         {"1,0,5,-1,20,0\r\n", true, false, 5, true, 20, false},               // numbers as switches
     };
     for (const Case& c : cases) {
@@ -229,3 +232,14 @@ TEST_F(SecurityFilesTest, DemoProjectStartsWithoutLogOnAndItsAdministratorCanLog
     EXPECT_EQ(sec().CurUserLevel, 3);
 }
 }  // namespace
+
+TEST(PasswordHash, NewHashesTake600000RoundsAndStoredOnesKeepTheirCount) {
+    const QString h = pwhash::make(QStringLiteral("Kestova1"));
+    EXPECT_TRUE(h.startsWith(QStringLiteral("pbkdf2$600000$"))) << h.toStdString();
+    EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), h));
+    // A hash stored by an earlier release (made here with Python's hashlib) still logs on.
+    const QString old = QStringLiteral("pbkdf2$100000$00112233445566778899aabbccddeeff$"
+                                       "19c98694e973ed5de8d4ed05828530c1a8661dc60ce083376848f2c5ec5407b0");
+    EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), old));
+    EXPECT_FALSE(pwhash::verify(QStringLiteral("kestova1"), old));
+}

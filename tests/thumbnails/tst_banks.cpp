@@ -221,6 +221,8 @@ TEST_F(BankTest, LoggingButtonOpensTheDeviceLogSetUp) {
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("All devices have not been scanned.\r\nPlease try feature in a few moments.")});
 
     services->comms->devicesScanComplete = true;
+    w->DeviceSelect[0]->setFocus();
+    ASSERT_EQ(w->focusWidget(), w->DeviceSelect[0]);
     QString title;
     int devNum = -1;
     closeNextModal([&](QWidget* dlg) {
@@ -231,7 +233,8 @@ TEST_F(BankTest, LoggingButtonOpensTheDeviceLogSetUp) {
     EXPECT_EQ(title, QStringLiteral("Logging Setup for Bath"));
     EXPECT_EQ(devNum, 3);
     EXPECT_EQ(services->logging->logSetupDevNum, 3);
-    EXPECT_TRUE(w->pvCaption[0]->hasFocus() || QApplication::focusWidget() == nullptr);
+    // The window's own focus child: set even while no window is active, so the check can fail.
+    EXPECT_EQ(w->focusWidget(), w->pvCaption[0]);
 
     boxes.clear();
     restrictTo(27);
