@@ -22,6 +22,10 @@ int16_t commsCls::retAryPos(int16_t nodeAddress) const {
     return 0;
 }
 
+bool commsCls::canWriteNow() const {
+    return modbusWriteControl && !modbusWriteControl->transactionBusy() && !m_sending && !profWriteActive && !simActive;
+}
+
 void commsCls::writeToController(int16_t nodeAddress, int /*reserved*/, int32_t count) {
     ModbusChannel* ch = modbusWriteControl;
     if (!ch || ch->transactionBusy() || m_sending) return;  // a queue already on its way is not mixed

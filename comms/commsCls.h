@@ -70,6 +70,9 @@ public:
     // Called by the write-done and write-failure handling, after lastWriteComplete is cleared.
     void writeFinished();
     bool writeQueueActive() const { return m_sending; }
+    // Whether writeToController would send now: not in simulation, no schedule transfer, and
+    // the write control free. Callers test it before auditing a write.
+    bool canWriteNow() const;
     bool allDevicesScanned();
     void writeErrorAlert(int16_t errorCode);
     static QString writeErrorText(int16_t errorCode);

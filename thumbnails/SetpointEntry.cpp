@@ -45,12 +45,19 @@ void SetpointEntry::stepBy(int steps) {
 
 void SetpointEntry::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        if (m_editing) commitNow();
+        // An emptied or unfinished entry ("-") holds no value: nothing is committed.
+        QString t = text();
+        int pos = 0;
+        if (m_editing && validate(t, pos) == QValidator::Acceptable && !cleanText().trimmed().isEmpty()) commitNow();
+        m_editing = false;
         hide();
         return;
     }
     QDoubleSpinBox::keyPressEvent(e);
 }
+
+// A wheel turning over the entry would send a write per notch: it never changes the value.
+void SetpointEntry::wheelEvent(QWheelEvent* e) { e->ignore(); }
 
 void SetpointEntry::focusOutEvent(QFocusEvent* e) {
     QDoubleSpinBox::focusOutEvent(e);

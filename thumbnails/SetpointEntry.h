@@ -1,6 +1,7 @@
 #pragma once
 // The numeric entry that opens over a panel's setpoint. The first change the user makes after
-// opening (or after a commit) begins an edit; Enter, or a step of the arrows, commits the value.
+// opening (or after a commit) begins an edit; Enter, or a step of the arrow keys, commits the
+// value. The mouse wheel changes nothing.
 // Enter and the loss of the focus hide the entry. Setting the value in code is no edit.
 #include <QDoubleSpinBox>
 
@@ -22,6 +23,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void stepBy(int steps) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void begin();

@@ -94,6 +94,8 @@ bool SetpointWriteRule::write(int16_t d, int r, double v, double old, QWidget* o
         msgBoxPos(refusalText(p.refusal), msg::Exclamation | msg::OKOnly, QString(), owner);
         return false;
     }
+    // Nothing is audited that is not sent.
+    if (!s.comms->canWriteNow()) return false;
     if (!s.security->validateUser(9, s.ctrlData->deviceNames[d], audit)) return false;
     s.comms->writeRegister[0] = p.reg;
     s.comms->writeValue[0] = p.raw;

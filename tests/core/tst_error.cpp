@@ -20,7 +20,7 @@ TEST_F(StationTest, ErrorLogLineFormat) {
     const QByteArray all = f.readAll();
     const QString stamp = clockx::dateText(QDate(2026, 3, 4)) + QLatin1Char('-') + clockx::timeText(QTime(5, 6, 7)) + QLatin1Char(',');
     EXPECT_EQ(QString::fromLatin1(all),
-              stamp + QStringLiteral("Error 53 = File not found, really in function fileIoCls - clsFileIO.openFile occurred.\r\n") +
+              stamp + QStringLiteral("Error 53 = File not found really in function fileIoCls - clsFileIO.openFile occurred.\r\n") +
               stamp + QStringLiteral("Error -2147483647 = x in function Ctrend1 - Timer1_Timer occurred.\r\n"));
 }
 

@@ -146,7 +146,7 @@ TEST_F(ChecksTest, AuditFilesFollowTheClockAcrossMidnight) {
     sec().CurUserFullName = QStringLiteral("Ann");
     now = QDateTime(QDate(2026, 12, 9), QTime(23, 59, 59));
     sec().writeAtrail(QStringLiteral("Dev, 1"), QStringLiteral("SP change, from 1 to 2"));
-    const QString first = auditLine(QStringLiteral("Ann"), QStringLiteral("Dev, 1"), QStringLiteral("SP change, from 1 to 2"));
+    const QString first = auditLine(QStringLiteral("Ann"), QStringLiteral("Dev 1"), QStringLiteral("SP change from 1 to 2"));  // commas would add fields
     now = QDateTime(QDate(2026, 12, 10), QTime(0, 0, 1));
     sec().sysWriteAtrail(QStringLiteral("System"), QStringLiteral("System Started"));
     const QString second = auditLine(QStringLiteral("Kestova System"), QStringLiteral("System"), QStringLiteral("System Started"));

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "comms/commsCls.h"
+
 #include "core/fileIoCls.h"
 #include "core/frmMain.h"
 #include "platform/Settings.h"
@@ -37,8 +39,23 @@ void StationTest::SetUp() {
     });
 }
 
+void StationTest::useUnreachableWriteControl() {
+    SerialSettings none;
+    none.port = dir->path() + QStringLiteral("/no-such-port");
+    unreachableBus = std::make_unique<ModbusBus>(none);
+    services->comms->simActive = false;
+    services->comms->modbusWriteControl = unreachableBus->channel();
+    // The write path learns of each write's end from the polling engine; here it ends at once.
+    QObject::connect(services->comms->modbusWriteControl, &ModbusChannel::commError, [this] {
+        services->comms->lastWriteComplete = false;
+        services->comms->writeFinished();
+    });
+}
+
 void StationTest::TearDown() {
     msg::setHandler({});
+    if (unreachableBus) services->comms->modbusWriteControl = nullptr;
+    unreachableBus.reset();
     Services::setCurrent(nullptr);
     services.reset();
     dir.reset();

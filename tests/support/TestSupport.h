@@ -2,6 +2,7 @@
 // Fixtures shared by the tests: a fresh service set in a temporary project folder, captured
 // message boxes and settings kept away from the user's own.
 #include "core/Services.h"
+#include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 
 #include <QStringList>
@@ -22,8 +23,13 @@ protected:
     // Copies the bundled demo project's Defaults/ into the project folder.
     void copyDemoDefaults();
 
+    // A write control whose port does not exist: a write goes out (and is audited) but reaches
+    // no controller. For tests that check what a window hands to the write path.
+    void useUnreachableWriteControl();
+
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Services> services;
+    std::unique_ptr<ModbusBus> unreachableBus;
     QList<msg::Request> boxes;  // every message box shown, in order
     int nextAnswer = 0;         // 0: each box takes its default answer
 };

@@ -22,6 +22,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -49,7 +51,7 @@ protected:
         thumbfix::device(3, 3, QStringLiteral("Bath"));
         thumbfix::tag(3, 0, {"Bath", 0.1, 1, 0, 100, 25});
         thumbfix::tag(3, 1, {"Bath SP", 0.1, 1, 0, 100, 30});
-        services->comms->simActive = true;  // the window tests send nothing
+        useUnreachableWriteControl();  // writes go out but reach no controller
     }
     frmMainDisplay* open(int n) {
         main->item(QStringLiteral("mnuAddBank%1").arg(n))->trigger();
@@ -311,4 +313,31 @@ TEST_F(BankTest, SetpointEntryOpensOverTheChosenLoopOnly) {
     QTest::mouseClick(w->tempSP[0], Qt::LeftButton);
     EXPECT_TRUE(e->isHidden());
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Loop SP can not be changed when profile\r\nis running unless profile is in hold!")});
+}
+
+TEST(SetpointEntryKeys, WheelNeverCommitsAndAnEmptyEntryCommitsNothing) {
+    SetpointEntry e;
+    QSignalSpy commits(&e, &SetpointEntry::commit);
+    e.open(50);
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(QPointF(5, 5), e.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&e, &wheel);
+    }
+    EXPECT_EQ(commits.count(), 0);
+    EXPECT_EQ(e.value(), 50);
+
+    e.open(50);
+    e.selectAll();
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    QTest::keyClick(&e, Qt::Key_Return);
+    EXPECT_EQ(commits.count(), 0);
+    EXPECT_TRUE(e.isHidden());
+
+    e.open(50);
+    e.selectAll();
+    QTest::keyClicks(&e, QStringLiteral("60"));
+    QTest::keyClick(&e, Qt::Key_Return);
+    ASSERT_EQ(commits.count(), 1);
+    EXPECT_EQ(commits[0][0].toDouble(), 60);
 }

@@ -2,6 +2,7 @@
 #include "ThumbFixture.h"
 #include "support/TestSupport.h"
 
+#include "comms/commsCls.h"
 #include "core/Failure.h"
 #include "security/securityCls.h"
 #include "thumbnails/ProfileSpInterlock.h"
@@ -10,6 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <functional>
 
 #include <cmath>
 #include <limits>
@@ -140,7 +144,7 @@ protected:
         s.AuditOn = true;
         s.CurUserLevel = 1;
         s.CurUserFullName = QStringLiteral("Op One");
-        services->comms->simActive = true;  // nothing leaves the station in these tests
+        useUnreachableWriteControl();  // writes go out but reach no controller
         services->comms->writeRegister[0] = 999;
         services->comms->writeValue[0] = 999;
         QDir().mkpath(projectPath(QStringLiteral("Audit")));
@@ -188,6 +192,7 @@ TEST_F(RuleWriteTest, AGrantedWriteIsAuditedAndQueued) {
               QStringLiteral("SP change to Zone 2 SP from 99.5 to 101.25"));
     EXPECT_EQ(SetpointWriteRule::auditText(QStringLiteral("T"), 0, -3), QStringLiteral("SP change to T from 0 to -3"));
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->comms->canWriteNow(); }, 5000));  // the first write has ended
     services->security->setOperArray(9, false);
     services->comms->writeValue[0] = 7;
     EXPECT_FALSE(SetpointWriteRule::write(2, 124, 50, 101.25, nullptr));
@@ -227,4 +232,24 @@ TEST_F(RuleTest, ScheduleLinesByFamily) {
         EXPECT_EQ(lines.seg, c.seg) << c.type;
         EXPECT_EQ(lines.curr, c.curr) << c.type;
     }
+}
+
+TEST_F(RuleWriteTest, NothingIsAuditedThatIsNotSent) {
+    services->security->setOperArray(9, true);
+    thumbfix::device(2, 0, QStringLiteral("Oven"));
+    thumbfix::tag(2, 4, {"Zone 2 SP", 0.1, 10});
+    commsCls& c = *services->comms;
+    const std::function<void(bool)> states[] = {
+        [&](bool on) { c.simActive = on; },
+        [&](bool on) { c.profWriteActive = on; },
+        [&](bool on) { if (on) c.writeToController(1, 0, 1); },  // a write on its way
+    };
+    for (const auto& set : states) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.canWriteNow(); }, 5000));
+        set(true);
+        EXPECT_FALSE(SetpointWriteRule::write(2, 124, 50, 40, nullptr));
+        set(false);
+    }
+    EXPECT_FALSE(QFile::exists(services->security->auditPath()));
+    EXPECT_TRUE(boxes.isEmpty());
 }
