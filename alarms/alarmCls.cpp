@@ -1,24 +1,83 @@
 #include "alarms/alarmCls.h"
 
+#include "core/Clock.h"
 #include "core/Services.h"
+#include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 
-void alarmCls::readUserAlarms() {
-    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\userAlarms.cfg")));
-    bool ok = l.has_value();
-    for (int i = 0; ok && i < 200; ++i) {
-        if (i >= l->size()) { ok = false; break; }
-        const QStringList f = (*l)[i].split(QLatin1Char(','));
-        if (f.size() < 7) { ok = false; break; }
-        const auto en = textfile::toSwitch(f[0]);
-        const auto row = textfile::toDouble(f[1]), type = textfile::toDouble(f[2]), sp = textfile::toDouble(f[3]),
-                   db = textfile::toDouble(f[4]), idx = textfile::toDouble(f[6]);
-        if (!en || !row || !type || !sp || !db || !idx) { ok = false; break; }
-        userAlarms[i] = {*en, static_cast<int>(*row), static_cast<int>(*type), *sp, *db, f[5], static_cast<int>(*idx)};
+UserAlarmsParse parseUserAlarms(const QStringList& lines) {
+    UserAlarmsParse out;
+    for (int i = 0; i < kSoftAlarms; ++i) {
+        if (i >= lines.size()) return out;
+        const QStringList f = lines[i].split(QLatin1Char(','));
+        SoftAlarm& a = out.alarms[i];
+        // Each field is kept as soon as it converts, as the file is read.
+        const auto i16 = [&](int k, int16_t& to) {
+            if (k >= f.size()) return false;
+            const auto v = textfile::toInt16(f[k]);
+            if (!v) return false;
+            to = *v;
+            return true;
+        };
+        const auto dbl = [&](int k, double& to) {
+            if (k >= f.size()) return false;
+            const auto v = textfile::toDouble(f[k]);
+            if (!v) return false;
+            to = *v;
+            return true;
+        };
+        if (!i16(0, a.almEnabled) || !i16(1, a.almArrayPos) || !i16(2, a.almType) || !dbl(3, a.almSP) || !dbl(4, a.almDb))
+            return out;
+        if (f.size() < 6) return out;
+        a.almMess = f[5];
+        if (!i16(6, a.almTagIndex)) return out;
     }
-    if (!ok)
+    out.complete = true;
+    return out;
+}
+
+QStringList formatUserAlarms(const std::array<SoftAlarm, kSoftAlarms>& alarms) {
+    QStringList lines;
+    lines.reserve(kSoftAlarms);
+    for (const SoftAlarm& a : alarms) {
+        // A comma or line break in a message would shift the fields of its line.
+        const QString mess = textfile::recordField(a.almMess);
+        lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                     .arg(a.almEnabled)
+                     .arg(a.almArrayPos)
+                     .arg(a.almType)
+                     .arg(textfile::fromDouble(a.almSP), textfile::fromDouble(a.almDb), mess)
+                     .arg(a.almTagIndex);
+    }
+    return lines;
+}
+
+QString alfFileName(const QDate& day) {
+    return QStringLiteral("%1-%2-%3 AlmLog.alf").arg(day.month()).arg(day.day()).arg(day.year(), 4, 10, QLatin1Char('0'));
+}
+
+void alarmCls::writeAlmLog(const QString& almString, const QString& theAction) {
+    if (!almLogActive) return;
+    const QString path = svc().fileIo->projectPath(QStringLiteral("\\Alarm Logs\\") + alfFileName(clockx::now().date()));
+    if (!textfile::appendLine(path, almString + QLatin1Char(',') + theAction))
+        svc().error->writeErrorLog(QStringLiteral("alarmCls - writeAlmLog"), failure::PathNotFound, QStringLiteral("Path not found"));
+}
+
+void alarmCls::readUserAlarms() {
+    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\userAlarms.cfg")));
+    const UserAlarmsParse p = parseUserAlarms(lines.value_or(QStringList()));
+    softAlarms = p.alarms;
+    if (!lines || !p.complete)
         msg::box(QStringLiteral("The application has encountered an error while reading file\r\nuserAlarms.cfg. The file is damaged or missing."),
                  msg::OKOnly);
+}
+
+bool alarmCls::writeUserAlarms() {
+    if (textfile::writeLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\userAlarms.cfg")), formatUserAlarms(softAlarms)))
+        return true;
+    msg::box(QStringLiteral("Error 75 = Path/File access error. Error writing user alarm setu to file! Please Contact\r\nfactory with this error."),
+             msg::Critical | msg::OKOnly);
+    return false;
 }

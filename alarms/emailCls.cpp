@@ -35,3 +35,6 @@ void emailCls::readSmtpInfo() {
         msg::box(QStringLiteral("The application has encountered and error while reading file \r\nesmtp.cfg. The file is damaged or missing."),
                  msg::OKOnly);
 }
+
+// Sending arrives with the mail service.
+void emailCls::emailSMSAlarms(const QString& /*almMessage*/) {}

@@ -13,4 +13,6 @@ public:
     // A missing or malformed file is the caller's failure: throws KestovaError.
     void readEUsers();
     void readSmtpInfo();
+    // A new device or software alarm: the notification text, three lines joined by CR LF.
+    void emailSMSAlarms(const QString& almMessage);
 };

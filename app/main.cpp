@@ -1,6 +1,6 @@
 #include "core/Services.h"
 #include "core/appIcon.h"
-#include "core/frmSplash.h"
+#include "app/frmSplash.h"
 
 #include <QApplication>
 

@@ -1,5 +1,6 @@
 // The polling loop at its shortest interval against the controller simulator, compared in the
 // same run with mbpoll reading the same registers from the same simulator.
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/pollingEngine.h"
@@ -29,7 +30,7 @@ void runFor(int ms) {
 double stationRate(ControllerSim& sim) {
     Services s;
     Services::setCurrent(&s);
-    s.createAll();
+    createServices(s);
     msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
     s.ctrlData->controllerOn[0] = true;
     s.ctrlData->controllerType[0] = 2;  // 530 Series: registers 129..142

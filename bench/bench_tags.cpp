@@ -1,5 +1,6 @@
 // Reading tags.tgn (84,480 lines) into tagDatabase, against reading and splitting the same
 // file's lines without converting them.
+#include "app/createServices.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
@@ -17,7 +18,7 @@ void BM_InitFilesTagsTgn(benchmark::State& state) {
     QStandardPaths::setTestModeEnabled(true);
     Services s;
     Services::setCurrent(&s);
-    s.createAll();
+    createServices(s);
     s.fileIo->defaultFilePath = kDemo;
     int boxes = 0;
     msg::setHandler([&](const msg::Request& r) {

@@ -1,10 +1,11 @@
 // One 500 ms thumbnail refresh tick over 32 open banks (128 devices of mixed families), against
 // the tick's own floor: the same 32 yields to the message loop without the panel work.
+#include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 
@@ -23,7 +24,7 @@ struct Station {
     Station() {
         QStandardPaths::setTestModeEnabled(true);
         Services::setCurrent(&s);
-        s.createAll();
+        createServices(s);
         s.fileIo->defaultFilePath = dir.path();
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         static const int16_t types[] = {0, 19, 18, 8, 9, 3, 2, 12};
@@ -47,7 +48,7 @@ struct Station {
             s.logging->deviceLogActive[d] = d % 2 == 0;
         }
         main = new frmMain;
-        s.mainWindow = main;
+        s.shell = main;
         main->show();
     }
     ~Station() {

@@ -1,10 +1,10 @@
 #include "comms/ctrlDataCls.h"
 
-#include "alarms/alarmCls.h"
+#include "comms/AlarmSwitches.h"
 #include "comms/commsCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
@@ -140,7 +140,7 @@ void ctrlDataCls::readCtrlNumFile() {
                 if (j >= 6) throw BadFile{};
                 devSetup[d][j] = int16(parts[j]);
             }
-            svc().alarm->hardwareAlmDisable[d] = sw(parts.last());
+            svc().alarmSwitches->hardwareAlmDisable[d] = sw(parts.last());
         }
     });
 }
@@ -152,8 +152,8 @@ void ctrlDataCls::readCommAlarmSettings() {
         const int16_t interval = int16(f[0]);
         // A zero or negative interval would make a busy timer: refuse it like any bad number.
         if (interval <= 0) throw BadFile{};
-        if (svc().mainWindow) svc().mainWindow->commsTimer.setInterval(interval);
-        alarmCls& a = *svc().alarm;
+        if (svc().shell) svc().shell->setPollInterval(interval);
+        AlarmSwitches& a = *svc().alarmSwitches;
         bool* switches[] = {&a.almLogActive, &a.comErrorBeep, &a.beepOnAlarm, &a.beepUntilAckd};
         for (int i = 0; i < 4; ++i) {
             if (i + 1 >= f.size()) throw BadFile{};

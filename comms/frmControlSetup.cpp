@@ -1,12 +1,12 @@
 #include "comms/frmControlSetup.h"
 
-#include "alarms/AlarmLog.h"
-#include "alarms/alarmCls.h"
+#include "comms/AlarmSwitches.h"
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
@@ -144,13 +144,11 @@ void frmControlSetup::fill() {
     }
     cdata->setUpdatesEnabled(true);
 
-    if (s.mainWindow) {
-        s.mainWindow->commsTimer.stop();
-        s.mainWindow->guiTimer.stop();
-        CupdateTime->setValue(s.mainWindow->commsTimer.interval());
+    if (s.shell) {
+        s.shell->pauseScanning();
+        CupdateTime->setValue(s.shell->pollInterval());
     }
-    if (s.alarmLog) s.alarmLog->Timer1.stop();
-    const alarmCls& a = *s.alarm;
+    const AlarmSwitches& a = *s.alarmSwitches;
     Check1->setChecked(a.almLogActive);
     Check2->setChecked(a.comErrorBeep);
     // Set directly so that one switch does not clear the other while loading.
@@ -161,12 +159,18 @@ void frmControlSetup::fill() {
 
 void frmControlSetup::lockCells(int row, int16_t type, int loops, int points) {
     auto editable = [&](int col) {
-        if (type == 1) return true;
-        if (type == 0 || type == 18 || type == 19)
-            return (col >= kFirstTagColumn && col < kFirstTagColumn + 3 * loops) ||
-                   (col >= kFirstPointColumn && col < kFirstPointColumn + points);
-        if (type >= 2 && type <= 11) return col >= kFirstTagColumn && col < kFirstTagColumn + 3;
-        if (type >= 12 && type <= 17) return col >= kFirstPointColumn && col < kFirstPointColumn + points;
+        if (type < 0 || type > 19) return false;
+        switch (familyOf(type)) {
+            case Family::NotUsed: return true;
+            case Family::Astrel:
+            case Family::QuillonSV:
+                return (col >= kFirstTagColumn && col < kFirstTagColumn + 3 * loops) ||
+                       (col >= kFirstPointColumn && col < kFirstPointColumn + points);
+            case Family::SingleLoop:
+            case Family::TSeries:
+            case Family::J72: return col >= kFirstTagColumn && col < kFirstTagColumn + 3;
+            case Family::DQ: return col >= kFirstPointColumn && col < kFirstPointColumn + points;
+        }
         return false;
     };
     const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
@@ -211,8 +215,8 @@ void frmControlSetup::save() {
     cm.deviceReadCount = 0;
     cm.devicesScanComplete = n == 0;
 
-    if (s.mainWindow) s.mainWindow->commsTimer.setInterval(CupdateTime->value());
-    alarmCls& a = *s.alarm;
+    if (s.shell) s.shell->setPollInterval(CupdateTime->value());
+    AlarmSwitches& a = *s.alarmSwitches;
     a.almLogActive = Check1->isChecked();
     a.comErrorBeep = Check2->isChecked();
     a.beepOnAlarm = beepAlmChk->isChecked();
@@ -235,9 +239,5 @@ void frmControlSetup::restartTimers() {
     if (m_timersRestarted || !Services::exists()) return;
     m_timersRestarted = true;
     Services& s = svc();
-    if (s.mainWindow) {
-        s.mainWindow->commsTimer.start();
-        s.mainWindow->guiTimer.start();
-    }
-    if (s.alarmLog) s.alarmLog->Timer1.start();
+    if (s.shell) s.shell->resumeScanning();
 }

@@ -2,25 +2,27 @@
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "comms/scalingCls.h"
+#include "core/LogCategories.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 
 #include <QRandomGenerator>
 
 namespace {
-bool astrelFamily(int16_t type) { return type == 0 || type == 19; }
 
 // A failing step is skipped and the handler goes on with the next one.
 template <typename F>
 void step(F&& f) {
     try {
         f();
+    } catch (const KestovaError& e) {
+        qCDebug(lcComms) << "step skipped:" << e.failure().number << e.failure().description;
     } catch (...) {
+        qCDebug(lcComms) << "step skipped";
     }
 }
 }  // namespace
@@ -94,12 +96,9 @@ void pollingEngine::wrapPosition() {
 }
 
 void pollingEngine::scanCompletion() {
-    Services& s = svc();
-    s.comms->devicesScanComplete = true;
+    svc().comms->devicesScanComplete = true;
     emit statusText(QStringLiteral("BRK Kestova:"));
-    step([&s] {
-        if (!s.logging->deviceLogActive[kSystemLogSlot] && s.logging->logOnStartup == 1) s.logging->inititatelogOnStartup();
-    });
+    emit scanComplete();
 }
 
 void pollingEngine::onReadComplete() {
@@ -148,7 +147,9 @@ void pollingEngine::onReadError(qint16 errorCode) {
         if (pos < 0 || pos >= kDevices) return;
         if (++c.commReadErrCount[pos] > 2) {
             c.commReadErrCount[pos] = 0;
-            svc().error->writeErrorToLogger(errorCode);  // names the node at the current position
+            // Names the node at the current position.
+            const int node = pos < c.activeDeviceList.size() ? c.activeDeviceList[pos] : -1;
+            svc().error->writeErrorToLogger(errorCode, node);
         }
     });
     if (c.resetReadAdd) {

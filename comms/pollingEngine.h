@@ -39,6 +39,8 @@ public:
 signals:
     // Panel 1 of the main window's status bar.
     void statusText(const QString& text);
+    // Every switched-on device has been read once since the scan began.
+    void scanComplete();
 
 private:
     void sendPollRequest();

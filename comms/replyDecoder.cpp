@@ -2,7 +2,7 @@
 
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/scalingCls.h"
 #include "core/Services.h"
 
@@ -42,60 +42,63 @@ void decodePollReply(int16_t device, int16_t controllerType, int16_t group, cons
     if (!request || words.size() != request->registerCount) return;
     Target t{*svc().comms, device, words};
 
-    switch (controllerType) {
-        case 0:
-        case 19:  // registers 1..180 in three groups of 60; raw slot = register - 1
+    switch (static_cast<ControllerType>(controllerType)) {
+        case ControllerType::AstrelVx:
+        case ControllerType::QuillonSM:  // registers 1..180 in three groups of 60; raw slot = register - 1
             t.raws(60 * group, 0, 60);
             if (group == 1)
                 for (int k = 0; k < 60; ++k) t.live(k, scalingCls::formatVals(t.word(k), t.row(k)));
             break;
-        case 2:
-        case 3:  // 530 Series: registers 129..142
+        case ControllerType::S530Temp:
+        case ControllerType::S530Analog:  // 530 Series: registers 129..142
             t.raws(0, 0, 5);
             t.raw(5, 13);
             t.loopVal(0, 0, 0);
             t.loopVal(1, 1, 1);
             t.percentOut(2, 2);
             break;
-        case 4: case 5: case 6: case 7:  // 510 and M Series: registers 65..71
+        case ControllerType::S510Temp:
+        case ControllerType::S510Analog:
+        case ControllerType::MSeriesTemp:
+        case ControllerType::MSeriesAnalog:  // 510 and M Series: registers 65..71
             t.raws(0, 0, 7);
             t.loopVal(0, 0, 0);
             t.loopVal(1, 1, 1);
             t.percentOut(2, 2);
             break;
-        case 8:
-        case 9:  // T Series: registers 129..140, signed words without offset
+        case ControllerType::TSeriesTemp:
+        case ControllerType::TSeriesAnalog:  // T Series: registers 129..140, signed words without offset
             t.raws(0, 0, 12);
             t.live(0, scalingCls::formatTLoopVals(t.word(0), t.row(0)));
             t.live(1, scalingCls::formatTLoopVals(t.word(1), t.row(1)));
             t.percentOut(2, 2);
             break;
-        case 10:
-        case 11:  // J72/J35: registers 129..133; the output takes the SP row's decimals
+        case ControllerType::J72Temp:
+        case ControllerType::J72Analog:  // J72/J35: registers 129..133; the output takes the SP row's decimals
             t.raws(0, 0, 3);
             t.raw(3, 4);
             t.loopVal(0, 0, 0);
             t.loopVal(1, 1, 1);
             t.loopVal(2, 2, 1);
             break;
-        case 12:
-        case 13:  // DQ-44 / DQ-41: registers 2..10, eight analog inputs
+        case ControllerType::DQ44:
+        case ControllerType::DQ41:  // DQ-44 / DQ-41: registers 2..10, eight analog inputs
             t.raws(45, 0, 9);
             for (int k = 0; k < 8; ++k) t.live(45 + k, scalingCls::formatAnalogCard(t.word(k), t.row(45 + k)));
             break;
-        case 14:
-        case 15:  // DQ-42: registers 2..12, eight thermocouple inputs; register 11 to slot 53
+        case ControllerType::DQ42C:
+        case ControllerType::DQ42F:  // DQ-42: registers 2..12, eight thermocouple inputs; register 11 to slot 53
             t.raws(45, 0, 8);
             t.raw(53, 9);
             for (int k = 0; k < 8; ++k) t.live(45 + k, scalingCls::formatTempCard(t.word(k), t.row(45 + k)));
             break;
-        case 16:
-        case 17:  // DQ-43: registers 2..8, six RTD inputs; register 8 to slot 53
+        case ControllerType::DQ43C:
+        case ControllerType::DQ43F:  // DQ-43: registers 2..8, six RTD inputs; register 8 to slot 53
             t.raws(45, 0, 6);
             t.raw(53, 6);
             for (int k = 0; k < 6; ++k) t.live(45 + k, scalingCls::formatTempCard(t.word(k), t.row(45 + k)));
             break;
-        case 18:  // Quillon SV: registers 1..57; raw slot = register - 1
+        case ControllerType::QuillonSV:  // Quillon SV: registers 1..57; raw slot = register - 1
             t.raws(0, 0, 57);
             t.live(0, scalingCls::formatVals(t.word(35), t.row(0)));
             t.live(1, scalingCls::formatVals(t.word(36), t.row(1)));

@@ -1,5 +1,6 @@
 #include "comms/scalingCls.h"
 
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/numberText.h"
@@ -45,8 +46,13 @@ std::optional<int> factorDecimals(int row) {
     return std::nullopt;
 }
 
-bool isTempType(double t) { return t == 2 || t == 4 || t == 6 || t == 8 || t == 10; }
-bool isAnalogType(double t) { return t == 3 || t == 5 || t == 7 || t == 9 || t == 11; }
+// The type as a tag record holds it: a whole number 0..19, else no family.
+Signal signalOf(double t) {
+    if (!(t >= 0 && t <= 19) || t != static_cast<int>(t)) return Signal::None;
+    return traitsOf(static_cast<int16_t>(t)).signal;
+}
+bool isTempType(double t) { return signalOf(t) == Signal::Temperature; }
+bool isAnalogType(double t) { return signalOf(t) == Signal::Analog; }
 
 bool validDevice(int device) { return device >= 0 && device < kDevices && Services::exists() && svc().comms; }
 

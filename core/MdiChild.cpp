@@ -2,7 +2,7 @@
 
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 
@@ -17,8 +17,8 @@ MdiChild::MdiChild(const QString& caption, const QString& section, const QString
 }
 
 void MdiChild::place(double defaultWidthTw, double defaultHeightTw) {
-    frmMain* main = Services::exists() ? svc().mainWindow : nullptr;
-    const QSize client = main ? main->mdiArea->viewport()->size() : QSize(1024, 768);
+    QMdiArea* area = Services::exists() && svc().shell ? svc().shell->childArea() : nullptr;
+    const QSize client = area ? area->viewport()->size() : QSize(1024, 768);
     const auto p = settings::readPlace(m_section, defaultWidthTw, defaultHeightTw, client);
     setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
 }
@@ -31,8 +31,8 @@ void MdiChild::closeEvent(QCloseEvent* e) {
     try {
         closing();
         settings::writePlace(m_section, geometry());
-        if (Services::exists() && svc().mainWindow && !m_menuItem.isEmpty())
-            if (QAction* a = svc().mainWindow->item(m_menuItem)) a->setEnabled(true);
+        if (Services::exists() && svc().shell && !m_menuItem.isEmpty())
+            if (QAction* a = svc().shell->menuItem(m_menuItem)) a->setEnabled(true);
     } catch (const KestovaError& err) {
         svc().error->writeErrorLog(m_closeKey, err.failure());
     }

@@ -25,7 +25,9 @@ class alarmCls;
 class guiCls;
 class securityCls;
 class screenConfigCls;
-class frmMain;
+struct AlarmSwitches;
+class StationShell;
+class AccessCheck;
 class frmLogger;
 class AlarmLog;
 
@@ -36,34 +38,37 @@ public:
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
-    // Creates the 17 service objects in their fixed order, then keys the cipher.
-    void createAll();
 
-    std::unique_ptr<AduCardCls> aduCard;
-    std::unique_ptr<WebPageCls> webPage;
-    std::unique_ptr<profileCls> profile;
-    std::unique_ptr<fileApiCls> fileApi;
-    std::unique_ptr<bitFuncCls> bitFunc;
-    std::unique_ptr<windowApiCls> windowApi;
-    std::unique_ptr<scalingCls> scaling;
-    std::unique_ptr<emailCls> email;
-    std::unique_ptr<errorCls> error;
-    std::unique_ptr<commsCls> comms;
-    std::unique_ptr<loggingCls> logging;
-    std::unique_ptr<fileIoCls> fileIo;
-    std::unique_ptr<ctrlDataCls> ctrlData;
-    std::unique_ptr<alarmCls> alarm;
-    std::unique_ptr<guiCls> gui;
-    std::unique_ptr<securityCls> security;
-    std::unique_ptr<screenConfigCls> screenConfig;
+    // Shared pointers: their deleters are fixed where the shell creates the services, so this
+    // floor needs none of their classes.
+    std::shared_ptr<AduCardCls> aduCard;
+    std::shared_ptr<WebPageCls> webPage;
+    std::shared_ptr<profileCls> profile;
+    std::shared_ptr<fileApiCls> fileApi;
+    std::shared_ptr<bitFuncCls> bitFunc;
+    std::shared_ptr<windowApiCls> windowApi;
+    std::shared_ptr<scalingCls> scaling;
+    std::shared_ptr<emailCls> email;
+    std::shared_ptr<errorCls> error;
+    std::shared_ptr<commsCls> comms;
+    std::shared_ptr<loggingCls> logging;
+    std::shared_ptr<fileIoCls> fileIo;
+    std::shared_ptr<ctrlDataCls> ctrlData;
+    std::shared_ptr<alarmCls> alarm;
+    std::shared_ptr<guiCls> gui;
+    std::shared_ptr<securityCls> security;
+    std::shared_ptr<screenConfigCls> screenConfig;
 
     Cipher cipherObject;
     CommonDialog sharedFileDialog;  // every Open, Save and Print dialog of the station
     IdleClock idle;
     InstanceLock instanceLock;
 
-    // Windows the services talk to; owned by Qt's parent chain, never by this object.
-    frmMain* mainWindow = nullptr;
+    // The shell and windows the services talk to; owned by Qt's parent chain, never by this
+    // object. The shell's start-up creates the services and sets these.
+    StationShell* shell = nullptr;
+    AccessCheck* access = nullptr;  // the security service, seen from the floors below it
+    AlarmSwitches* alarmSwitches = nullptr;  // the alarm service's switches, seen from the device tables
     frmLogger* logger = nullptr;
     AlarmLog* alarmLog = nullptr;
 

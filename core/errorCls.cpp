@@ -1,7 +1,5 @@
 #include "core/errorCls.h"
 
-#include "alarms/alarmCls.h"
-#include "comms/commsCls.h"
 #include "core/Clock.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
@@ -53,15 +51,9 @@ QString errorCls::loggerText(qint16 code, int node) {
     return QStringLiteral("Control Address# ") + QString::number(node) + loggerSuffix(code);
 }
 
-void errorCls::writeErrorToLogger(qint16 errorCode) {
+void errorCls::writeErrorToLogger(qint16 errorCode, int node) {
     Services& s = svc();
-    if (s.alarm && s.alarm->comErrorBeep) QApplication::beep();
+    if (m_beepOn && m_beepOn()) QApplication::beep();
     if (!s.logger) return;
-    QString text;
-    if (s.comms) {
-        const auto& list = s.comms->activeDeviceList;
-        const int pos = s.comms->deviceReadCount;
-        if (pos >= 0 && pos < list.size()) text = loggerText(errorCode, list[pos]);
-    }
-    s.logger->addRow(text);
+    s.logger->addRow(node >= 1 && node <= 128 ? loggerText(errorCode, node) : QString());
 }

@@ -1,8 +1,8 @@
 #include "core/fileIoCls.h"
 
-#include "comms/bitFuncCls.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
+#include "platform/Hex.h"
 #include "platform/MsgBox.h"
 
 #include <QDir>
@@ -140,7 +140,7 @@ QString fileIoCls::encryptData(const QString& dataToEncrypt) const {
         logFailure(QStringLiteral("fileIoCls - clsFileIO.encryptData"), failure::InvalidCall, QStringLiteral("Encryption failed"));
         return QString();
     }
-    return bitFuncCls::BinaryToHex(*sealed);
+    return hex::fromBytes(*sealed);
 }
 
 QString fileIoCls::decryptData(const QString& dataToDecrypt) const {
@@ -149,7 +149,7 @@ QString fileIoCls::decryptData(const QString& dataToDecrypt) const {
     std::optional<QByteArray> plain;
     // Only a well-formed hex line can be a sealed line; anything else is damaged.
     static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
-    if (hex.match(dataToDecrypt).hasMatch()) plain = s.cipherObject.decrypt(bitFuncCls::HexToBinary(dataToDecrypt));
+    if (hex.match(dataToDecrypt).hasMatch()) plain = s.cipherObject.decrypt(hex::toBytes(dataToDecrypt));
     if (!plain) {
         logFailure(QStringLiteral("fileIoCls - clsFileIO.decryptData"), failure::InvalidCall, QStringLiteral("Decryption failed: the line is damaged or was written with another pass phrase"));
         return QString();
@@ -165,5 +165,5 @@ QString fileIoCls::hashFile(const QString& sFileName) const {
         logFailure(QStringLiteral("fileIoCls - clsFileIO.hashFile"), failure::FileNotFound, QStringLiteral("File not found"));
         return QString();
     }
-    return bitFuncCls::BinaryToHex(*digest);
+    return hex::fromBytes(*digest);
 }

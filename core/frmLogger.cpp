@@ -1,13 +1,14 @@
 #include "core/frmLogger.h"
 
+#include "core/AccessCheck.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
-#include "security/securityCls.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("frmLogger"));
@@ -29,10 +32,12 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     saveButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Logger File"));
     clearButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear Logger"));
     errorGrid = new QTableWidget(0, 2, body);
-    errorGrid->setHorizontalHeaderLabels({QString(), QString()});
+    errorGrid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Failure")});
     errorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int charPx = fontMetrics().averageCharWidth();
-    errorGrid->setColumnWidth(0, 19 * charPx);
+    // The time stamp shows whole, whatever the system's date and time formats.
+    const QString stamp = clockx::dateText(QDate(2026, 12, 28)) + QStringLiteral(" - ") + clockx::timeText(QTime(23, 58, 58));
+    errorGrid->setColumnWidth(0, std::max(19 * charPx, errorGrid->fontMetrics().horizontalAdvance(stamp) + 3 * charPx));
     errorGrid->setColumnWidth(1, 40 * charPx);
     errorGrid->horizontalHeader()->setStretchLastSection(true);
     errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
@@ -40,7 +45,7 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     lay->addWidget(errorGrid);
     setWidget(body);
     // The window never gets smaller than 7470 x 3510 twips.
-    setMinimumSize(twips::toPx(7470), twips::toPx(3510));
+    new SnapBackSize(this, QSize(twips::toPx(7470), twips::toPx(3510)));
     connect(saveButton, &QAction::triggered, this, &frmLogger::saveLoggerFile);
     connect(clearButton, &QAction::triggered, this, &frmLogger::clearLogger);
 }
@@ -82,7 +87,7 @@ void frmLogger::saveLoggerFile() {
     d.fileName = QStringLiteral("logger.csv");
     if (!d.showSave(this)) return;
     const QString path = d.fileName;
-    if (!s.security->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
+    if (!s.access->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
         return;
     if (!textfile::writeAll(path, exportText()))
         msg::box(QStringLiteral("Logger file can not be saved. Check filename or disk space"), msg::Critical | msg::OKOnly);
@@ -92,7 +97,7 @@ void frmLogger::clearLogger() {
     if (msgBoxPos(QStringLiteral("Are you sure you want to clear the logger?"), msg::YesNo, QStringLiteral("Clear Logger?"), this, 0) !=
         msg::Yes)
         return;
-    if (!svc().security->validateUser(75, QStringLiteral("System"), QStringLiteral("System error logger cleared"))) return;
+    if (!svc().access->validateUser(75, QStringLiteral("System"), QStringLiteral("System error logger cleared"))) return;
     errorGrid->clearContents();
     errorGrid->setRowCount(0);
 }

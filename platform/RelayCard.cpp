@@ -4,20 +4,22 @@
 
 namespace relaycard {
 namespace {
-// Ontrak ADU relay cards.
-constexpr unsigned short kVendor = 0x0a07;
+WriteHook& hook() {
+    static WriteHook h;
+    return h;
 }
+}  // namespace
 
-void* open() {
+void setWriteHook(WriteHook h) { hook() = std::move(h); }
+
+void* open(unsigned short vendor, unsigned short product) {
+    if (vendor == 0 || product == 0) return nullptr;  // 0 would match any device
     if (hid_init() != 0) return nullptr;
-    hid_device_info* list = hid_enumerate(kVendor, 0);
-    hid_device* dev = nullptr;
-    for (hid_device_info* i = list; i && !dev; i = i->next) dev = hid_open_path(i->path);
-    hid_free_enumeration(list);
-    return dev;
+    return hid_open(vendor, product, nullptr);
 }
 
 bool write(void* handle, const QByteArray& command) {
+    if (hook()) return hook()(handle, command);
     if (!handle) return false;
     // Reports are 8 bytes: report id 1, then the command text padded with zeros.
     unsigned char report[8] = {1};

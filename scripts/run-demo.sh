@@ -8,13 +8,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The station writes into its project folder (audit trail, logs): run a copy, not the repository.
 work="${XDG_DATA_HOME:-$HOME/.local/share}/BRK/BRK Kestova/demo"
+mkdir -p "$(dirname "$work")"
+# One demo at a time: a second one would copy over the running project and its simulator.
+exec 9>"$work.lock"
+if ! flock -n 9; then
+  echo "A demo is already running (project $work)." >&2
+  echo "Close that station (or press Ctrl+C in its terminal), then start the demo again." >&2
+  exit 1
+fi
 mkdir -p "$work"
 cp -r "$root/demo/." "$work/"
 
 sim="$work/sim"
 mkdir -p "$sim"
 rm -f "$sim/ready"
-/usr/bin/python3 "$root/tests/peers/controller_sim.py" --dir "$sim" --preset \
+/usr/bin/python3 "$root/tests/peers/controller_sim.py" --dir "$sim" --preset --alarms --drift \
   --nodes 1:0,2:2,3:8,4:18,5:14 >"$sim/sim.log" 2>&1 &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true' EXIT

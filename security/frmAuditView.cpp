@@ -9,6 +9,7 @@
 #include "core/guiCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
@@ -26,6 +27,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kColumns = 5;
@@ -83,7 +86,7 @@ frmAuditView::frmAuditView()
     lay->addWidget(vaGrid, 1);
     lay->addWidget(StatusBar1);
     setWidget(body);
-    setMinimumSize(twips::toPx(6765), twips::toPx(4050));
+    new SnapBackSize(this, QSize(twips::toPx(6765), twips::toPx(4050)));
 
     connect(buttons[0], &QAction::triggered, this, &frmAuditView::OpenAuditTrailFileName);
     connect(buttons[1], &QAction::triggered, this, &frmAuditView::exportAuditFile);
@@ -101,9 +104,14 @@ void frmAuditView::setStatus(const QString& text) { statusPanel->setText(text); 
 
 void frmAuditView::resetGrid() {
     vaGrid->setRowCount(0);
-    const int charPx = vaGrid->fontMetrics().averageCharWidth();
+    const QFontMetrics fm = vaGrid->fontMetrics();
+    const int charPx = fm.averageCharWidth();
     const int widths[kColumns] = {10, 10, 25, 25, 100};
     for (int c = 0; c < kColumns; ++c) vaGrid->setColumnWidth(c, widths[c] * charPx);
+    // The date and time as this system writes them must show whole, whatever its formats.
+    const int pad = 3 * charPx;
+    vaGrid->setColumnWidth(0, std::max(vaGrid->columnWidth(0), fm.horizontalAdvance(clockx::dateText(QDate(2026, 12, 28))) + pad));
+    vaGrid->setColumnWidth(1, std::max(vaGrid->columnWidth(1), fm.horizontalAdvance(clockx::timeText(QTime(23, 58, 58))) + pad));
 }
 
 void frmAuditView::appendRow(const QStringList& parts) {
@@ -117,8 +125,8 @@ void frmAuditView::loadAuditFile(const QString& path) {
     setStatus(QStringLiteral("Loading audit trail file, please wait..."));
     QFile f(path);
     if (!f.exists()) {
-        // Viewing a day before anything was written creates its empty file.
-        QDir().mkpath(QFileInfo(path).path());
+        // Viewing a day before anything was written creates its empty file; never its folder,
+        // whose absence the audit trail's writer must report.
         QFile create(path);
         if (create.open(QIODevice::Append)) create.close();
         setStatus(QString());

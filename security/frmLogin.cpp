@@ -4,7 +4,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "security/TextFilters.h"
@@ -126,7 +126,7 @@ void frmLogin::passwordExpired(int slot) {
     msgBoxPos(QStringLiteral("Password has expired! Please change password."), msg::Information, QStringLiteral("Password Expired"), this);
     sec.LoginSucceed = false;
     done(QDialog::Rejected);
-    frmChngPasswrd change(svc().mainWindow);
+    frmChngPasswrd change(svc().shell ? svc().shell->window() : nullptr);
     change.setUser(slot);
     change.exec();
 }

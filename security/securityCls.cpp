@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/Services.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
@@ -114,7 +114,7 @@ bool securityCls::validateUser(int16_t secureLevel, const QString& theDevice, co
     if (!AuthUser) return CheckUserLevel(secureLevel, theDevice, Action, true);
     try {
         {
-            frmLogin login(svc().mainWindow);
+            frmLogin login(svc().shell ? svc().shell->window() : nullptr);
             login.exec();
         }
         if (LoginSucceed) {

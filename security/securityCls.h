@@ -1,6 +1,8 @@
 #pragma once
 // Users, levels, rights, the security options, the current user and the audit trail.
 // Everything runs on the GUI thread.
+#include "core/AccessCheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class QTreeWidget;
 class QTableWidget;
 class frmPasswords;
 
-class securityCls {
+class securityCls : public AccessCheck {
 public:
     static constexpr int FieldCount = 7;   // fields of a user record
     static constexpr int SlotCount = 30;   // user slots 0 to 29
@@ -57,7 +59,7 @@ public:
     bool CheckUserLevel(int16_t progFunction, const QString& theDevice = QString(), const QString& Action = QString(),
                         bool writeAudit = false);
     bool CheckUserLevelSilent(int16_t progFunction);
-    bool validateUser(int16_t secureLevel, const QString& theDevice, const QString& Action);
+    bool validateUser(int16_t secureLevel, const QString& theDevice, const QString& Action) override;
 
     // One audit line in the name of the current user / of the system identity.
     void writeAtrail(const QString& theDevice, const QString& theAction);

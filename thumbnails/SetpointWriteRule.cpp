@@ -1,8 +1,8 @@
 #include "thumbnails/SetpointWriteRule.h"
 
+#include "comms/SetpointTarget.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/scalingCls.h"
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
@@ -11,56 +11,10 @@
 #include "thumbnails/familyRegisters.h"
 #include "thumbnails/thumbTables.h"
 
-#include <cmath>
 
-namespace {
-constexpr int kLoopOffset = 19999;  // single-loop controllers hold their setpoint offset by this
+SetpointWriteRule::Plan SetpointWriteRule::plan(int16_t d, int r, double v) { return setpointTarget(d, r, v); }
 
-SetpointWriteRule::Plan refused(SetpointWriteRule::Refusal why) { return {why, 0, 0}; }
-
-// raw = nearest(v × scale) + offset, both the product and the sum within 16 bits.
-SetpointWriteRule::Plan scaled(int16_t reg, double v, double scale, int offset) {
-    if (!(scale != 0) || !std::isfinite(scale)) return refused(SetpointWriteRule::Refusal::NoScale);
-    const double n = SetpointWriteRule::nearest(v * scale);
-    if (!std::isfinite(n) || n < -32768 || n > 32767 || n + offset < -32768 || n + offset > 32767)
-        return refused(SetpointWriteRule::Refusal::OutOfRange);
-    return {SetpointWriteRule::Refusal::None, reg, static_cast<int16_t>(n + offset)};
-}
-}  // namespace
-
-double SetpointWriteRule::nearest(double x) {
-    if (!std::isfinite(x)) return x;
-    const double f = std::floor(x);
-    const double diff = x - f;
-    if (diff < 0.5) return f;
-    if (diff > 0.5) return f + 1;
-    return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
-
-SetpointWriteRule::Plan SetpointWriteRule::plan(int16_t d, int r, double v) {
-    thumbtab::device(d);
-    const int offset = r - d * kTagsPerDevice;
-    if (offset < 0 || offset >= kTagsPerDevice)
-        throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-    const int16_t type = svc().ctrlData->controllerType[d];
-    const int16_t reg = static_cast<int16_t>(scalingCls::retSpReg(d, r) + 1);
-    auto multiplier = [&] { return thumbtab::number(thumbtab::cell(tagcol::WriteMultiplier, r)).value_or(0); };
-    switch (family::of(type)) {
-        case family::Kind::Astrel:
-            return scaled(reg, v, multiplier(), 0);
-        case family::Kind::QuillonSV:
-            // Only its two loops' setpoint rows have a register.
-            if (offset != quillonWord::FirstSpOffset && offset != quillonWord::SecondSpOffset)
-                return refused(Refusal::NotASetpoint);
-            return scaled(reg, v, multiplier(), 0);
-        case family::Kind::SingleLoop:
-            return scaled(reg, v, scalingCls::returnLoopWriteScale(d), kLoopOffset);
-        case family::Kind::TSeries:
-            return scaled(reg, v, scalingCls::returnTLoopWriteScale(d), 0);
-        default:
-            return refused(Refusal::NoRule);
-    }
-}
+double SetpointWriteRule::nearest(double x) { return nearestEven(x); }
 
 QString SetpointWriteRule::refusalText(Refusal why) {
     switch (why) {

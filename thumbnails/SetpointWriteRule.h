@@ -5,6 +5,8 @@
 // A setpoint that cannot be sent (no write rule for the type, a register the family does not
 // take setpoints at, no usable write scale, a raw value outside 16 bits) is refused with a
 // message before the rights test, so nothing is audited that is not sent.
+#include "comms/SetpointTarget.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,16 +15,10 @@ class QWidget;
 
 class SetpointWriteRule {
 public:
-    enum class Refusal { None, NoRule, NotASetpoint, NoScale, OutOfRange };
-    struct Plan {
-        Refusal refusal = Refusal::NoRule;
-        int16_t reg = 0;  // counted from 1
-        int16_t raw = 0;
-    };
+    using Refusal = SetpointRefusal;
+    using Plan = SetpointTarget;
 
-    // Register and raw value of writing v to setpoint row r of device d, from the tables as the
-    // last poll left them. Raises KestovaError 9 when d or r lies outside the tables or r is not
-    // one of d's rows.
+    // setpointTarget(): register and raw value of writing v to setpoint row r of device d.
     static Plan plan(int16_t d, int r, double v);
     // The whole rule; true when the write was handed to the write path. Refusals are shown over
     // `owner`; a lookup outside the tables ends it without a message.

@@ -1,23 +1,25 @@
 #pragma once
 // Words of rawRegisterImage that the thumbnails and the setpoint rules read, per controller
 // family, and the setpoint registers that are not derived from a tag's row.
+#include "comms/ControllerType.h"
+
 #include <cstdint>
 
 namespace family {
 enum class Kind { Astrel, TSeries, QuillonSV, SingleLoop, NoProfile };
 
 inline Kind of(int16_t type) {
-    switch (type) {
-        case 0: case 19: return Kind::Astrel;
-        case 8: case 9: return Kind::TSeries;
-        case 18: return Kind::QuillonSV;
-        case 2: case 3: case 4: case 5: case 6: case 7: return Kind::SingleLoop;
+    switch (familyOf(type)) {
+        case Family::Astrel: return Kind::Astrel;
+        case Family::TSeries: return Kind::TSeries;
+        case Family::QuillonSV: return Kind::QuillonSV;
+        case Family::SingleLoop: return Kind::SingleLoop;
         default: return Kind::NoProfile;
     }
 }
 
 // J72/J35 controllers and DQ I/O modules: no setpoint on a thumbnail.
-inline bool hasNoThumbnailSetpoint(int16_t type) { return type >= 10 && type <= 17; }
+inline bool hasNoThumbnailSetpoint(int16_t type) { return !traitsOf(type).thumbnailSetpoint; }
 }  // namespace family
 
 namespace astrelWord {

@@ -6,7 +6,7 @@
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmMain.h"
+#include "core/StationShell.h"
 #include "core/guiCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
@@ -66,7 +66,7 @@ QFrame* whiteLine(QWidget* parent, bool horizontal) {
 }
 
 QWidget* owningWindow(QWidget* fallback) {
-    return Services::exists() && svc().mainWindow ? static_cast<QWidget*>(svc().mainWindow) : fallback;
+    return Services::exists() && svc().shell ? svc().shell->window() : fallback;
 }
 }  // namespace
 
@@ -165,8 +165,8 @@ QString frmMainDisplay::settingsSection() const {
 }
 
 void frmMainDisplay::placeFromSettings() {
-    frmMain* main = Services::exists() ? svc().mainWindow : nullptr;
-    const QSize client = main ? main->mdiArea->viewport()->size() : QSize(1024, 768);
+    QMdiArea* area = Services::exists() && svc().shell ? svc().shell->childArea() : nullptr;
+    const QSize client = area ? area->viewport()->size() : QSize(1024, 768);
     auto stored = [this](const char* key, double def) {
         bool ok = false;
         const float v = settings::text(settingsSection(), QLatin1String(key)).toFloat(&ok);
@@ -322,8 +322,8 @@ void frmMainDisplay::closeEvent(QCloseEvent* e) {
             settings::setText(settingsSection(), QStringLiteral("MainTop"), QString::number(float(twips::fromPx(y()))));
         });
         step([&] {
-            if (!svc().mainWindow || controllerBank < 0 || controllerBank % 4 != 0) return;
-            if (QAction* a = svc().mainWindow->item(QStringLiteral("mnuAddBank%1").arg(controllerBank / 4 + 1)))
+            if (!svc().shell || controllerBank < 0 || controllerBank % 4 != 0) return;
+            if (QAction* a = svc().shell->menuItem(QStringLiteral("mnuAddBank%1").arg(controllerBank / 4 + 1)))
                 a->setEnabled(true);
         });
     }

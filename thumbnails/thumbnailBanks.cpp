@@ -3,10 +3,10 @@
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/LogCategories.h"
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "core/frmMain.h"
 #include "logging/loggingCls.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
@@ -18,36 +18,15 @@
 
 #include <functional>
 
-void connectThumbnailMenu(frmMain& main) {
-    for (int n = 1; n <= 32; ++n)
-        if (QAction* a = main.item(QStringLiteral("mnuAddBank%1").arg(n)))
-            QObject::connect(a, &QAction::triggered, &main, [&main, n] { thumbs::mnuAddBank_Click(main, n); });
-}
-
 namespace thumbs {
-void mnuAddBank_Click(frmMain& main, int n) {
-    Services& s = svc();
-    const QString key = QStringLiteral("mnuAddBank%1").arg(n);
-    try {
-        if (!s.security->CheckUserLevel(66)) return;
-    } catch (const KestovaError& e) {
-        s.error->errorToUser(key, e.failure());
-        return;
-    }
-    try {
-        main.addControlBank(static_cast<int16_t>(4 * (n - 1)), QString::number(n));
-    } catch (const KestovaError& e) {
-        s.error->errorToUser(key, e.failure());
-    }
-    if (QAction* a = main.item(key)) a->setEnabled(false);
-}
-
 namespace {
 void step(const std::function<void()>& f) {
     try {
         f();
-    } catch (const KestovaError&) {
-    } catch (const std::exception&) {
+    } catch (const KestovaError& e) {
+        qCDebug(lcThumbnails) << "refresh step skipped:" << e.failure().number << e.failure().description;
+    } catch (const std::exception& e) {
+        qCDebug(lcThumbnails) << "refresh step skipped:" << e.what();
     }
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
+#include "comms/ControllerType.h"
 #include "comms/replyDecoder.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The Mode menu: Real Time and Simulation, driven through the main window.
 #include "PollingFixture.h"
 
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 
 #include <QAction>
@@ -20,14 +20,14 @@ protected:
         f.close();
         qputenv("KESTOVA_MODSERV_INI", ini.toLocal8Bit());
         w = std::make_unique<frmMain>();
-        services->mainWindow = w.get();
+        services->shell = w.get();
         qunsetenv("KESTOVA_MODSERV_INI");
         w->polling->setDecoder([this](int16_t d, int16_t t, int16_t g, const QVector<int16_t>& v) {
             decoded.push_back({d, t, g, v});
         });
     }
     void TearDown() override {
-        services->mainWindow = nullptr;
+        services->shell = nullptr;
         w.reset();
         PollingTest::TearDown();
     }

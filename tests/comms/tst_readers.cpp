@@ -1,7 +1,7 @@
 #include "alarms/alarmCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "support/TestSupport.h"
 

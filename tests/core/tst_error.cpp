@@ -1,8 +1,9 @@
+#include "platform/Twips.h"
 #include "comms/commsCls.h"
 #include "core/Clock.h"
 #include "core/errorCls.h"
 #include "core/frmLogger.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "core/fileIoCls.h"
 #include "support/TestSupport.h"
 
@@ -57,13 +58,11 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         main = new frmMain;
-        services->mainWindow = main;
+        services->shell = main;
         services->logger = new frmLogger;
         main->addChild(services->logger);
         main->show();
         services->logger->showMinimized();
-        services->comms->activeDeviceList = {4, 12, 0};
-        services->comms->deviceReadCount = 1;
     }
     void TearDown() override {
         delete main;
@@ -73,13 +72,11 @@ protected:
 };
 
 TEST_F(LoggerTest, RowsRestoreAMinimisedWindowAndSaveWithBareCarriageReturns) {
-    services->error->writeErrorToLogger(-3);
+    services->error->writeErrorToLogger(-3, 12);
     frmLogger* l = services->logger;
     EXPECT_FALSE(l->isMinimized());
-    services->comms->deviceReadCount = 5;  // outside the list: the row keeps its time stamp only
-    services->error->writeErrorToLogger(2);
-    services->comms->deviceReadCount = 0;
-    services->error->writeErrorToLogger(16);
+    services->error->writeErrorToLogger(2, -1);  // no node: the row keeps its time stamp only
+    services->error->writeErrorToLogger(16, 4);
     ASSERT_EQ(l->errorGrid->rowCount(), 3);
     EXPECT_EQ(l->errorGrid->item(0, 1)->text(), QStringLiteral("Control Address# 12, Device did not respond in 1 sec."));
     EXPECT_EQ(l->errorGrid->item(1, 1)->text(), QString());
@@ -108,7 +105,7 @@ TEST_F(LoggerTest, RowsRestoreAMinimisedWindowAndSaveWithBareCarriageReturns) {
 }
 
 TEST_F(LoggerTest, ClearAsksFirst) {
-    services->error->writeErrorToLogger(1);
+    services->error->writeErrorToLogger(1, 12);
     nextAnswer = msg::No;
     services->logger->clearLogger();
     EXPECT_EQ(services->logger->errorGrid->rowCount(), 1);
@@ -122,9 +119,27 @@ TEST_F(LoggerTest, ClearAsksFirst) {
 }
 
 TEST_F(LoggerTest, CancelledSaveDoesNothing) {
-    services->error->writeErrorToLogger(1);
+    services->error->writeErrorToLogger(1, 12);
     CommonDialog::setHandler([](const CommonDialog&, bool) { return std::optional<QString>(); });
     services->logger->saveLoggerFile();
     CommonDialog::setHandler({});
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(LoggerTest, TooSmallASizeSnapsBackToTheSmallest) {
+    frmLogger* l = services->logger;
+    l->showNormal();
+    l->resize(twips::toPx(5000), twips::toPx(3000));
+    EXPECT_EQ(l->size(), QSize(twips::toPx(7470), twips::toPx(3510)));
+    l->resize(twips::toPx(9000), twips::toPx(3000));  // one side too small: both snap back
+    EXPECT_EQ(l->size(), QSize(twips::toPx(7470), twips::toPx(3510)));
+    l->resize(twips::toPx(9000), twips::toPx(4000));
+    EXPECT_EQ(l->size(), QSize(twips::toPx(9000), twips::toPx(4000)));
+}
+
+TEST_F(LoggerTest, ColumnsShowTheirTitlesAndWholeTimeStamps) {
+    services->error->writeErrorToLogger(-3, 12);
+    QTableWidget* g = services->logger->errorGrid;
+    for (int c = 0; c < 2; ++c) EXPECT_FALSE(g->horizontalHeaderItem(c)->text().isEmpty()) << c;
+    EXPECT_GE(g->columnWidth(0), g->fontMetrics().horizontalAdvance(g->item(0, 0)->text()));
 }

@@ -1,5 +1,5 @@
 #include "comms/screenConfigCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "logging/frmLogOv.h"
 #include "thumbnails/DigitalValues.h"
 #include "support/TestSupport.h"

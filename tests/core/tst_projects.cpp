@@ -1,6 +1,6 @@
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
-#include "core/projectCommands.h"
+#include "app/projectCommands.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
 #include "platform/TextFile.h"

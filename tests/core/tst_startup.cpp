@@ -2,8 +2,8 @@
 #include "comms/commsCls.h"
 #include "core/ProcessExit.h"
 #include "core/frmLogger.h"
-#include "core/frmMain.h"
-#include "core/frmSplash.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
 #include "platform/Twips.h"
 #include "platform/TextFile.h"
 #include "support/TestSupport.h"
@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         processexit::setHandler({});
         QDir::setCurrent(oldCwd);
-        delete services->mainWindow;
+        delete stationMainWindow();
         StationTest::TearDown();
     }
     QString oldCwd;
@@ -39,7 +39,7 @@ TEST_F(StartupTest, FullStartOnTheDemoProject) {
     auto* splash = new frmSplash(*services);
     splash->load();
     EXPECT_TRUE(boxes.isEmpty()) << (boxes.isEmpty() ? "" : boxes[0].text.toStdString());
-    frmMain* main = services->mainWindow;
+    frmMain* main = stationMainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(splash->theCount, 1);
     EXPECT_EQ(splash->versionLab->text(), QStringLiteral("Version 1.20.0"));
@@ -94,8 +94,8 @@ TEST_F(StartupTest, SystemStartedIsAuditedOnlyWithSecurityAndAuditOn) {
         QDir(projectPath(QStringLiteral("Audit"))).removeRecursively();
         QDir().mkpath(projectPath(QStringLiteral("Audit")));
         writeProjectFile(QStringLiteral("Defaults/op.sec"), QByteArray(c.options) + "\r\n");
-        delete services->mainWindow;
-        services->mainWindow = nullptr;
+        delete stationMainWindow();
+        services->shell = nullptr;
         services->instanceLock.release();
         auto* splash = new frmSplash(*services);
         splash->load();

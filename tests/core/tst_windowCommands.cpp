@@ -1,6 +1,6 @@
 #include "alarms/frmUserAlms.h"
 #include "core/MdiChild.h"
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
 #include "platform/Twips.h"

@@ -17,6 +17,7 @@ import asyncio
 import ctypes
 import json
 import logging
+import math
 import os
 import signal
 import sys
@@ -48,7 +49,7 @@ _PRESETS = {
     "astrel": {61: 250, 62: 300, 63: 455, 64: 180, 65: 200, 66: 120},
     "offset129": {129: 20249, 130: 20299, 131: 4550},
     "offset65": {65: 20249, 66: 20299, 67: 4550},
-    "tseries": {129: 250, 130: 300, 131: 4550},
+    "tseries": {129: 250, 130: 300, 131: 4550, 133: 4},  # profile stopped: its setpoint is free
     "j72": {129: 20249, 130: 20299, 131: 20454},
     "analog": {r: 1024 + 256 * (r - 2) for r in range(2, 10)},
     "tc": {r: 200 + 10 * (r - 2) for r in range(2, 10)},
@@ -65,6 +66,22 @@ _PRESET_OF_TYPE = {
     14: "tc", 15: "tc",
     16: "rtd", 17: "rtd",
     18: "quillon",
+}
+
+# The process values of each preset, which --drift moves slowly around their preset value.
+_DRIFTING = {
+    "astrel": (61, 64), "offset129": (129,), "offset65": (65,), "tseries": (129,), "j72": (129,),
+    "analog": tuple(range(2, 10)), "tc": tuple(range(2, 10)), "rtd": tuple(range(2, 8)),
+    "quillon": (36, 41),
+}
+
+# One controller alarm per family that reports alarms (register -> word), for the demo:
+# process alarm 1 of the Astrel family, alarm 1 of the 530 and T series, alarm 1 of the Quillon SV.
+_ALARM_PRESETS = {
+    0: {142: 0x0001}, 19: {142: 0x0001},
+    2: {133: 0x0001}, 3: {133: 0x0001},
+    8: {133: 0x0400}, 9: {133: 0x0400},
+    18: {6: 0x0001},
 }
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
@@ -151,6 +168,20 @@ class Node:
     def preset(self):
         for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
             self.block.values[reg - 1] = value & 0xFFFF
+        if self.ctype in ASTREL_TYPES:
+            astrel_preset(self)
+
+    def drift(self, seconds):
+        """Moves each process value of the preset a little: a slow wave of +-2 % of its value."""
+        kind = _PRESET_OF_TYPE.get(self.ctype)
+        for i, reg in enumerate(_DRIFTING.get(kind, ())):
+            base = _PRESETS[kind][reg]
+            wave = math.sin(seconds / 40.0 + self.address + i) + 0.3 * math.sin(seconds / 7.0 + i)
+            self.block.values[reg - 1] = int(round(base + 0.02 * abs(base) * wave / 1.3)) & 0xFFFF
+
+    def raise_alarm(self):
+        for reg, value in _ALARM_PRESETS.get(self.ctype, {}).items():
+            self.block.values[reg - 1] |= value
 
     def set(self, addr, values):
         if addr + len(values) > REGISTER_COUNT:
@@ -161,6 +192,49 @@ class Node:
         if count < 1 or addr + count > REGISTER_COUNT:
             raise CommandError("bad count")
         return self.block.values[addr:addr + count]
+
+
+# --- Astrel family (types 0 and 19) -------------------------------------
+# The device shows one process alarm at a time: register 121 selects it and
+# registers 122..133 hold its settings; a block written to 122..134 stores
+# them for the alarm selected.
+
+ASTREL_TYPES = (0, 19)
+ASTREL_ALARM_SELECTOR = 121
+ASTREL_ALARM_FIRST, ASTREL_ALARM_LAST = 122, 133
+
+
+def astrel_name_words(name):
+    """Ten characters, two per register, low byte first (registers 19..23)."""
+    raw = name.encode("latin-1")[:10].ljust(10, b"\0")
+    return [raw[i] | raw[i + 1] << 8 for i in range(0, 10, 2)]
+
+
+def astrel_preset(node):
+    """A device that is on line with a schedule loaded and some I/O on."""
+    values = node.block.values
+    values[0] = 1                                # on line
+    values[18:23] = astrel_name_words("DEMO RAMP")
+    values[29] = 1                               # stage
+    values[176], values[178] = 0b101, 0b11       # inputs 1, 3; outputs 1, 2
+    values[120:133] = [0, 0, 2, 0, 5, 0, 1000, 100, 10, 0, 1, 0, 0]
+
+
+def astrel_after_write(node, request):
+    """Alarm-window behaviour after a write the node has applied."""
+    if node.ctype not in ASTREL_TYPES:
+        return
+    alarms = node.__dict__.setdefault("astrel_alarms", {})
+    values = node.block.values
+    first, last = ASTREL_ALARM_FIRST - 1, ASTREL_ALARM_LAST
+    addr = getattr(request, "address", None)
+    if request.function_code == FC_WRITE_SINGLE and addr == ASTREL_ALARM_SELECTOR - 1:
+        previous = node.__dict__.get("astrel_selected", 0)
+        alarms[previous] = list(values[first:last])
+        node.astrel_selected = values[addr]
+        values[first:last] = alarms.get(node.astrel_selected, [0] * (last - first))
+    elif request.function_code == FC_WRITE_MULTIPLE and addr == first:
+        alarms[node.__dict__.get("astrel_selected", 0)] = list(values[first:last])
 
 
 class AllUnitsContext(ModbusServerContext):
@@ -227,6 +301,8 @@ class Simulator:
         self.log_request(request, reply)
         if response is None:
             return
+        if reply.startswith("ok"):
+            astrel_after_write(node, request)
         response.unit_id = request.unit_id
         response.transaction_id = request.transaction_id
         frame = handler.framer.buildPacket(response)
@@ -414,6 +490,9 @@ async def run(args):
     if args.preset:
         for node in sim.nodes.values():
             node.preset()
+    if args.alarms:
+        for node in sim.nodes.values():
+            node.raise_alarm()
     if args.values:
         sim.load_values(args.values)
 
@@ -442,6 +521,14 @@ async def run(args):
         else:
             raise RuntimeError(f"cannot open {simside}")
         control_server = await serve_control_socket(sim, control)
+        if args.drift:
+            async def drift():
+                start = loop.time()
+                while True:
+                    await asyncio.sleep(1.0)
+                    for node in sim.nodes.values():
+                        node.drift(loop.time() - start)
+            tasks.append(asyncio.create_task(drift()))
         if args.control_file:
             tasks.append(asyncio.create_task(follow_control_file(sim, args.control_file)))
 
@@ -480,12 +567,16 @@ def main():
                         help="folder for ttyStation, ttySim, ready, control.sock, requests.jsonl")
     parser.add_argument("--nodes", required=True,
                         help="node:ControllerType list, e.g. 1:0,2:2,5:18 or 1-8:2")
+    parser.add_argument("--drift", action="store_true",
+                        help="move the preset process values slowly, once a second (for the demo)")
     parser.add_argument("--baud", type=int, default=19200)
     parser.add_argument("--parity", choices="NEO", default="N")
     parser.add_argument("--stopbits", type=int, choices=(1, 2), default=1)
     parser.add_argument("--values", help="initial values: lines 'node addr v1 v2 ...'")
     parser.add_argument("--preset", action="store_true",
                         help="fill plausible values for each node's controller type")
+    parser.add_argument("--alarms", action="store_true",
+                        help="raise one controller alarm on each node whose family reports alarms")
     parser.add_argument("--control", help="control socket (default DIR/control.sock)")
     parser.add_argument("--control-file", help="also apply lines appended to this file")
     parser.add_argument("--log", help="request log (default DIR/requests.jsonl)")

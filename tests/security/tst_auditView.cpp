@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "core/errorCls.h"
 #include "platform/TextFile.h"
+#include "platform/Twips.h"
 #include "security/securityCls.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
@@ -9,6 +10,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -55,6 +57,14 @@ TEST_F(AuditViewTest, TodaysMissingFileIsCreatedEmpty) {
     // An existing empty file names itself in the status panel.
     v->loadAuditFile(v->currentAuditFile);
     EXPECT_EQ(v->statusPanel->text(), QStringLiteral("Current File is ") + v->currentAuditFile);
+}
+
+TEST_F(AuditViewTest, AMissingAuditFolderIsNotCreated) {
+    QDir(projectPath(QStringLiteral("Audit"))).removeRecursively();
+    frmAuditView* v = open();
+    EXPECT_EQ(v->vaGrid->rowCount(), 0);
+    EXPECT_FALSE(QDir(projectPath(QStringLiteral("Audit"))).exists());
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(AuditViewTest, BlankLineIsSkippedAndLoadingGoesOn) {
@@ -173,4 +183,19 @@ TEST_F(AuditViewTest, CloseIsRefusedWhileMinimised) {
     v->showNormal();
     EXPECT_TRUE(v->close());
     EXPECT_TRUE(main->item(QStringLiteral("mnuAudit"))->isEnabled());
+}
+
+TEST_F(AuditViewTest, TooSmallASizeSnapsBackToTheSmallest) {
+    frmAuditView* v = open();
+    v->resize(twips::toPx(5000), twips::toPx(6000));
+    EXPECT_EQ(v->size(), QSize(twips::toPx(6765), twips::toPx(4050)));
+}
+
+TEST_F(AuditViewTest, DateAndTimeColumnsShowTheirTextWhole) {
+    frmAuditView* v = open();
+    services->security->writeAtrail(QStringLiteral("System"), QStringLiteral("probe"));
+    v->loadAuditFile(v->currentAuditFile);
+    ASSERT_GE(v->vaGrid->rowCount(), 1);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_GE(v->vaGrid->columnWidth(c), v->vaGrid->fontMetrics().horizontalAdvance(cell(v, 0, c))) << c;
 }

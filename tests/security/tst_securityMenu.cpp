@@ -1,7 +1,7 @@
 // The Users menu and System Security, through the main window's menu items.
 #include "SecurityFixture.h"
 
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "security/frmChngPasswrd.h"
 #include "security/frmLogin.h"
 #include "security/frmPasswords.h"
@@ -18,13 +18,13 @@ protected:
         SecurityTest::SetUp();
         copyDemoDefaults();
         main = new frmMain;
-        services->mainWindow = main;
+        services->shell = main;
         putUser(0, QStringLiteral("admin1"), QStringLiteral("Admin One"), 3, QStringLiteral("adminpw"));
         putUser(1, QStringLiteral("oper01"), QStringLiteral("Oper One"), 1, QStringLiteral("operpw"));
         sec().setSystemUser();
     }
     void TearDown() override {
-        services->mainWindow = nullptr;
+        services->shell = nullptr;
         delete main;
         SecurityTest::TearDown();
     }

@@ -6,7 +6,7 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/frmLogger.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 
 #include <QDir>
 
@@ -16,7 +16,7 @@ protected:
         StationTest::SetUp();
         copyDemoDefaults();
         main = new frmMain;
-        services->mainWindow = main;
+        services->shell = main;
         services->logger = new frmLogger;
         services->alarmLog = new AlarmLog;
         main->addChild(services->logger);

@@ -1,9 +1,10 @@
+#include "app/createServices.h"
 #include "support/TestSupport.h"
 
 #include "comms/commsCls.h"
 
 #include "core/fileIoCls.h"
-#include "core/frmMain.h"
+#include "app/frmMain.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ void StationTest::SetUp() {
     dir = std::make_unique<QTemporaryDir>();
     services = std::make_unique<Services>();
     Services::setCurrent(services.get());
-    services->createAll();
+    createServices(*services);
     services->fileIo->defaultFilePath = dir->path();
     msg::setHandler([this](const msg::Request& r) {
         boxes << r;
@@ -87,5 +88,5 @@ void MainWindowOnlyTest::TearDown() {
 void MainWindowOnlyTest::newMainWindow() {
     delete main;
     main = new frmMain;
-    services->mainWindow = main;
+    services->shell = main;
 }

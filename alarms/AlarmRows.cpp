@@ -1,0 +1,189 @@
+#include "alarms/AlarmRows.h"
+
+#include "alarms/HardwareAlarmMap.h"
+#include "alarms/alarmCls.h"
+#include "alarms/emailCls.h"
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Clock.h"
+#include "core/MMsgBoxPos.h"
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+#include "security/securityCls.h"
+
+namespace {
+const QString kDeviceAlarm = QStringLiteral("Device Alarm");
+const QString kSystemAlarm = QStringLiteral("System Alarm");
+
+[[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
+
+// Runs one command; a failure is one error-log line under its key and nothing is shown.
+template <typename F>
+void guarded(const char* key, F&& fn) {
+    try {
+        fn();
+    } catch (const KestovaError& e) {
+        svc().error->writeErrorLog(QStringLiteral("AlarmLog - ") + QLatin1String(key), e.failure());
+    }
+}
+}  // namespace
+
+QString alfFields(const QString& device, const QString& text, const QString& when, const QString& type) {
+    return textfile::recordField(device) + QLatin1Char(',') + textfile::recordField(text) + QLatin1Char(',') + textfile::recordField(when) + QLatin1Char(',') + textfile::recordField(type);
+}
+
+QString AlarmRows::nowText() {
+    const QDateTime now = clockx::now();
+    return clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time());
+}
+
+QString AlarmRows::notificationText(const AlarmGridRow& r, const QString& when) {
+    const QString first = r.source == AlarmSource::SoftAlarm ? QStringLiteral("New system alarm.")
+                                                             : QStringLiteral("New alarm for device ") + r.device + QLatin1Char('.');
+    return first + QStringLiteral("\r\nDate and time of alarm is: ") + when + QStringLiteral(".\r\nAlarm message: ") + r.text;
+}
+
+void AlarmRows::append(const AlarmGridRow& r) {
+    m_rows.push_back(r);
+    emit rowAdded(count() - 1);
+    emit countChanged(count());
+}
+
+void AlarmRows::removeAt(int n) {
+    m_rows.removeAt(n);
+    emit rowRemoved(n);
+}
+
+bool AlarmRows::wPlcAlmToGrid(const QString& almText, int source, int word, int bit) {
+    bool added = false;
+    guarded("wPlcAlmToGrid", [&] {
+        if (count() > kMaxRows - 1) return;
+        Services& s = svc();
+        const bool soft = source == AlarmSource::SoftAlarm;
+        if (!soft && (source < 0 || source >= kDevices)) outOfRange();
+        AlarmGridRow r;
+        r.device = soft ? QStringLiteral("System") : s.ctrlData->deviceNames[source];
+        r.type = soft ? kSystemAlarm : kDeviceAlarm;
+        r.text = almText;
+        r.time = nowText();
+        r.source = source;
+        r.reg = word;
+        r.bit = bit;
+        append(r);
+        added = true;
+        s.alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("New Alarm"));
+        const QString body = notificationText(r, nowText());
+        if (notify)
+            notify(body);
+        else
+            s.email->emailSMSAlarms(body);
+    });
+    return added;
+}
+
+bool AlarmRows::writeUserAlarmToGrid(const QString& theDevice, const QString& tMessage, const QString& /*almType*/) {
+    bool added = false;
+    guarded("writeUserAlarmToGrid", [&] {
+        if (count() > kMaxRows - 1) return;
+        if (restoreWindow) restoreWindow();
+        AlarmGridRow r{theDevice, tMessage, nowText(), kSystemAlarm, false, AlarmSource::SystemMessage, -1, -1};
+        append(r);
+        added = true;
+        svc().alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("New Alarm"));
+    });
+    return added;
+}
+
+bool AlarmRows::isActive(const AlarmGridRow& r) const {
+    Services& s = svc();
+    if (r.source == AlarmSource::SystemMessage) return false;
+    if (r.source == AlarmSource::SoftAlarm) {
+        if (r.reg < 0 || r.reg >= kSoftAlarms || r.bit < 0 || r.bit > 1) outOfRange();
+        return s.alarm->alarmState[r.reg][r.bit];
+    }
+    if (r.source < 0 || r.source >= kDevices || r.reg < 0 || r.reg >= kRawWords || r.bit < 0 || r.bit > 15) outOfRange();
+    const bool set = (static_cast<uint16_t>(s.comms->rawRegisterImage[r.source][r.reg]) >> r.bit) & 1;
+    return alarmActiveLow(s.ctrlData->controllerType[r.source]) ? !set : set;
+}
+
+void AlarmRows::acknowledge(int n, QWidget* owner) {
+    guarded("Grid1_DblClick", [&] {
+        if (n < 0 || n >= count() || m_rows[n].acknowledged) return;
+        const AlarmGridRow r = m_rows[n];
+        if (msgBoxPos(QStringLiteral("Acknowledge alarm ") + r.text + QStringLiteral(".\r\non device ") + r.device +
+                          QStringLiteral(".\r\nAre you sure?"),
+                      msg::Question | msg::YesNo, QStringLiteral("Alarm Acknowledged"), owner) != msg::Yes)
+            return;
+        Services& s = svc();
+        if (!s.security->validateUser(3, r.device, QStringLiteral("Acknowledge alarm ") + r.text)) return;
+        // Rows are only appended while a question is open, so n still names the same row.
+        if (n >= count()) return;
+        m_rows[n].acknowledged = true;
+        emit rowAcknowledged(n);
+        s.alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("Alarm Acknowledged"));
+        if (r.source < 0 || r.source >= kDevices) return;
+        int16_t reg = 0;
+        switch (s.ctrlData->controllerType[r.source]) {
+            case 0: case 19: reg = 137; break;
+            case 18: reg = 2; break;
+            default: return;
+        }
+        s.comms->writeRegister[0] = reg;
+        s.comms->writeValue[0] = 1;
+        s.comms->writeToController(static_cast<int16_t>(r.source + 1), 0, 1);
+    });
+}
+
+void AlarmRows::clearAlarm(int n, QWidget* owner) {
+    guarded("clearAlarm", [&] {
+        if (count() == 0) {
+            msgBoxPos(QStringLiteral("There are no alarms to clear!"), msg::Information | msg::OKOnly, QStringLiteral("Clear Alarms"), owner);
+            return;
+        }
+        if (n < 0 || n >= count()) return;
+        const AlarmGridRow r = m_rows[n];
+        if (isActive(r)) {
+            msgBoxPos(QStringLiteral("Alarm condition has not been acknowledged\r\nby operator or is still active!\r\nActive alarms at can not be cleared."),
+                      msg::Information | msg::OKOnly, QStringLiteral("Clear Alarm"), owner);
+            return;
+        }
+        if (msgBoxPos(QStringLiteral("Clear alarm ") + r.text + QStringLiteral(".\r\non device ") + r.device + QStringLiteral(".\r\nAre you sure?"),
+                      msg::Question | msg::YesNo, QStringLiteral("Clear Alarm"), owner) != msg::Yes)
+            return;
+        Services& s = svc();
+        const QString device = r.source >= 0 && r.source < kDevices ? s.ctrlData->deviceNames[r.source] : QStringLiteral("System Alarm");
+        if (!s.security->validateUser(4, device, QStringLiteral("Clear alarm ") + r.text)) return;
+        if (n >= count()) return;
+        removeAt(n);
+        s.alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("Cleared By Operator"));
+        emit countChanged(count());
+    });
+}
+
+void AlarmRows::clearAllAlarms(QWidget* owner) {
+    guarded("clearAllAlarms", [&] {
+        if (count() == 0) {
+            msgBoxPos(QStringLiteral("There are no alarms to clear!"), msg::Information | msg::OKOnly, QStringLiteral("Clear Alarms"), owner);
+            return;
+        }
+        if (msgBoxPos(QStringLiteral("Clear all alarms.\r\nAre you sure?"), msg::Question | msg::YesNo, QStringLiteral("Clear Alarms"), owner) != msg::Yes)
+            return;
+        Services& s = svc();
+        if (!s.security->validateUser(5, QStringLiteral("System"), QStringLiteral("Cleared all runtime system alarms."))) return;
+        for (int n = count() - 1; n >= 0; --n) {
+            bool active = true;
+            try {
+                active = isActive(m_rows[n]);
+            } catch (const KestovaError& e) {
+                // A row whose source cannot be read stays; the walk goes on with the others.
+                s.error->writeErrorLog(QStringLiteral("AlarmLog - clearAllAlarms"), e.failure());
+            }
+            if (!active) removeAt(n);
+        }
+        s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + textfile::recordField(nowText()) + QStringLiteral(",Multiple"),
+                             QStringLiteral("Cleared By Operator"));
+        emit countChanged(count());
+    });
+}

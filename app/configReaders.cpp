@@ -1,0 +1,42 @@
+#include "app/configReaders.h"
+
+#include "alarms/AduCardCls.h"
+#include "alarms/WebPageCls.h"
+#include "alarms/alarmCls.h"
+#include "alarms/emailCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Failure.h"
+#include "core/Services.h"
+#include "security/securityCls.h"
+
+bool readConfigFiles(Services& s, ConfigRead mode) {
+    ctrlDataCls& c = *s.ctrlData;
+    c.initFiles();
+    c.readCtrlNumFile();
+    c.readDiFile();
+    c.readAlarmsFile();
+    if (mode == ConfigRead::StartUp) s.alarm->readUserAlarms();  // read at start-up only
+    c.readOptionFile();
+    c.readOptionEnableFile();
+    c.ReadOutputNameFile();
+    c.readSysLogOptions();
+    c.readDeviceLogOptions();
+    c.readCommAlarmSettings();
+    s.security->readUsers();
+    s.security->readUserRights();
+    s.security->readSecOptions();
+    bool recipientsOk = true;
+    if (mode == ConfigRead::StartUp) {
+        s.email->readEUsers();
+    } else {
+        try {
+            s.email->readEUsers();
+        } catch (const KestovaError&) {
+            recipientsOk = false;  // the rest of the configuration is still read
+        }
+    }
+    s.email->readSmtpInfo();
+    s.aduCard->readAlmCardSettings();
+    s.webPage->readWebFile();
+    return recipientsOk;
+}

@@ -1,0 +1,139 @@
+#include "app/windowCommands.h"
+
+#include "alarms/AlarmLog.h"
+#include "alarms/frmEmailSettings.h"
+#include "alarms/frmRelayCard.h"
+#include "alarms/frmUserAlms.h"
+#include "alarms/frmWebServer.h"
+#include "comms/commsCls.h"
+#include "comms/frmControlSetup.h"
+#include "core/MMsgBoxPos.h"
+#include "core/Services.h"
+#include "core/errorCls.h"
+#include "app/frmAbout.h"
+#include "app/frmMain.h"
+#include "logging/frmHistory.h"
+#include "logging/frmLogOv.h"
+#include "logging/frmLoggingSetup.h"
+#include "logging/loggingCls.h"
+#include "platform/MsgBox.h"
+#include "security/frmAuditView.h"
+#include "security/securityCls.h"
+#include "thumbnails/DigitalValues.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QUrl>
+
+namespace {
+enum class Disable { No, BeforeLoading, AfterShowing };
+enum class OnFailure { Skip, Report };
+
+// Runs one step; a failure is reported under the command's name or skipped, and the command goes on.
+void step(OnFailure f, const QString& name, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const KestovaError& e) {
+        if (f == OnFailure::Report) svc().error->errorToUser(name, e.failure());
+    }
+}
+
+bool right(int16_t number) { return number == 0 || svc().security->CheckUserLevel(number); }
+
+template <typename W>
+void openChild(frmMain& main, const char* item, int16_t rightNo, double w, double h, Disable disable, OnFailure f,
+               const QString& name, const std::function<bool()>& refused = {}) {
+    if (!right(rightNo)) return;
+    if (refused && refused()) return;
+    QAction* a = main.item(QString::fromLatin1(item));
+    if (disable == Disable::BeforeLoading) step(f, name, [a] { a->setEnabled(false); });
+    W* win = nullptr;
+    step(f, name, [&] { win = new W; });
+    if (!win) return;
+    step(f, name, [&] {
+        main.addChild(win);
+        win->place(w, h);
+    });
+    step(f, name, [&] { win->show(); });
+    if (disable == Disable::AfterShowing) step(f, name, [a] { a->setEnabled(false); });
+}
+
+template <typename D>
+void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name, const std::function<bool()>& refused = {}) {
+    if (!right(rightNo)) return;
+    if (refused && refused()) return;
+    step(f, name, [&] {
+        D dlg(&main);
+        dlg.exec();
+    });
+}
+
+bool notAllScanned() { return !svc().comms->allDevicesScanned(); }
+
+void showHelp(frmMain& main) {
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const QString file = helpFilePath();
+    if (file.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        msgBoxPos(QStringLiteral("Help file damaged or missing!"), msg::Critical | msg::OKOnly, QStringLiteral("Help"), &main);
+}
+}  // namespace
+
+QString helpFilePath() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + QStringLiteral("/help/KestovaHelp.html"), dir + QStringLiteral("/../docs/help/KestovaHelp.html")})
+        if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
+    return QString();
+}
+
+void connectWindowCommands(frmMain& main) {
+    auto on = [&main](const char* item, std::function<void()> fn) {
+        QObject::connect(main.item(QString::fromLatin1(item)), &QAction::triggered, &main, std::move(fn));
+    };
+    frmMain* m = &main;
+    on("mnuDigValues", [m] {
+        openChild<DigitalValues>(*m, "mnuDigValues", 44, 4200, 3465, Disable::AfterShowing, OnFailure::Report, QStringLiteral("mnuDigiValues"));
+    });
+    on("mnuAlarmLog", [] {
+        AlarmLog* a = svc().alarmLog;
+        if (!a) return;
+        a->showNormal();
+        a->setFocus();
+        if (a->mdiArea()) a->mdiArea()->setActiveSubWindow(a);
+    });
+    on("mnuLogOv", [m] {
+        openChild<frmLogOv>(*m, "mnuLogOv", 0, 7140, 3465, Disable::AfterShowing, OnFailure::Report, QStringLiteral("mnuLogOv_Click"));
+    });
+    on("mnuHistory", [m] {
+        openChild<frmHistory>(*m, "mnuHistory", 52, 6765, 5295, Disable::BeforeLoading, OnFailure::Skip, QString());
+    });
+    on("mnuAudit", [m] {
+        openChild<frmAuditView>(*m, "mnuAudit", 62, 6765, 4050, Disable::BeforeLoading, OnFailure::Skip, QString());
+    });
+    on("mnuClabels", [m] {
+        openModal<frmControlSetup>(*m, 67, OnFailure::Report, QStringLiteral("mnuLabels"), [m] {
+            if (m->displayWindowsOpen()) return true;
+            if (!svc().logging->anyLogActive()) return false;
+            msg::box(QStringLiteral("Device activation mode can not\r\nbe modified while logging data!"), msg::Information | msg::OKOnly);
+            return true;
+        });
+    });
+    on("mnuDataSave", [m] { openModal<frmLoggingSetup>(*m, 69, OnFailure::Skip, QString(), notAllScanned); });
+    on("mnuDeviceAlarms", [m] {
+        openChild<frmUserAlms>(*m, "mnuDeviceAlarms", 0, 9645, 6480, Disable::AfterShowing, OnFailure::Report,
+                               QStringLiteral("mnuDeviceAlarms_Click"), notAllScanned);
+    });
+    on("mnuRelayCard", [m] { openModal<frmRelayCard>(*m, 85, OnFailure::Skip, QString()); });
+    on("mnuEmail", [m] { openModal<frmEmailSettings>(*m, 79, OnFailure::Skip, QString()); });
+    on("mnuWeb", [m] { openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString()); });
+    on("mnuEhelp", [m] { showHelp(*m); });
+    on("mnuHelpAbout", [m] {
+        step(OnFailure::Report, QStringLiteral("mnuHelpAbout"), [m] {
+            auto* about = new frmAbout(m);
+            about->exec();
+        });
+    });
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The Astrel Detail View: one switched-on device of type 0 or 19 at a time, its loops and points,
+// system events, schedule run control, alarm settings, I/O monitor and power recovery. The
+// window holds the widgets and wiring; the rules live in AstrelFaceRules, AstrelAlarmBlock and
+// AstrelRegisterMap. It never polls: it shows the polled tables every second and writes single
+// registers through the station's write path, the alarm block on its own controls (AstrelLink).
+//
+// GUI thread only; the one-second timer drives every refresh.
+#include "astrel/AstrelFaceRules.h"
+#include "astrel/AstrelLink.h"
+
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ClickLabel;
+class LampButton;
+class SetpointEntry;
+
+class frm_MainFacePlate : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // The marker row of a running device log: device, user, batch and lot fields; false on a failure.
+    using MarkerRowWriter = std::function<bool(int16_t, const QString&, const QString&, const QString&)>;
+
+    frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* modProfWrite, QWidget* parent = nullptr);
+    ~frm_MainFacePlate() override;
+
+    static constexpr double kWidthTw = 11745, kHeightTw = 6930;
+    static QString settingsSection() { return QStringLiteral("MainViewForm"); }
+
+    // Adds every switched-on device of type 0 or 19; false (after the message) when there is none.
+    bool fillDeviceList();
+    // The window shows the entry's device; the lists follow within one tick.
+    void chooseDevice(int listIndex);
+    void updateChangeAddress();
+    void tick();  // the one-second refresh
+    void placeFromSettings(const QSize& clientPx);
+
+    // Detail tab
+    void selectFacePoint(int gridRow);  // 0-based grid row
+    void refreshDetail();
+    void refreshPointsGrid();
+    bool checkLoopsEnabled();
+    bool checkProfileRunMode();
+    bool checkLoopSpLocked();
+    void onSpDisplayClicked();
+    void onOutDisplayClicked();
+    void onSpEntered(double v);
+    void onOutEntered(double v);
+    void toggleLoopBit(bool autoTune);  // Auto/Manual or Auto Tune
+    void openLogSetup();
+    void openNotes(bool service);
+    // Events
+    void onEventItemChanged(QTreeWidgetItem* item);
+    void updateEvents();
+    void refreshEventStates();
+    QString nextActiveEventName();
+    // Schedule control
+    void refreshScheduleStatus();
+    void pressRun();
+    void releaseRun();
+    void pressHold();
+    void releaseHold();
+    void pressStop();
+    void releaseStop();
+    void pressStep(bool next);
+    // Setup tab
+    void refreshIoMonitor();
+    void refreshScheduleOptions();
+    void pressRecovery(int16_t mode);
+    void onPowerOutEntered(double v);
+    void applyAlarmModeVisibility();
+    bool startAlarmBlockRead(int16_t d);
+    void unpackAlarmBlock(const QVector<int16_t>& words);
+    void refreshAlarmValues();
+    void showAlarmValues(const QVector<int16_t>& w125to129);
+    void onAlarmInputChosen(int index);
+    void onAlarmTypeChosen(int index);
+    void openAlarmEditor(int element);
+    void onAlarmValueEntered(double v);
+    void saveAlarmSettings();
+
+    // Sends writeQueue entries 0..count-1 to the device shown; false (after saying so) when the
+    // write path dropped them.
+    bool sendQueue(int count, bool tellWhenDropped);
+    // Whether the write path would take a queue now; tested before a right is audited, so no
+    // audit line names a command that is never sent.
+    bool writable(bool tellWhenNot);
+
+    int16_t f_formnumber = 0;
+    int16_t f_AddActive = 0;
+    QString f_curProfileName;
+    int32_t f_curCol = 1, f_curRow = 1;
+    int f_pointKind = 6;
+    int f_pointLoop = 0;
+    int f_eventNameIndex() const { return m_eventCycle.index(); }
+    QString loadedSchedName() const { return f_loadedSchedName; }
+    bool alarmReadPending() const { return m_link->readPending() == AstrelLink::Purpose::AlarmRead; }
+    bool alarmWritePending() const { return m_link->writePending() == AstrelLink::Purpose::AlarmWrite; }
+    bool alarmRereadPending = false;
+    AstrelLink& link() { return *m_link; }
+    MarkerRowWriter writeDeviceFile;  // unset: no marker rows
+    QAction* menuItem = nullptr;      // enabled again when the window closes
+
+    // Widgets (public for the tests that drive them)
+    QComboBox* DeviceSelect = nullptr;
+    QTabWidget* mainViewTab = nullptr;
+    QTabWidget* SetupTab = nullptr;
+    QWidget* schedulesPage = nullptr;  // the Schedules tab; its editor is built beside the window
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer facePlateUpadateTimer;
+    // Detail
+    QWidget* overViewPan = nullptr;
+    QLabel* chnLab = nullptr;
+    ClickLabel* pvLed = nullptr;
+    ClickLabel* spLed = nullptr;
+    ClickLabel* outLed = nullptr;
+    SetpointEntry* spSet = nullptr;
+    SetpointEntry* outSet = nullptr;
+    QPushButton* amBtn = nullptr;
+    QPushButton* atuneBtn = nullptr;
+    QPushButton* logBtn = nullptr;
+    QPushButton* genNotesBtn = nullptr;
+    QPushButton* ServiceNotesBtn = nullptr;
+    QTableWidget* pointsGrid = nullptr;
+    QTreeWidget* eventView = nullptr;
+    QPushButton* evUpdateBtn = nullptr;
+    QGroupBox* schedPan = nullptr;
+    QGroupBox* schedInfoPan = nullptr;
+    LampButton* profRunBtn = nullptr;
+    LampButton* profStopBtn = nullptr;
+    LampButton* profHoldBtn = nullptr;
+    QToolButton* PrevStageBtn = nullptr;
+    QToolButton* NextStageBtn = nullptr;
+    QLabel* stageInfoLab = nullptr;
+    QLabel* SchedInfoLab = nullptr;
+    QLabel* optionInfoLab = nullptr;
+    // Lists used by the Schedules tab
+    QTreeWidget* pEventView = nullptr;
+    QTreeWidget* gsEventView = nullptr;
+    // Setup: alarm settings
+    std::array<ClickLabel*, 6> almSpDisplay{};
+    std::array<double, 6> almSpValue{};
+    QComboBox* almInputCombo = nullptr;
+    QComboBox* almtypeCombo = nullptr;
+    std::array<QComboBox*, 4> almModeCombo{};
+    QComboBox* almOutCombo = nullptr;
+    QLabel* lowAlmHeadLab = nullptr;
+    QLabel* hiAlmHeadLab = nullptr;
+    QLineEdit* almMessTxt = nullptr;
+    QTreeWidget* disableOutLv = nullptr;
+    QPushButton* saveAlmBtn = nullptr;
+    SetpointEntry* almSpX1 = nullptr;
+    // Setup: I/O monitor
+    QTreeWidget* InputViewLv = nullptr;
+    QTreeWidget* OutViewLv = nullptr;
+    // Setup: power recovery
+    std::array<LampButton*, 5> recoveryBtn{};  // terminate, hold, continue, restart, resume
+    ClickLabel* schedOptionsLab = nullptr;
+    double schedOptionValue = 0;
+    SetpointEntry* schedOptionX1 = nullptr;
+
+    static constexpr int kLampOff = 1, kLampOn = 2;
+    static int lampOf(const QTreeWidgetItem* item);
+
+signals:
+    void deviceChanged(int16_t device);  // the lists were rebuilt for another device
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QWidget* buildDetailTab();
+    QWidget* buildSetupTab();
+    QWidget* buildAlarmPage();
+    QWidget* buildIoPage();
+    QWidget* buildRecoveryPage();
+    void applyScreenOptions();
+    void onMainTabClicked(int index);
+    void onSetupTabClicked(int index);
+    void buildEventLists();
+    void buildInputList();
+    void buildOutputLists();
+    void buildTagLists();
+    void setLamp(QTreeWidgetItem* item, bool on);
+    void setButtonGreen(QPushButton* b, bool green);
+    void showNumber(ClickLabel* led, const QVariant& live, int decimals);
+    void onAlarmReadDone(AstrelLink::Purpose p, int16_t device, const QVector<int16_t>& words);
+    void onAlarmReadFailed(AstrelLink::Purpose p, int16_t device);
+    void onAlarmWriteDone(AstrelLink::Purpose p, int16_t device);
+    void onAlarmWriteFailed(AstrelLink::Purpose p, int16_t device);
+    int alarmInputRow() const;  // the tagDatabase row of the selected input, -1 for none
+    bool alarmInputIsPoint() const;
+    double alarmSpMultiplier() const;
+    void writeAlarmRegister(int reg, int16_t raw);
+    void setAlarmType(int t);
+    QWidget* dialogOwner();  // the main window: the device dialogs are modal over it
+    int16_t word(int reg) const;  // the polled word of register reg of the device shown
+    QString deviceName() const;
+    int msg(const QString& text, int style, const QString& title = QString());
+
+    QString f_loadedSchedName;
+    AstrelLink* m_link = nullptr;
+    astrel::ActiveEventCycle m_eventCycle;
+    int m_tickCount = 0;
+    int m_pvRow = -1, m_spRow = -1, m_outRow = -1;
+    int m_spDecimals = 0, m_pvDecimals = 0;
+    int16_t m_spRegister = 0, m_outRegister = 0;
+    int m_alarmEditorReg = 0;
+    int16_t m_alarmBlockDevice = -1;  // the device whose block the controls hold; -1 none
+    bool m_fillingAlarm = false;
+    bool m_fillingEvents = false;
+};

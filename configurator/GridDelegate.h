@@ -1,0 +1,13 @@
+#pragma once
+// Cell editors of the configurator's grids by the kind of the cell: a name box that refuses the
+// characters names may not hold, a count box within the row's range, a drop-down list.
+#include <QStyledItemDelegate>
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
