@@ -1,7 +1,10 @@
 #include "fuzz/FuzzStation.h"
 
+#include "alarms/alarmCls.h"
+#include "app/createServices.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "security/securityCls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +38,7 @@ struct Station {
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
         Services::setCurrent(&services);
-        services.createAll();
+        createServices(services);
         services.fileIo->defaultFilePath = project->path();
         QDir().mkpath(project->path() + QStringLiteral("/Defaults"));
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
@@ -58,6 +61,12 @@ Services& station() {
     // Never destroyed: libFuzzer leaves through exit() from inside a run.
     static Station* s = new Station;
     return s->services;
+}
+
+void relink() {
+    Services& s = station();
+    s.access = s.security.get();
+    s.alarmSwitches = s.alarm.get();
 }
 
 QString defaultsPath(const char* name) {

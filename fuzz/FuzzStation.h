@@ -24,10 +24,14 @@ void putDefault(const char* name, const QByteArray& content);
 // The full path of Defaults/<name>.
 QString defaultsPath(const char* name);
 
+// Points the services' narrow views (access check, alarm switches) at the current objects.
+void relink();
+
 // Each input starts from a service in its first state, so a finding replays from its input alone.
 template <typename T>
-T& fresh(std::unique_ptr<T>& service) {
-    service = std::make_unique<T>();
+T& fresh(std::shared_ptr<T>& service) {
+    service = std::make_shared<T>();
+    relink();
     return *service;
 }
 

@@ -2,9 +2,9 @@
 // device taken from the input as well (a damaged tag file can hold any number there).
 // Input: type, group, device, factor choice, device type, low and high limit (8 bytes each,
 // a raw double), then the reply's words, low byte first.
+#include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "comms/pollRequestTable.h"
 #include "comms/replyDecoder.h"
 #include "fuzz/FuzzStation.h"
 
