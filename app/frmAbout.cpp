@@ -4,35 +4,53 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 frmAbout::frmAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About BRK Kestova"));
     setFixedSize(twips::toPx(5865), twips::toPx(3630));
-    auto* g = new QGridLayout(this);
-    g->setColumnMinimumWidth(0, twips::toPx(3780));
+    // The picture fills the top left; the title and version stand beside it, the buttons
+    // below the engraved rule.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, twips::toPx(120), twips::toPx(90));
+    auto* top = new QHBoxLayout;
+    top->addSpacing(twips::toPx(3780) + twips::toPx(120));
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, twips::toPx(120), 0, 0);
     lblTitle = new QLabel(QStringLiteral("BRK Kestova"), this);
     QFont f = lblTitle->font();
-    f.setPointSize(f.pointSize() + 6);
+    f.setPointSize(f.pointSize() + 3);
     f.setBold(true);
     lblTitle->setFont(f);
+    lblTitle->setWordWrap(true);
     lblVersion = new QLabel(frmSplash::versionText(), this);
+    lblVersion->setWordWrap(true);
+    texts->addWidget(lblTitle);
+    texts->addWidget(lblVersion);
+    texts->addStretch(1);
+    top->addLayout(texts, 1);
+    auto* topBox = new QWidget(this);
+    topBox->setFixedHeight(twips::toPx(2970));
+    topBox->setLayout(top);
+    outer->addWidget(topBox);
+    outer->addStretch(1);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdOK->setDefault(true);
-    g->addWidget(lblTitle, 0, 1);
-    g->addWidget(lblVersion, 1, 1);
-    g->setRowStretch(2, 1);
-    g->addWidget(cmdOK, 3, 1);
-    g->addWidget(cmdSysInfo, 4, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdSysInfo);
+    outer->addLayout(buttons);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);  // Esc rejects, which closes it too
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,7 @@
 #include "alarms/frmRelayCard.h"
 #include "alarms/frmUserAlms.h"
 #include "alarms/frmWebServer.h"
+#include "astrel/astrelMenu.h"
 #include "comms/commsCls.h"
 #include "comms/frmControlSetup.h"
 #include "core/MMsgBoxPos.h"
@@ -129,6 +130,11 @@ void connectWindowCommands(frmMain& main) {
     on("mnuRelayCard", [m] { openModal<frmRelayCard>(*m, 85, OnFailure::Skip, QString()); });
     on("mnuEmail", [m] { openModal<frmEmailSettings>(*m, 79, OnFailure::Skip, QString()); });
     on("mnuWeb", [m] { openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString()); });
+    on("mnuChamberView", [m] {
+        astrel::DetailViewPorts p;
+        p.bus = m->modbusBus;
+        astrel::mnuChamberView_Click(p);
+    });
     on("mnuEhelp", [m] { showHelp(*m); });
     on("mnuHelpAbout", [m] {
         step(OnFailure::Report, QStringLiteral("mnuHelpAbout"), [m] {

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
+#include "logging/logOptions.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
@@ -164,30 +165,34 @@ void ctrlDataCls::readCommAlarmSettings() {
 
 void ctrlDataCls::readSysLogOptions() {
     guarded(QStringLiteral("sysLogOptions.cfg. The file is damaged or missing."), [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\sysLogOptions.cfg"));
-        const QStringList f = lineAt(l, 0).split(QLatin1Char(','));
-        if (f.size() < 4) throw BadFile{};
+        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\sysLogOptions.cfg")));
+        const logopts::SystemParse p = logopts::parseSystem(text.value_or(QByteArray()));
         loggingCls& g = *svc().logging;
-        g.devCurLogInterval[128] = int16(f[0]);
-        g.autoLog = int16(f[1]);
-        g.logOnStartup = int16(f[2]);
-        g.deviceLogPath[128] = f[3];
+        // The fields read before a bad one stay.
+        if (p.fields > 0) g.devCurLogInterval[kSystemLogSlot] = p.value.interval;
+        if (p.fields > 1) g.autoLog = p.value.autoLog;
+        if (p.fields > 2) g.logOnStartup = p.value.logOnStartup;
+        if (p.fields > 3) g.deviceLogPath[kSystemLogSlot] = p.value.folder;
+        if (!text || !p.ok) throw BadFile{};
     });
 }
 
 void ctrlDataCls::readDeviceLogOptions() {
     guarded(QStringLiteral("devLogOptions.cfg. The file is damaged or missing."), [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\devLogOptions.cfg"));
+        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\devLogOptions.cfg")));
+        const logopts::DeviceParse p = logopts::parseDevices(text.value_or(QByteArray()));
         loggingCls& g = *svc().logging;
-        for (int d = 0; d < kDevices; ++d) {
-            const QStringList f = lineAt(l, d).split(QLatin1Char(','));
-            if (f.size() < 5) throw BadFile{};
-            g.logOnProf[d] = int16(f[0]);
-            g.logOnDigital[d] = int16(f[1]);
-            g.deviceLogIntervalSaved[d] = int16(f[2]);
-            g.almLogInterval[d] = int16(f[3]);
-            g.deviceLogPath[d] = f[4];
+        for (int d = 0; d < p.linesRead; ++d) {
+            const logopts::DeviceOptions& o = p.lines[d];
+            g.logOnProf[d] = o.logOnProf;
+            g.logOnDigital[d] = o.logOnDigital;
+            g.deviceLogIntervalSaved[d] = o.interval;
+            // A running log writes at its saved interval from the start, not at every tick.
+            g.devCurLogInterval[d] = o.interval;
+            g.almLogInterval[d] = o.alarmInterval;
+            g.deviceLogPath[d] = o.folder;
         }
+        if (!text || !p.ok) throw BadFile{};
     });
 }
 

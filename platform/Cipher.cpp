@@ -24,7 +24,11 @@ void Cipher::setPassPhrase(const QString& passPhrase) {
     m_phrase = passPhrase;
 }
 
-std::optional<QByteArray> Cipher::encrypt(const QByteArray& plain) const {
+std::optional<QByteArray> Cipher::encrypt(const QByteArray& plain) const { return encrypt(plain, QByteArray()); }
+
+std::optional<QByteArray> Cipher::decrypt(const QByteArray& sealed) const { return decrypt(sealed, QByteArray()); }
+
+std::optional<QByteArray> Cipher::encrypt(const QByteArray& plain, const QByteArray& aad) const {
     if (!m_keyed) return std::nullopt;
     QByteArray out(nonceLen + plain.size() + tagLen, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
@@ -32,6 +36,9 @@ std::optional<QByteArray> Cipher::encrypt(const QByteArray& plain) const {
     Ctx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, m_key, o) != 1) return std::nullopt;
+    if (!aad.isEmpty() &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()), aad.size()) != 1)
+        return std::nullopt;
     if (!plain.isEmpty() &&
         EVP_EncryptUpdate(ctx.get(), o + nonceLen, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
                           plain.size()) != 1)
@@ -42,7 +49,7 @@ std::optional<QByteArray> Cipher::encrypt(const QByteArray& plain) const {
     return out;
 }
 
-std::optional<QByteArray> Cipher::decrypt(const QByteArray& sealed) const {
+std::optional<QByteArray> Cipher::decrypt(const QByteArray& sealed, const QByteArray& aad) const {
     if (!m_keyed || sealed.size() < nonceLen + tagLen) return std::nullopt;
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
     const int bodyLen = sealed.size() - nonceLen - tagLen;
@@ -51,6 +58,9 @@ std::optional<QByteArray> Cipher::decrypt(const QByteArray& sealed) const {
     Ctx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, m_key, in) != 1) return std::nullopt;
+    if (!aad.isEmpty() &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()), aad.size()) != 1)
+        return std::nullopt;
     if (bodyLen > 0 && EVP_DecryptUpdate(ctx.get(), p, &len, in + nonceLen, bodyLen) != 1) return std::nullopt;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagLen,
                             const_cast<unsigned char*>(in + nonceLen + bodyLen)) != 1)

@@ -14,6 +14,11 @@ public:
 
     std::optional<QByteArray> encrypt(const QByteArray& plain) const;
     std::optional<QByteArray> decrypt(const QByteArray& sealed) const;
+    // The same with associated data: bytes that are authenticated with the line but not stored
+    // in it, so a line only opens in the context it was sealed in.
+    std::optional<QByteArray> encrypt(const QByteArray& plain, const QByteArray& aad) const;
+    std::optional<QByteArray> decrypt(const QByteArray& sealed, const QByteArray& aad) const;
+    static constexpr int tagLength = 16;  // the last bytes of every sealed line
 
     // SHA-256 of a whole file, streamed; nullopt when it cannot be read.
     static std::optional<QByteArray> sha256File(const QString& path);

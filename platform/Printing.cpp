@@ -11,15 +11,31 @@ QString& pdfTarget() {
     static QString p;
     return p;
 }
+int& pdfCopies() {
+    static int n = 1;
+    return n;
+}
+JobObserver& jobObserver() {
+    static JobObserver o;
+    return o;
+}
+std::function<void()>& dialogObserver() {
+    static std::function<void()> o;
+    return o;
+}
 }  // namespace
 
+void setDialogObserver(std::function<void()> observer) { dialogObserver() = std::move(observer); }
 void setPdfTarget(const QString& path) { pdfTarget() = path; }
+void setPdfCopies(int copies) { pdfCopies() = copies; }
+void setJobObserver(JobObserver observer) { jobObserver() = std::move(observer); }
 
 std::unique_ptr<QPrinter> defaultPrinter() {
     if (!pdfTarget().isEmpty()) {
         auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
         p->setOutputFormat(QPrinter::PdfFormat);
         p->setOutputFileName(pdfTarget());
+        p->setCopyCount(pdfCopies());
         return p;
     }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -28,7 +44,10 @@ std::unique_ptr<QPrinter> defaultPrinter() {
 }
 
 bool askPrintDialog(QPrinter& printer, QWidget* owner) {
-    if (!pdfTarget().isEmpty()) return true;
+    if (!pdfTarget().isEmpty()) {
+        if (dialogObserver()) dialogObserver()();
+        return true;
+    }
     QPrintDialog dlg(&printer, owner);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -36,6 +55,7 @@ bool askPrintDialog(QPrinter& printer, QWidget* owner) {
 }
 
 bool printTable(QPrinter& printer, const Table& t) {
+    if (jobObserver()) jobObserver()(t.jobName, t.header);
     printer.setDocName(t.jobName);
     printer.setPageOrientation(t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter p;
@@ -56,30 +76,44 @@ bool printTable(QPrinter& printer, const Table& t) {
     }
     colX << area.width();
     const int top = lineH * 3, bottom = area.height() - lineH * 2;
-    const int rowsPerPage = qMax(1, (bottom - top) / lineH - 1);
-    const int pages = qMax(1, static_cast<int>((t.rows.size() + rowsPerPage - 1) / rowsPerPage));
-    for (int pg = 0; pg < pages; ++pg) {
-        if (pg > 0) printer.newPage();
-        p.drawText(QRect(0, 0, area.width(), lineH * 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, t.header);
-        auto drawRow = [&](const QStringList& cells, int y, bool bold) {
-            QFont rf = f;
-            rf.setBold(bold);
-            p.setFont(rf);
-            for (int c = 0; c < cells.size() && c + 1 < colX.size(); ++c)
-                p.drawText(QRect(colX[c] + 4, y, colX[c + 1] - colX[c] - 8, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                           fm.elidedText(cells[c], Qt::ElideRight, colX[c + 1] - colX[c] - 8));
-            p.setFont(f);
-        };
-        drawRow(t.headers, top, true);
-        p.drawLine(0, top + lineH, area.width(), top + lineH);
-        for (int i = 0; i < rowsPerPage; ++i) {
-            const int r = pg * rowsPerPage + i;
-            if (r >= t.rows.size()) break;
-            drawRow(t.rows[r], top + lineH * (i + 1), false);
+    auto cellWidth = [&](int c) { return colX[c + 1] - colX[c] - 8; };
+    auto rowHeight = [&](const QStringList& cells) {
+        if (!t.wrap) return lineH;
+        int h = lineH;
+        for (int c = 0; c < cells.size() && c + 1 < colX.size(); ++c)
+            h = qMax(h, fm.boundingRect(QRect(0, 0, cellWidth(c), 100000), Qt::TextWordWrap, cells[c]).height() + lineH / 4);
+        return qMin(h, bottom - top - lineH);  // a row never needs more than a page
+    };
+    auto drawRow = [&](const QStringList& cells, int y, int h, bool bold) {
+        QFont rf = f;
+        rf.setBold(bold);
+        p.setFont(rf);
+        for (int c = 0; c < cells.size() && c + 1 < colX.size(); ++c) {
+            const QRect box(colX[c] + 4, y, cellWidth(c), h);
+            if (t.wrap)
+                p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cells[c]);
+            else
+                p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(cells[c], Qt::ElideRight, cellWidth(c)));
         }
-        p.drawText(QRect(0, bottom, area.width(), lineH * 2), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("Page #%1").arg(pg + 1));
-    }
+        p.setFont(f);
+    };
+    int pageNo = 0;
+    qsizetype r = 0;
+    do {
+        if (pageNo > 0) printer.newPage();
+        ++pageNo;
+        p.drawText(QRect(0, 0, area.width(), lineH * 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, t.header);
+        drawRow(t.headers, top, lineH, true);
+        p.drawLine(0, top + lineH, area.width(), top + lineH);
+        int y = top + lineH;
+        for (; r < t.rows.size(); ++r) {
+            const int h = rowHeight(t.rows[r]);
+            if (y + h > bottom && y > top + lineH) break;
+            drawRow(t.rows[r], y, h, false);
+            y += h;
+        }
+        p.drawText(QRect(0, bottom, area.width(), lineH * 2), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page #%1").arg(pageNo));
+    } while (r < t.rows.size());
     return p.end();
 }
 }  // namespace printing

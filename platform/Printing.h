@@ -16,6 +16,13 @@ bool askPrintDialog(QPrinter& printer, QWidget* owner);
 
 // Tests print to a PDF file instead of a printer; the dialog is then not shown.
 void setPdfTarget(const QString& path);
+// The number of copies the (skipped) dialog gives while printing to the PDF target.
+void setPdfCopies(int copies);
+// Tests see every job that printTable starts: its name and its page header.
+using JobObserver = std::function<void(const QString& jobName, const QString& header)>;
+void setJobObserver(JobObserver observer);
+// Tests see each print dialog that would have been shown for the PDF target.
+void setDialogObserver(std::function<void()> observer);
 
 struct Table {
     QStringList headers;
@@ -24,6 +31,7 @@ struct Table {
     QString header;      // above every page
     QString jobName;
     bool landscape = true;
+    bool wrap = false;   // cells wrap onto several lines instead of being cut short
 };
 // Prints the table with "Page #n" at the right of every page's footer.
 bool printTable(QPrinter& printer, const Table& t);

@@ -26,6 +26,12 @@ std::optional<QStringList> readLines(const QString& path) {
     return lines;
 }
 
+std::optional<QByteArray> readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;

@@ -8,6 +8,8 @@ namespace textfile {
 // All lines of a file without their line ends; nullopt when it cannot be opened.
 // A final line end does not make an extra empty line.
 std::optional<QStringList> readLines(const QString& path);
+// The whole file as bytes; nullopt when it cannot be opened.
+std::optional<QByteArray> readAll(const QString& path);
 
 // Replaces the whole file atomically: a failed write leaves the old file whole.
 bool writeLines(const QString& path, const QStringList& lines, const char* eol = "\r\n");

@@ -10,6 +10,7 @@
 #include "core/guiCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
+#include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "security/securityCls.h"
@@ -292,22 +293,13 @@ void frmMainDisplay::logBtn_Click(int k) {
 }
 
 void frmMainDisplay::notesBtn_Click(int k, bool service) {
-    Services& s = svc();
-    const QString key = service ? QStringLiteral("servNotesBtn_Click") : QStringLiteral("genNotesBtn_Click");
     try {
-        if (!s.security->CheckUserLevel(service ? 38 : 32)) return;
-        const int d = controllerBank + k;
-        if (d < 0 || d >= kDevices) return;
-        const QString kind = service ? QStringLiteral("Service") : QStringLiteral("General");
-        frmNotes notes(owningWindow(this));
-        notes.noteFileName = kind + QStringLiteral(" Notes_") + QString::number(d) + QStringLiteral(".nts");
-        notes.setWindowTitle(kind + QStringLiteral(" Notes For Device ") + s.ctrlData->deviceNames[d]);
-        notes.noteType = kind;
-        notes.devNumber = static_cast<int16_t>(d);
-        notes.loadNoteFile();
-        notes.exec();
+        frmNotes::openFor(controllerBank + k, service ? frmNotes::Kind::Service : frmNotes::Kind::General, owningWindow(this));
     } catch (const KestovaError& e) {
-        s.error->errorToUser(key, e.failure());
+        msg::box(QStringLiteral("Error %1 = %2. Error opening %3 notes file!\r\nPlease contact factory with this error.")
+                     .arg(e.failure().number)
+                     .arg(e.failure().description, service ? QStringLiteral("service") : QStringLiteral("general")),
+                 msg::Critical | msg::OKOnly);
     }
 }
 

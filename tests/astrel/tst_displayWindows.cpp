@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 class AstrelMainTest : public MainWindowOnlyTest {};
@@ -15,7 +16,10 @@ class AstrelMainTest : public MainWindowOnlyTest {};
 TEST_F(AstrelMainTest, OpensInTheShellAndIsADisplayWindow) {
     thumbfix::device(4, 0, QStringLiteral("Astrel"));
     EXPECT_FALSE(main->displayWindowsOpen());
-    QPointer<frm_MainFacePlate> w = astrel::mnuChamberView_Click({});
+    main->item(QStringLiteral("mnuChamberView"))->trigger();  // the menu item itself
+    QPointer<frm_MainFacePlate> w;
+    for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+        if (auto* f = qobject_cast<frm_MainFacePlate*>(sub)) w = f;
     ASSERT_TRUE(w);
     EXPECT_TRUE(main->mdiArea->subWindowList().contains(w.data()));
     EXPECT_FALSE(main->item(QStringLiteral("mnuChamberView"))->isEnabled());

@@ -130,3 +130,18 @@ TEST_F(WindowCommandTest, AboutShowsTheVersionAndClosesOnEscape) {
         EXPECT_EQ(boxes[0].text, QStringLiteral("System Information Is Unavailable At This Time"));
     }
 }
+
+TEST(AboutBox, TextsStandBesideThePictureAndButtonsBelowTheRule) {
+    frmAbout a(nullptr);
+    a.show();
+    const QRect picture(0, 0, twips::toPx(3780), twips::toPx(2970));
+    for (QWidget* w : std::initializer_list<QWidget*>{a.lblTitle, a.lblVersion}) {
+        EXPECT_FALSE(w->geometry().intersects(picture)) << w->objectName().toStdString();
+        EXPECT_TRUE(a.rect().contains(w->geometry()));
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(QStringLiteral("Kestova")));
+    }
+    for (QWidget* b : std::initializer_list<QWidget*>{a.cmdOK, a.cmdSysInfo}) {
+        EXPECT_GT(b->geometry().top(), twips::toPx(2955) + 1);
+        EXPECT_TRUE(a.rect().contains(b->geometry()));
+    }
+}

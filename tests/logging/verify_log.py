@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Reads a data file and its signature file on its own, without the station's code.
+
+usage: verify_log.py DATA.csv SIGNATURES.sif PASS_PHRASE
+Prints one JSON object: the header width, the width of every row, the SHA-256 of the data
+file and, for every signature line, whether it opens in the chain and its text.
+"""
+import csv
+import hashlib
+import json
+import os
+import sys
+
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+
+
+def main():
+    data, sif, phrase = sys.argv[1], sys.argv[2], sys.argv[3]
+    out = {}
+    with open(data, newline="", encoding="latin-1") as f:
+        rows = list(csv.reader(f))
+    out["header"] = len(rows[0]) if rows else 0
+    out["widths"] = [len(r) for r in rows[1:]]
+    out["operator"] = [r[2] for r in rows[1:]]
+    with open(data, "rb") as f:
+        raw = f.read()
+    out["sha256"] = hashlib.sha256(raw).hexdigest()
+    out["endsWithCrLf"] = raw.endswith(b"\r\n")
+
+    key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=16, salt=b"BRK Kestova line cipher",
+                     iterations=100000).derive(phrase.encode("latin-1"))
+    aes = AESGCM(key)
+    name = os.path.basename(data).encode("latin-1")
+    previous = b"\0" * 16
+    records = []
+    with open(sif, "rb") as f:
+        lines = [l for l in f.read().split(b"\r\n") if l]
+    for line in lines:
+        try:
+            sealed = bytes.fromhex(line.decode("ascii"))
+        except ValueError:
+            records.append({"ok": False, "text": ""})
+            continue
+        try:
+            plain = aes.decrypt(sealed[:12], sealed[12:], name + b"\0" + previous)
+            records.append({"ok": True, "text": plain.decode("latin-1")})
+        except Exception:
+            records.append({"ok": False, "text": ""})
+        previous = sealed[-16:]
+    out["records"] = records
+    print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    main()
