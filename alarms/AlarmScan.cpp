@@ -7,7 +7,7 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "logging/loggingCls.h"
+#include "comms/LogSettings.h"
 #include "platform/Beeper.h"
 #include "platform/TextFile.h"
 
@@ -112,7 +112,7 @@ void AlarmScan::walk(int device, const AlarmFamily& f) {
                                  QStringLiteral("Out Of Alarm"));
         }
     }
-    loggingCls& log = *s.logging;
+    LogSettings& log = *s.logSettings;
     if (!log.deviceLogActive[device]) return;
     bool inAlarm = false;
     if (f.inAlarmWords.empty()) {

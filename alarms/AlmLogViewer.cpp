@@ -148,16 +148,9 @@ void AlmLogViewer::exportAlarmLog() {
     }
     Services& s = svc();
     CommonDialog& d = s.sharedFileDialog;
-    d.cancelError = true;
-    d.fileMustExist = false;
-    d.overwritePrompt = true;
-    d.hideReadOnly = true;
-    d.dialogTitle = QStringLiteral("Export alarm file as?");
-    d.filter = QStringLiteral("Exported Alarm Files (*.csv)|*.csv");
-    d.defaultExt = QStringLiteral("csv");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Export Data"));
-    d.fileName = QStringLiteral("AlarmLog.csv");
-    if (!d.showSave(this)) return;
+    if (!d.askSaveAs(this, QStringLiteral("Export alarm file as?"), QStringLiteral("Exported Alarm Files (*.csv)|*.csv"), QStringLiteral("csv"),
+                     s.fileIo->projectPath(QStringLiteral("\\Export Data")), QStringLiteral("AlarmLog.csv")))
+        return;
     const QString target = d.fileName;
     if (!s.security->validateUser(6, QStringLiteral("System"), QStringLiteral("Export Alarm File ") + s.fileIo->GetTheBase(target))) return;
     if (!textfile::writeAll(target, gridCsv(visibleHeaders(*Grid1), visibleRows(*Grid1)))) {

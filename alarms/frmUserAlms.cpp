@@ -276,16 +276,9 @@ void frmUserAlms::saveAlarms() {
 void frmUserAlms::exportAlmFile() {
     Services& s = svc();
     CommonDialog& d = s.sharedFileDialog;
-    d.cancelError = true;
-    d.fileMustExist = false;
-    d.overwritePrompt = true;
-    d.hideReadOnly = true;
-    d.filter = QStringLiteral("Exported Alarm Setup (*.csv)|*.csv");
-    d.dialogTitle = QStringLiteral("Export alarm setup as?");
-    d.defaultExt = QStringLiteral("csv");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Export Data"));
-    d.fileName = QStringLiteral("Alarm Setup.csv");
-    if (!d.showSave(this)) return;
+    if (!d.askSaveAs(this, QStringLiteral("Export alarm setup as?"), QStringLiteral("Exported Alarm Setup (*.csv)|*.csv"), QStringLiteral("csv"),
+                     s.fileIo->projectPath(QStringLiteral("\\Export Data")), QStringLiteral("Alarm Setup.csv")))
+        return;
     const QString target = d.fileName;
     if (!s.security->validateUser(92, QStringLiteral("System"), QStringLiteral("Export soft alarm settings -") + s.fileIo->GetFileName(target)))
         return;

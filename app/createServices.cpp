@@ -40,6 +40,7 @@ void createServices(Services& s) {
     s.screenConfig = std::make_shared<screenConfigCls>();
     s.access = s.security.get();
     s.alarmSwitches = s.alarm.get();
+    s.logSettings = s.logging.get();
     s.error->setCommErrorBeep([&s] { return s.alarm && s.alarm->comErrorBeep; });
     s.cipherObject.setPassPhrase(settings::passPhrase());
 }

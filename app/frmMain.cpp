@@ -416,6 +416,12 @@ void frmMain::closeEvent(QCloseEvent* e) {
     commsTimer.stop();
     guiTimer.stop();
     multiLogTimer.stop();
+    // Running logs get their closing row and signature record.
+    try {
+        svc().logging->stopAllAtExit();
+    } catch (const KestovaError& e) {
+        qCDebug(lcApp) << "closing the logs failed:" << e.failure().number << e.failure().description;
+    }
     svc().aduCard->closeAduDev();
     processexit::endNow(0);
 }

@@ -16,6 +16,7 @@
 #include "logging/frmHistory.h"
 #include "logging/frmLogOv.h"
 #include "logging/frmLoggingSetup.h"
+#include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "security/frmAuditView.h"
@@ -133,8 +134,13 @@ void connectWindowCommands(frmMain& main) {
     on("mnuChamberView", [m] {
         astrel::DetailViewPorts p;
         p.bus = m->modbusBus;
+        // Schedule start and stop leave their marker rows in the device's running log.
+        p.writeDeviceFile = [](int16_t device, const QString& user, const QString& batch, const QString& lot) {
+            return svc().logging->writeDeviceFile(device, user, batch, lot);
+        };
         astrel::mnuChamberView_Click(p);
     });
+    on("opMessage", [m] { frmOpMessage::open(m->mdiArea); });
     on("mnuEhelp", [m] { showHelp(*m); });
     on("mnuHelpAbout", [m] {
         step(OnFailure::Report, QStringLiteral("mnuHelpAbout"), [m] {

@@ -5,8 +5,8 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
-#include "logging/logOptions.h"
-#include "logging/loggingCls.h"
+#include "comms/logOptions.h"
+#include "comms/LogSettings.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 
@@ -167,7 +167,7 @@ void ctrlDataCls::readSysLogOptions() {
     guarded(QStringLiteral("sysLogOptions.cfg. The file is damaged or missing."), [&] {
         const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\sysLogOptions.cfg")));
         const logopts::SystemParse p = logopts::parseSystem(text.value_or(QByteArray()));
-        loggingCls& g = *svc().logging;
+        LogSettings& g = *svc().logSettings;
         // The fields read before a bad one stay.
         if (p.fields > 0) g.devCurLogInterval[kSystemLogSlot] = p.value.interval;
         if (p.fields > 1) g.autoLog = p.value.autoLog;
@@ -181,7 +181,7 @@ void ctrlDataCls::readDeviceLogOptions() {
     guarded(QStringLiteral("devLogOptions.cfg. The file is damaged or missing."), [&] {
         const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\devLogOptions.cfg")));
         const logopts::DeviceParse p = logopts::parseDevices(text.value_or(QByteArray()));
-        loggingCls& g = *svc().logging;
+        LogSettings& g = *svc().logSettings;
         for (int d = 0; d < p.linesRead; ++d) {
             const logopts::DeviceOptions& o = p.lines[d];
             g.logOnProf[d] = o.logOnProf;

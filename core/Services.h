@@ -26,6 +26,7 @@ class guiCls;
 class securityCls;
 class screenConfigCls;
 struct AlarmSwitches;
+struct LogSettings;
 class StationShell;
 class AccessCheck;
 class frmLogger;
@@ -69,6 +70,7 @@ public:
     StationShell* shell = nullptr;
     AccessCheck* access = nullptr;  // the security service, seen from the floors below it
     AlarmSwitches* alarmSwitches = nullptr;  // the alarm service's switches, seen from the device tables
+    LogSettings* logSettings = nullptr;      // the logging service's settings, seen from below it
     frmLogger* logger = nullptr;
     AlarmLog* alarmLog = nullptr;
 

@@ -51,17 +51,8 @@ QString fileIoCls::openFile(const QString& tFilter, const QString& tTitle, const
 QString fileIoCls::saveFile(const QString& tFilter, const QString& tTitle, const QString& tFileName,
                             const QString& initDir) {
     CommonDialog& d = svc().sharedFileDialog;
-    d.cancelError = true;
-    d.fileMustExist = false;
-    d.overwritePrompt = true;
-    d.hideReadOnly = true;
-    d.filter = tFilter;
-    d.dialogTitle = tTitle;
     // The callers save schedules: a name typed without extension gets the filter's ".txt".
-    d.defaultExt = QStringLiteral("txt");
-    d.initDir = initDir;
-    d.fileName = tFileName;
-    return d.showSave() ? d.fileName : QString();
+    return d.askSaveAs(nullptr, tTitle, tFilter, QStringLiteral("txt"), initDir, tFileName) ? d.fileName : QString();
 }
 
 bool fileIoCls::DirExists(const QString& DirName) const {

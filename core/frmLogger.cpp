@@ -76,16 +76,9 @@ QByteArray frmLogger::exportText() const {
 void frmLogger::saveLoggerFile() {
     Services& s = svc();
     CommonDialog& d = s.sharedFileDialog;
-    d.cancelError = true;
-    d.overwritePrompt = true;
-    d.fileMustExist = false;
-    d.hideReadOnly = true;
-    d.filter = QStringLiteral("Logger Files(*.csv)|*.csv");
-    d.dialogTitle = QStringLiteral("Save logger file as?");
-    d.defaultExt = QStringLiteral("csv");
-    d.initDir = s.fileIo->defaultFilePath;
-    d.fileName = QStringLiteral("logger.csv");
-    if (!d.showSave(this)) return;
+    if (!d.askSaveAs(this, QStringLiteral("Save logger file as?"), QStringLiteral("Logger Files(*.csv)|*.csv"), QStringLiteral("csv"),
+                     s.fileIo->defaultFilePath, QStringLiteral("logger.csv")))
+        return;
     const QString path = d.fileName;
     if (!s.access->validateUser(76, QStringLiteral("System"), QStringLiteral("Save error log as ") + s.fileIo->GetTheBase(path)))
         return;

@@ -5,7 +5,7 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "logging/logOptions.h"
+#include "comms/logOptions.h"
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"

@@ -1,5 +1,7 @@
 #include "logging/logFormats.h"
 
+#include "platform/TextFile.h"
+
 namespace logfmt {
 namespace {
 const QLatin1Char comma(',');
@@ -71,20 +73,7 @@ QString signaturePath(const QString& dataPath) {
     return stem + QStringLiteral(".sif");
 }
 
-QStringList splitLines(const QByteArray& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0) end = n;
-        qsizetype stop = end;
-        if (stop > start && text.at(stop - 1) == '\r') --stop;
-        lines.append(QString::fromLatin1(text.constData() + start, stop - start));
-        start = end + 1;
-    }
-    return lines;
-}
+QStringList splitLines(const QByteArray& text) { return textfile::splitLines(text); }
 
 DataFile parseDataFile(const QByteArray& text) {
     DataFile f;

@@ -11,6 +11,8 @@
 //
 // Who acts (a user's full name, or the station itself) is an argument of every start and stop;
 // the engine never changes the current user.
+#include "comms/LogSettings.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -20,11 +22,9 @@
 #include <cstdint>
 #include <functional>
 
-constexpr int kSystemLogSlot = 128;
-
-class loggingCls {
+// The settings and running flags (devCurLogInterval, deviceLogActive ...) come from LogSettings.
+class loggingCls : public LogSettings {
 public:
-    static constexpr int kSlots = 129;
     static constexpr int32_t kRowLimit = 64999;
 
     loggingCls();
@@ -32,19 +32,10 @@ public:
     std::array<QString, kSlots> deviceLogFileName;  // after a stop it still names the last file
     std::array<QString, kSlots> deviceBatchNum;
     std::array<QString, kSlots> deviceLotNum;
-    std::array<bool, kSlots> deviceLogActive{};
     std::array<QDateTime, kSlots> deviceLogStartTime;  // start or last interval row (wall clock)
     std::array<int32_t, kSlots> deviceLogElapsedTime{};
-    std::array<int16_t, kSlots> devCurLogInterval{};
     std::array<int32_t, kSlots> deviceCurLogPoints{};
-    std::array<QString, kSlots> deviceLogPath;  // "" or "Log Files": the default log folder
     int16_t logSetupDevNum = 0;                 // the device the device-log set-up dialog works on
-    int16_t autoLog = 0;
-    int16_t logOnStartup = 0;
-    std::array<int16_t, 128> logOnProf{};
-    std::array<int16_t, 128> logOnDigital{};
-    std::array<int16_t, 128> almLogInterval{};
-    std::array<int16_t, kSlots> deviceLogIntervalSaved{};
 
     bool anyLogActive() const;
 

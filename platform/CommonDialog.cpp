@@ -24,6 +24,20 @@ QStringList CommonDialog::nameFilters(const QString& filter) {
 }
 
 bool CommonDialog::showOpen(QWidget* owner) { return show(owner, false); }
+bool CommonDialog::askSaveAs(QWidget* owner, const QString& title, const QString& filterText, const QString& ext,
+                             const QString& folder, const QString& name) {
+    cancelError = true;
+    fileMustExist = false;
+    overwritePrompt = true;
+    hideReadOnly = true;
+    dialogTitle = title;
+    filter = filterText;
+    defaultExt = ext;
+    initDir = folder;
+    fileName = name;
+    return showSave(owner);
+}
+
 bool CommonDialog::showSave(QWidget* owner) { return show(owner, true); }
 
 bool CommonDialog::show(QWidget* owner, bool save) {

@@ -22,6 +22,9 @@ public:
     // Returns false when the user cancelled; fileName then keeps its value.
     bool showOpen(QWidget* owner = nullptr);
     bool showSave(QWidget* owner = nullptr);
+    // A Save As for writing a new file: cancel reports, no need to exist, overwrite asked.
+    bool askSaveAs(QWidget* owner, const QString& title, const QString& filterText, const QString& ext, const QString& folder,
+                   const QString& name);
 
     // Tests answer the dialog: the chosen path, or nullopt for a cancellation.
     using Handler = std::function<std::optional<QString>(const CommonDialog&, bool save)>;

@@ -94,4 +94,19 @@ QString recordField(const QString& s) {
     }
     return out;
 }
+
+QStringList splitLines(const QByteArray& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = n;
+        qsizetype stop = end;
+        if (stop > start && text.at(stop - 1) == '\r') --stop;
+        lines.append(QString::fromLatin1(text.constData() + start, stop - start));
+        start = end + 1;
+    }
+    return lines;
+}
 }  // namespace textfile

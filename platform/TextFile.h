@@ -18,6 +18,9 @@ bool writeAll(const QString& path, const QByteArray& bytes);
 // Appends one line and flushes it (logs that are only ever appended to).
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");
 
+// Lines of Latin-1 text split at LF, a CR before it dropped; a final line end adds no line.
+QStringList splitLines(const QByteArray& text);
+
 // One field of a comma-separated log line, whatever its source: line breaks and other control
 // characters become blanks and commas are dropped, so it can neither add nor shift fields.
 QString recordField(const QString& s);

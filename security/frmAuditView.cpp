@@ -191,17 +191,10 @@ void frmAuditView::exportAuditFile() {
         return;
     }
     CommonDialog& d = s.sharedFileDialog;
-    d.cancelError = true;
-    d.fileMustExist = false;
-    d.overwritePrompt = true;
-    d.hideReadOnly = true;
-    d.dialogTitle = QStringLiteral("Export audit file as?");
-    d.filter = QStringLiteral("Exported Audit Files (*.csv)|*.csv");
-    d.defaultExt = QStringLiteral("csv");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Export Data"));
-    QDir().mkpath(d.initDir);
-    d.fileName = s.fileIo->GetTheBase(currentAuditFile) + QStringLiteral(".csv");
-    if (!d.showSave(this)) return;
+    QDir().mkpath(s.fileIo->projectPath(QStringLiteral("\\Export Data")));
+    if (!d.askSaveAs(this, QStringLiteral("Export audit file as?"), QStringLiteral("Exported Audit Files (*.csv)|*.csv"), QStringLiteral("csv"),
+                     s.fileIo->projectPath(QStringLiteral("\\Export Data")), s.fileIo->GetTheBase(currentAuditFile) + QStringLiteral(".csv")))
+        return;
     const QString target = d.fileName;
     if (!s.security->validateUser(64, QStringLiteral("System"),
                                   QStringLiteral("Exported audit trail ") + s.fileIo->GetTheBase(currentAuditFile) +

@@ -246,8 +246,10 @@ void frmMainDisplay::tempSP_Click(int k) {
 
     const int sp = r + 1;
     step([&] {
+        // Over the value it edits: centred on it (the entry is 120 twips wider on each side of
+        // a label of the original width), top to top.
         const QPoint at = tempSP[k]->mapTo(widget(), QPoint(0, 0));
-        SPwrite->move(at.x() - twips::toPx(120), at.y());
+        SPwrite->move(at.x() + (tempSP[k]->width() - SPwrite->width()) / 2, at.y());
     });
     step([&] {
         SPwrite->setDecimals(scalingCls::retAstrelDecPos(thumbtab::number(thumbtab::cell(ScaleFactor, sp)).value_or(0)));

@@ -308,17 +308,10 @@ void frmNotes::ExportNoteFile() {
         return;
     }
     CommonDialog& d = s.sharedFileDialog;
-    d.cancelError = true;
-    d.fileMustExist = false;
-    d.overwritePrompt = true;
-    d.hideReadOnly = true;
-    d.dialogTitle = QStringLiteral("Export note file as?");
-    d.filter = QStringLiteral("Exported Note Files (*.txt)|*.txt");
-    d.defaultExt = QStringLiteral("txt");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Export Data"));
-    QDir().mkpath(d.initDir);
-    d.fileName = s.fileIo->GetFileNameNoExt(noteFileName) + QStringLiteral(".txt");
-    if (!d.showSave(this)) return;
+    QDir().mkpath(s.fileIo->projectPath(QStringLiteral("\\Export Data")));
+    if (!d.askSaveAs(this, QStringLiteral("Export note file as?"), QStringLiteral("Exported Note Files (*.txt)|*.txt"), QStringLiteral("txt"),
+                     s.fileIo->projectPath(QStringLiteral("\\Export Data")), s.fileIo->GetFileNameNoExt(noteFileName) + QStringLiteral(".txt")))
+        return;
     const QString target = d.fileName;
     if (!s.security->validateUser(right(36, 42), deviceName(),
                                   QStringLiteral("Note file ") + s.fileIo->GetTheBase(target) + QStringLiteral(" exported.")))

@@ -61,6 +61,8 @@ protected:
         StationTest::TearDown();
     }
     bool waitFor(const std::function<bool()>& f, int ms = 20000) { return QTest::qWaitFor(f, ms); }
+    // Waits until no transaction of the read or write control is still on its way.
+    bool settled() { return waitFor([&] { return !read->transactionBusy() && !write->transactionBusy(); }); }
     // Simulator requests of one node (and function code, 0 = any).
     QList<QJsonObject> requestsOf(int node, int fc = 0) const {
         QList<QJsonObject> out;

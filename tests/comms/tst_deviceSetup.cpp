@@ -193,7 +193,8 @@ TEST_F(DeviceSetupPollingTest, PollingFollowsTheSavedDeviceList) {
         dlg.CupdateTime->setValue(20);
         dlg.save();
     }
-    QTest::qWait(300);  // a read already on the wire may still finish
+    // A read already on the wire may still finish; whatever starts after it reads the new list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Modctl1->transactionBusy(); }, 15000));
     const qsizetype mark = sim->requests().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsFor(5, mark) >= 2 && requestsFor(1, mark) >= 2; }, 15000));
     EXPECT_EQ(requestsFor(2, mark), 0);

@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFile>
 
@@ -74,8 +75,8 @@ TEST_F(ModeTest, SimulationSendsNothingAndFillsWholeNumbersOneDevicePerTick) {
     }
     comms().writeRegister[0] = 101;
     comms().writeToController(1, 0, 1);
-    QTest::qWait(300);
-    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_FALSE(w->Modctl2->transactionBusy());  // dropped at once, nothing started
+    QCoreApplication::processEvents();
     EXPECT_EQ(w->modbusBus->sentCount(), 0u);
 }
 
@@ -84,8 +85,8 @@ TEST_F(ModeTest, ReplyArrivingAfterSimulationStartedIsIgnored) {
     w->polling->tick();
     ASSERT_TRUE(w->Modctl1->transactionBusy());
     w->mnuSimMode_Click();
+    // The reply's event ends the transaction: had it been decoded, it would be by now.
     ASSERT_TRUE(waitFor([&] { return !w->Modctl1->transactionBusy(); }));
-    QTest::qWait(50);
     EXPECT_TRUE(decoded.empty());
     EXPECT_EQ(w->statusText(), QStringLiteral("Simulation Mode."));
 }
@@ -131,6 +132,7 @@ TEST_F(ModeTest, RealTimeModeWithoutDevicesDoesNotLeaveTheScanPending) {
     w->polling->tick();
     EXPECT_TRUE(comms().devicesScanComplete);
     EXPECT_TRUE(comms().allDevicesScanned());
-    QTest::qWait(100);
-    EXPECT_EQ(sim->requestCount(), 0);
+    EXPECT_FALSE(w->Modctl1->transactionBusy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->modbusBus->sentCount(), 0u);
 }

@@ -3,6 +3,7 @@
 
 #include "comms/replyDecoder.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemModel>
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(PollingTest, OneScanAsksEachFamilyForItsRegisters) {
     timer.start();
     ASSERT_TRUE(waitFor([&] { return comms().devicesScanComplete; }));
     timer.stop();
-    QTest::qWait(100);
+    ASSERT_TRUE(settled());
 
     const Expected expected[] = {
         {1, 0, 60}, {1, 60, 60}, {1, 120, 60},  // three groups of the Astrel family, one per tick
@@ -98,7 +99,7 @@ TEST_F(PollingTest, DevicesWithoutReadRequestDoNotStallTheScan) {
     timer.start();
     ASSERT_TRUE(waitFor([&] { return decodedCount(0) >= 3 && decodedCount(3) >= 3; }));
     timer.stop();
-    QTest::qWait(100);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(comms().devicesScanComplete);
     EXPECT_TRUE(requestsOf(2).isEmpty());
     EXPECT_TRUE(requestsOf(3).isEmpty());
@@ -133,8 +134,8 @@ TEST_F(PollingTest, NothingIsPolledWithoutDevicesOrDuringAScheduleTransfer) {
     comms().addressCount = 0;
     engine->tick();
     EXPECT_FALSE(read->transactionBusy());
-    QTest::qWait(100);
-    EXPECT_EQ(sim->requestCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bus->sentCount(), 0u);
 }
 
 TEST_F(PollingTest, LiveValuesOfTwoFamiliesEndToEnd) {
@@ -147,7 +148,7 @@ TEST_F(PollingTest, LiveValuesOfTwoFamiliesEndToEnd) {
     timer.start();
     ASSERT_TRUE(waitFor([&] { return comms().devicesScanComplete; }));
     timer.stop();
-    QTest::qWait(50);
+    ASSERT_TRUE(settled());
     auto live = [&](int row) { return comms().tag(tagcol::LiveValue, row); };
     EXPECT_EQ(live(0).toString(), QStringLiteral("25.0"));  // 530 Series: offset 19999, one decimal
     EXPECT_EQ(live(1).toString(), QStringLiteral("30.0"));

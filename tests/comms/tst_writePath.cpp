@@ -21,8 +21,8 @@ TEST_F(PollingTest, QueuedWritesGoOutInOrderWhilePollingRuns) {
     queue(comms(), {{500, 9}});
     comms().writeToController(1, 0, 1);
     ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive() && !comms().lastWriteComplete; }));
-    QTest::qWait(100);
     timer.stop();
+    ASSERT_TRUE(settled());
     const QList<QJsonObject> writes = requestsOf(2, 6);
     ASSERT_EQ(writes.size(), 3);
     const int addr[] = {100, 101, 102}, value[] = {5, 0xFFFF, 300};
@@ -115,7 +115,8 @@ TEST_F(PollingTest, WritesAreDroppedInSimulationAndDuringScheduleTransfers) {
     comms().writeToController(1, 0, 0);  // count 0 sets up the control and sends nothing
     EXPECT_EQ(write->slaveAddress, 1);
     EXPECT_EQ(write->writeMode, 1);
-    QTest::qWait(200);
+    EXPECT_FALSE(write->transactionBusy());
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(requestsOf(1, 6).isEmpty());
     EXPECT_EQ(comms().lastRegWritten, 42);
     EXPECT_FALSE(comms().writeQueueActive());

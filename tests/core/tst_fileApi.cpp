@@ -77,9 +77,8 @@ TEST_F(StationTest, AKilledCopyNeverLeavesAFileMissingOrHalfWritten) {
         writeProjectFile(QStringLiteral("b/") + n, b);
         writeProjectFile(QStringLiteral("dst/") + n, a);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = killableChildEnvironment(base + QStringLiteral("/child-tmp"));
     env.insert(QStringLiteral("KESTOVA_COPY_CHILD"), base);
-    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));  // the child's kill is expected
     QRandomGenerator rng(7);
     for (int round = 0; round < 30; ++round) {
         QProcess child;

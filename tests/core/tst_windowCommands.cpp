@@ -1,6 +1,8 @@
 #include "alarms/frmUserAlms.h"
 #include "core/MdiChild.h"
 #include "app/frmAbout.h"
+#include "logging/frmOpMessage.h"
+#include "logging/loggingCls.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
 #include "platform/Twips.h"
@@ -9,6 +11,7 @@
 #include "support/MainWindowFixture.h"
 #include "thumbnails/DigitalValues.h"
 
+#include <QMdiSubWindow>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -144,4 +147,15 @@ TEST(AboutBox, TextsStandBesideThePictureAndButtonsBelowTheRule) {
         EXPECT_GT(b->geometry().top(), twips::toPx(2955) + 1);
         EXPECT_TRUE(a.rect().contains(b->geometry()));
     }
+}
+
+TEST_F(WindowCommandTest, OperatorMessageOpensOnlyWhileTheSystemLogRuns) {
+    main->item(QStringLiteral("opMessage"))->trigger();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("System Data Logging must be active to write\r\noperator messages to file.")});
+    services->logging->deviceLogActive[kSystemLogSlot] = true;
+    main->item(QStringLiteral("opMessage"))->trigger();
+    bool open = false;
+    for (QMdiSubWindow* w : main->mdiArea->subWindowList()) open = open || qobject_cast<frmOpMessage*>(w);
+    EXPECT_TRUE(open);
+    services->logging->deviceLogActive[kSystemLogSlot] = false;
 }

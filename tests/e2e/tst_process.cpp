@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 class Station {
 public:
@@ -50,6 +54,24 @@ QString readerBox(const char* second) {
     return box(QStringLiteral("BRK Kestova"), 0, QStringLiteral("The application has encountered an error while reading file\r\n") + QString::fromLatin1(second));
 }
 
+// Whether a running station holds the instance lock in this runtime folder.
+bool lockHeld(const QString& runtimeDir) {
+    const QByteArray path = QFile::encodeName(runtimeDir + QStringLiteral("/kestova.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// Whether the station's main window is mapped: the last step of its start-up shows it.
+bool mainWindowShown() {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("BRK Kestova")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
+}
+
 QString windowNames() {
     QProcess p;
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
@@ -68,19 +90,21 @@ TEST_F(ProcessTest, FullStartOnTheDemoProject) {
     copyTree(demoFolder(), project.path());
     Station s(project.path(), runtime.path());
     s.start();
-    QTest::qWait(3500);
-    ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
-    EXPECT_EQ(s.boxes(), QStringList{});
+    // Started: past the instance check, and with a display its main window is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lockHeld(runtime.path()) || s.proc().state() != QProcess::Running; }, 30000));
     if (qEnvironmentVariableIsSet("DISPLAY")) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindowShown(); }, 30000));
         EXPECT_TRUE(windowNames().contains(QStringLiteral("\"BRK Kestova\"")));
     }
+    ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
+    EXPECT_EQ(s.boxes(), QStringList{});
 }
 
 TEST_F(ProcessTest, SecondInstanceIsRefusedBeforeReadingAnything) {
     copyTree(demoFolder(), project.path());
     Station first(project.path(), runtime.path());
     first.start();
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lockHeld(runtime.path()); }, 30000));
     QTemporaryDir empty;  // no Defaults/: any reader would complain
     Station second(empty.path(), runtime.path());
     second.start();
@@ -95,7 +119,7 @@ TEST_F(ProcessTest, SecondInstanceIsRefusedBeforeReadingAnything) {
     first.proc().waitForFinished(5000);
     Station third(project.path(), runtime.path());
     third.start();
-    QTest::qWait(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeld(runtime.path()); }, 30000));
     EXPECT_EQ(third.proc().state(), QProcess::Running);
 }
 

@@ -282,9 +282,8 @@ TEST_F(EngineTest, DISABLED_ChildWritesUntilKilled) {
 TEST_F(EngineTest, KillMidWriteLeavesWholeRows) {
     const QString file = logFolder + QStringLiteral("Killed.csv");
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = killableChildEnvironment(dir->path() + QStringLiteral("/child-tmp"));
     env.insert(QStringLiteral("KESTOVA_LOG_CHILD"), file);
-    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));  // the child's kill is expected
     child.setProcessEnvironment(env);
     child.setStandardOutputFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=EngineTest.DISABLED_ChildWritesUntilKilled")});

@@ -1,7 +1,7 @@
 // The readers of the options, data and signature files take any bytes without harm: random and
 // damaged inputs give a bounded, consistent answer and never a record that opens.
 #include "logging/logFormats.h"
-#include "logging/logOptions.h"
+#include "comms/logOptions.h"
 #include "logging/signatureChain.h"
 #include "platform/Cipher.h"
 

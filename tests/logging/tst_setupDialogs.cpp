@@ -8,7 +8,7 @@
 #include "logging/frmLoggingSetup.h"
 #include "logging/frmOpMessage.h"
 #include "logging/logFormats.h"
-#include "logging/logOptions.h"
+#include "comms/logOptions.h"
 #include "platform/CommonDialog.h"
 #include "platform/Grid.h"
 #include "platform/TextFile.h"

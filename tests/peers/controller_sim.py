@@ -68,6 +68,25 @@ _PRESET_OF_TYPE = {
     18: "quillon",
 }
 
+# Tuning blocks of the single-loop families (--preset): PB 12.3, reset 240, rate 3.5,
+# cool PB 5, dead band 2.0 (the offset families add 19999 to the dead band).
+_TUNING_PRESETS = {
+    "offset129": {11: 123, 12: 240, 13: 35, 14: 5, 15: 20019},
+    "offset65": {15: 123, 16: 240, 17: 35, 32: 5, 33: 20019},
+    "tseries": {25: 123, 26: 240, 27: 35, 37: 5, 38: 20},
+}
+
+# Autotune of the single-loop families: a start or stop word written to the command
+# register shows in the status word the station polls.
+AUTOTUNE_START, AUTOTUNE_STOP = 26664, 26661
+# preset name -> (command register, status register, status when running)
+_AUTOTUNE = {
+    "offset129": (143, 142, None),   # status 2 while running, 0 otherwise
+    "offset65": (73, 71, None),      # status 512 while running, 0 otherwise
+    "tseries": (143, 133, 0x8),      # bit 3 of the run status
+}
+_AUTOTUNE_RUNNING = {"offset129": 2, "offset65": 512}
+
 # The process values of each preset, which --drift moves slowly around their preset value.
 _DRIFTING = {
     "astrel": (61, 64), "offset129": (129,), "offset65": (65,), "tseries": (129,), "j72": (129,),
@@ -85,7 +104,7 @@ _ALARM_PRESETS = {
 }
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
-          "clear", "quit")
+          "clear", "quit", "exceptionat")
 
 log = logging.getLogger("controller_sim")
 
@@ -164,10 +183,13 @@ class Node:
         self.wrong_count = False
         self.bad_crc = False
         self.delay = 0.0
+        self.exception_at = {}  # protocol address -> exception code
 
     def preset(self):
-        for reg, value in _PRESETS.get(_PRESET_OF_TYPE.get(self.ctype), {}).items():
-            self.block.values[reg - 1] = value & 0xFFFF
+        family = _PRESET_OF_TYPE.get(self.ctype)
+        for table in (_PRESETS, _TUNING_PRESETS):
+            for reg, value in table.get(family, {}).items():
+                self.block.values[reg - 1] = value & 0xFFFF
         if self.ctype in ASTREL_TYPES:
             astrel_preset(self)
 
@@ -182,6 +204,22 @@ class Node:
     def raise_alarm(self):
         for reg, value in _ALARM_PRESETS.get(self.ctype, {}).items():
             self.block.values[reg - 1] |= value
+
+    def after_write(self, addr, value):
+        """A controller's own reaction to a written word (autotune start and stop)."""
+        family = _PRESET_OF_TYPE.get(self.ctype)
+        if family not in _AUTOTUNE or value not in (AUTOTUNE_START, AUTOTUNE_STOP):
+            return
+        command, status, bit = _AUTOTUNE[family]
+        if addr != command - 1:
+            return
+        running = value == AUTOTUNE_START
+        word = self.block.values[status - 1]
+        if bit is None:
+            word = _AUTOTUNE_RUNNING[family] if running else 0
+        else:
+            word = word | bit if running else word & ~bit & 0xFFFF
+        self.block.values[status - 1] = word
 
     def set(self, addr, values):
         if addr + len(values) > REGISTER_COUNT:
@@ -283,9 +321,14 @@ class Simulator:
         if node.exception is not None:
             return f"exception {node.exception}", ExceptionResponse(
                 request.function_code, node.exception)
+        code = node.exception_at.get(getattr(request, "address", None))
+        if code is not None:
+            return f"exception {code}", ExceptionResponse(request.function_code, code)
         response = request.execute(node.context)
         if isinstance(response, ExceptionResponse):
             return f"exception {response.exception_code}", response
+        if request.function_code == FC_WRITE_SINGLE:
+            node.after_write(request.address, request.value)
         if node.wrong_count and request.function_code == FC_READ_HOLDING:
             response = ReadHoldingRegistersResponse(response.registers[:-1])
             return "wrongcount", response
@@ -361,6 +404,18 @@ class Simulator:
             count = parse_int(args[2]) if len(args) == 3 else 1
             values = node.get(parse_address(args[1]), count)
             return "ok " + " ".join(str(v) for v in values)
+        if verb == "exceptionat":
+            need(3, 3)
+            [node] = self.targets(args[0], many=False)
+            addr = parse_address(args[1])
+            if args[2].lower() == "off":
+                node.exception_at.pop(addr, None)
+            else:
+                code = parse_int(args[2])
+                if not 1 <= code <= 255:
+                    raise CommandError(f"bad exception code: {args[2]}")
+                node.exception_at[addr] = code
+            return "ok"
         if verb == "clear":
             need(1, 1)
             for node in self.targets(args[0]):

@@ -90,3 +90,11 @@ void MainWindowOnlyTest::newMainWindow() {
     main = new frmMain;
     services->shell = main;
 }
+
+QProcessEnvironment killableChildEnvironment(const QString& scratch) {
+    QDir().mkpath(scratch);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TEST_PREMATURE_EXIT_FILE"));
+    env.insert(QStringLiteral("TMPDIR"), scratch);
+    return env;
+}

@@ -5,6 +5,7 @@
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -47,4 +48,7 @@ protected:
 };
 
 QString demoFolder();
+// The environment of a test binary run as a child that the test kills: its kill is expected,
+// and its temporary folders go under `scratch`, which the killing test removes.
+QProcessEnvironment killableChildEnvironment(const QString& scratch);
 void copyTree(const QString& from, const QString& to);

@@ -285,7 +285,9 @@ TEST_F(BankTest, SetpointEntryOpensOverTheChosenLoopOnly) {
     EXPECT_EQ(e->maximum(), 60);
     EXPECT_EQ(e->value(), 3.5);
     EXPECT_EQ(e->tagText, QStringLiteral("7"));
-    EXPECT_EQ(e->y(), w->tempSP[0]->mapTo(w->widget(), QPoint(0, 0)).y());
+    const QRect value(w->tempSP[0]->mapTo(w->widget(), QPoint(0, 0)), w->tempSP[0]->size());
+    EXPECT_EQ(e->y(), value.y());
+    EXPECT_NEAR(e->geometry().center().x(), value.center().x(), 1);  // over the value it edits
 
     // Typing begins an edit; Enter commits, hides the entry and fills writeQueue entry 0.
     services->comms->previousSP = -1;

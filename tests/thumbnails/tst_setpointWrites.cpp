@@ -126,7 +126,8 @@ TEST_F(SetpointWireTest, CommittedSetpointsArriveAtTheirRegistersAsRawWords) {
         if (c.wire) expected << *c.wire;
         if (!c.wire) messages << SetpointWriteRule::refusalText(c.why);
     }
-    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([&] { return writes().size() >= expected.size() && !comms().writeQueueActive(); }));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(writes(), expected);
     QStringList shown;
     for (const auto& b : boxes) shown << b.text;
@@ -137,7 +138,8 @@ TEST_F(SetpointWireTest, NothingArrivesInSimulationOrWhileAWriteIsUnderWay) {
     comms().simActive = true;
     ASSERT_TRUE(commit(0, 0, "50"));
     comms().simActive = false;
-    QTest::qWait(150);
+    EXPECT_FALSE(comms().writeQueueActive());  // dropped at once
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(writes().isEmpty());
 
     ASSERT_EQ(sim->command(QStringLiteral("delay 1 300")), QStringLiteral("ok"));
@@ -151,7 +153,7 @@ TEST_F(SetpointWireTest, NothingArrivesInSimulationOrWhileAWriteIsUnderWay) {
         ASSERT_FALSE(w.SPwrite->isHidden());
     }
     ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive() && !comms().lastWriteComplete; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(writes(), (QList<Wire>{{1, 61, 610}}));  // 60 stepped up to 61
 }
 

@@ -1,6 +1,5 @@
-#include "logging/logOptions.h"
+#include "comms/logOptions.h"
 
-#include "logging/logFormats.h"
 #include "platform/TextFile.h"
 
 #include <QStringList>
@@ -8,6 +7,13 @@
 namespace logopts {
 namespace {
 // Whole numbers only: "10" but never "1e1" or "2.5".
+// A folder cannot add fields or lines to its record.
+QString folderField(QString s) {
+    for (QChar& c : s)
+        if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+    return s;
+}
+
 std::optional<int16_t> whole(const QString& s) {
     const QString t = s.trimmed();
     if (t.isEmpty()) return std::nullopt;
@@ -19,7 +25,7 @@ std::optional<int16_t> whole(const QString& s) {
 
 SystemParse parseSystem(const QByteArray& text) {
     SystemParse p;
-    const QStringList lines = logfmt::splitLines(text);
+    const QStringList lines = textfile::splitLines(text);
     if (lines.isEmpty()) return p;
     const QStringList f = lines.first().split(QLatin1Char(','));
     int16_t* numbers[] = {&p.value.interval, &p.value.autoLog, &p.value.logOnStartup};
@@ -38,7 +44,7 @@ SystemParse parseSystem(const QByteArray& text) {
 
 DeviceParse parseDevices(const QByteArray& text) {
     DeviceParse p;
-    const QStringList lines = logfmt::splitLines(text);
+    const QStringList lines = textfile::splitLines(text);
     for (int n = 0; n < 128; ++n) {
         if (n >= lines.size()) return p;
         const QStringList f = lines[n].split(QLatin1Char(','));
@@ -59,7 +65,7 @@ DeviceParse parseDevices(const QByteArray& text) {
 }
 
 QByteArray formatSystem(const SystemOptions& o) {
-    return QStringLiteral("%1,%2,%3,%4\r\n").arg(o.interval).arg(o.autoLog).arg(o.logOnStartup).arg(logfmt::cleanField(o.folder)).toLatin1();
+    return QStringLiteral("%1,%2,%3,%4\r\n").arg(o.interval).arg(o.autoLog).arg(o.logOnStartup).arg(folderField(o.folder)).toLatin1();
 }
 
 QByteArray formatDevices(const std::array<DeviceOptions, 128>& lines) {
@@ -70,7 +76,7 @@ QByteArray formatDevices(const std::array<DeviceOptions, 128>& lines) {
                    .arg(o.logOnDigital)
                    .arg(o.interval)
                    .arg(o.alarmInterval)
-                   .arg(logfmt::cleanField(o.folder))
+                   .arg(folderField(o.folder))
                    .toLatin1();
     return out;
 }

@@ -1,0 +1,530 @@
+#include "platform/ChartView.h"
+
+#include "platform/ChartMeasure.h"
+#include "platform/ChartTime.h"
+#include "platform/WinColor.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+// Minor ticks as the chart is told, labels as date and time or as fixed decimals.
+class ChartTicker : public QCPAxisTicker {
+public:
+    bool dateTime = false;
+    QString format = QStringLiteral("m/d/yy h:nn:ss am/pm");
+    int decimals = 1;
+    int minor = 3;
+
+protected:
+    int getSubTickCount(double) override { return minor; }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return dateTime ? charttime::format(tick, format) : QString::number(tick, 'f', decimals);
+    }
+};
+
+namespace {
+// Points kept in arrival order; the oldest are dropped from the front.
+class RingData : public QCPGraphDataContainer {
+public:
+    void dropOldest(int n) { mData.erase(mData.begin() + mPreallocSize, mData.begin() + mPreallocSize + n); }
+};
+
+// A legend line drawn from a picture that is only made again when its text or colours change:
+// laying text out on every replot of many busy charts costs more than the lines themselves.
+class CachedLegendItem : public QCPAbstractLegendItem {
+public:
+    CachedLegendItem(QCPLegend* legend, QCPGraph* graph) : QCPAbstractLegendItem(legend), m_graph(graph) {}
+    void setText(const QString& t) {
+        if (t != m_text) m_text = t, m_cache = QPixmap();
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    QSize iconSize() const { return mParentLegend->iconSize(); }
+    QSize textSize() const {
+        const QFontMetrics fm(mFont);
+        return {fm.horizontalAdvance(m_text), fm.height()};
+    }
+    QSize minimumOuterSizeHint() const override {
+        const QSize t = textSize(), i = iconSize();
+        return QSize(i.width() + mParentLegend->iconTextPadding() + t.width(), std::max(i.height(), t.height())) +
+               QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+    }
+    void draw(QCPPainter* painter) override {
+        const QPen pen = m_graph->pen();
+        const QSize size = mRect.size();
+        if (m_cache.isNull() || m_cache.size() != size || m_pen != pen || m_color != mTextColor) {
+            m_pen = pen;
+            m_color = mTextColor;
+            m_cache = QPixmap(size.expandedTo(QSize(1, 1)));
+            m_cache.fill(Qt::transparent);
+            QPainter p(&m_cache);
+            const QSize i = iconSize();
+            const int y = size.height() / 2;
+            p.setPen(pen);
+            p.drawLine(0, y, i.width(), y);
+            p.setFont(mFont);
+            p.setPen(mTextColor);
+            p.drawText(QRect(i.width() + mParentLegend->iconTextPadding(), 0, size.width(), size.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        }
+        painter->drawPixmap(mRect.topLeft(), m_cache);
+    }
+
+private:
+    QCPGraph* m_graph;
+    QString m_text;
+    QPixmap m_cache;
+    QPen m_pen;
+    QColor m_color;
+};
+
+const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xFFFF00, 0xFF00FF, 0x0080FF,
+                            wincolor::White, 0x808080, 0x0000C0, 0x00C000, 0xC0C000, 0xC000C0};
+
+QCPAxis* axisOf(QCustomPlot* p, ChartView::Axis a) { return a == ChartView::X ? p->xAxis : p->yAxis; }
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_plot);
+    m_plot->setNoAntialiasingOnDrag(true);
+    // Trends redraw several times a second in many windows: plain lines draw far cheaper.
+    m_plot->setNotAntialiasedElements(QCP::aeAll);
+    m_plot->setPlottingHint(QCP::phFastPolylines, true);
+    m_plot->setInteractions(QCP::iRangeDrag);
+    m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_plot->axisRect()->setRangeZoom(Qt::Orientations());
+    m_plot->plotLayout()->insertRow(0);
+    m_plot->plotLayout()->addElement(0, 0, new QCPTextElement(m_plot, QString(), QFont(QStringLiteral("Sans"), 10, QFont::Bold)));
+    QSharedPointer<ChartTicker> xt(new ChartTicker), yt(new ChartTicker);
+    m_xTicker = xt.data();
+    m_yTicker = yt.data();
+    m_plot->xAxis->setTicker(xt);
+    m_plot->yAxis->setTicker(yt);
+    m_plot->xAxis->setRange(0, 0.0069);
+    m_plot->yAxis->setRange(0, 100);
+    m_cursorLine = new QCPItemStraightLine(m_plot);
+    m_cursorText = new QCPItemText(m_plot);
+    m_cursorText->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_cursorText->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_cursorLine->setVisible(false);
+    m_cursorText->setVisible(false);
+    m_titleColor = m_legendColor = wincolor::White;
+    m_background = wincolor::Black;
+    for (int a = 0; a < 2; ++a) m_scaleColor[a] = m_labelsColor[a] = m_axisTitleColor[a] = wincolor::White;
+    setBackground(m_background);
+    for (Axis a : {X, Y}) {
+        setScaleLinesColor(a, wincolor::White);
+        setLabelsColor(a, wincolor::White);
+        setTitleColor(a, wincolor::White);
+    }
+    setTitleColor(m_titleColor);
+    m_plot->setAutoAddPlottableToLegend(false);
+    m_plot->legend->setVisible(true);
+    setLegendColor(m_legendColor);
+    setLegendBackground(wincolor::Blue);
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &ChartView::beforeReplot);
+    connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent*) { setTracking(false); });
+    m_plot->installEventFilter(this);
+    for (Axis a : {X, Y}) {
+        connect(axisOf(m_plot, a), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, a](const QCPRange& r) {
+            // Only a change of size by other hands (dragging, fitting) replaces the span as set.
+            if (std::abs(r.size() - m_span[a]) > 1e-9 * std::max(1.0, std::abs(m_span[a]))) m_span[a] = r.size();
+        });
+    }
+}
+
+ChartView::~ChartView() = default;
+
+bool ChartView::eventFilter(QObject* o, QEvent* e) {
+    const bool press = e->type() == QEvent::MouseButtonPress, move = e->type() == QEvent::MouseMove;
+    if (o == m_plot && (press || move) && cursorVisible()) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (press && me->button() == Qt::RightButton) {
+            cursorMenu(me->globalPosition().toPoint());
+            return true;
+        }
+        if (me->buttons() & Qt::LeftButton) {
+            const QRect r = m_plot->axisRect()->rect();
+            if (r.width() > 0) setCursorPosition(100.0 * (me->position().x() - r.left()) / r.width());
+            return true;  // no dragging of the chart while the cursor is placed
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void ChartView::redraw() {
+    if (!m_suspended) m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartView::setMin(Axis a, double v) {
+    axisOf(m_plot, a)->setRange(v, v + m_span[a]);
+    redraw();
+}
+double ChartView::min(Axis a) const { return axisOf(m_plot, a)->range().lower; }
+void ChartView::setSpan(Axis a, double v) {
+    QCPAxis* ax = axisOf(m_plot, a);
+    m_span[a] = v;
+    ax->setRange(ax->range().lower, ax->range().lower + v);
+    redraw();
+}
+double ChartView::span(Axis a) const { return m_span[a]; }
+
+void ChartView::setMinorCount(Axis a, int n) {
+    (a == X ? m_xTicker : m_yTicker)->minor = qMax(0, n);
+    redraw();
+}
+int ChartView::minorCount(Axis a) const { return (a == X ? m_xTicker : m_yTicker)->minor; }
+
+void ChartView::setLabelsColor(Axis a, int32_t c) {
+    m_labelsColor[a] = c;
+    axisOf(m_plot, a)->setTickLabelColor(wincolor::toQColor(c));
+    redraw();
+}
+int32_t ChartView::labelsColor(Axis a) const { return m_labelsColor[a]; }
+
+void ChartView::setScaleLinesColor(Axis a, int32_t c) {
+    m_scaleColor[a] = c;
+    QCPAxis* ax = axisOf(m_plot, a);
+    const QColor q = wincolor::toQColor(c);
+    ax->setBasePen(QPen(q));
+    ax->setTickPen(QPen(q));
+    ax->setSubTickPen(QPen(q));
+    QColor g = q;
+    g.setAlpha(70);
+    ax->grid()->setPen(QPen(g, 0, Qt::DotLine));
+    redraw();
+}
+int32_t ChartView::scaleLinesColor(Axis a) const { return m_scaleColor[a]; }
+
+void ChartView::setTitleColor(Axis a, int32_t c) {
+    m_axisTitleColor[a] = c;
+    axisOf(m_plot, a)->setLabelColor(wincolor::toQColor(c));
+    redraw();
+}
+int32_t ChartView::titleColor(Axis a) const { return m_axisTitleColor[a]; }
+
+void ChartView::setAxisTitle(Axis a, const QString& t) {
+    axisOf(m_plot, a)->setLabel(t);
+    redraw();
+}
+
+void ChartView::setScaleLinesVisible(Axis a, bool on) {
+    QCPAxis* ax = axisOf(m_plot, a);
+    if (on) setScaleLinesColor(a, m_scaleColor[a]);
+    else ax->setBasePen(Qt::NoPen);
+    redraw();
+}
+
+void ChartView::setDecimals(Axis a, int decimals) {
+    (a == X ? m_xTicker : m_yTicker)->decimals = decimals;
+    redraw();
+}
+
+void ChartView::setDateTimeFormat(const QString& fmt) {
+    m_xTicker->format = fmt;
+    redraw();
+}
+QString ChartView::dateTimeFormat() const { return m_xTicker->format; }
+
+void ChartView::setDateTimeLabels() {
+    m_xTicker->dateTime = true;
+    redraw();
+}
+
+void ChartView::setTracking(bool on) {
+    if (m_tracking == on) return;
+    m_tracking = on;
+    emit trackingChanged(on);
+}
+
+void ChartView::fitToData() {
+    m_plot->rescaleAxes(true);
+    redraw();
+}
+
+static QCPTextElement* titleOf(QCustomPlot* p) { return qobject_cast<QCPTextElement*>(p->plotLayout()->element(0, 0)); }
+
+void ChartView::setTitleText(const QString& t) {
+    titleOf(m_plot)->setText(t);
+    redraw();
+}
+QString ChartView::titleText() const { return titleOf(m_plot)->text(); }
+
+void ChartView::setTitleColor(int32_t c) {
+    m_titleColor = c;
+    titleOf(m_plot)->setTextColor(wincolor::toQColor(c));
+    redraw();
+}
+
+void ChartView::setBackground(int32_t c) {
+    m_background = c;
+    m_plot->setBackground(QBrush(wincolor::toQColor(c)));
+    redraw();
+}
+
+void ChartView::setLegendColor(int32_t c) {
+    m_legendColor = c;
+    m_plot->legend->setTextColor(wincolor::toQColor(c));
+    redraw();
+}
+void ChartView::setLegendVisible(bool on) {
+    m_plot->legend->setVisible(on);
+    redraw();
+}
+void ChartView::setLegendBackground(int32_t c) {
+    m_plot->legend->setBrush(QBrush(wincolor::toQColor(c)));
+    redraw();
+}
+
+void ChartView::suspendDrawing(bool on) {
+    m_suspended = on;
+    redraw();
+}
+
+void ChartView::clearData() {
+    for (Channel& c : m_channels) {
+        c.graph->data()->clear();
+        c.last = qQNaN();
+    }
+    redraw();
+}
+
+bool ChartView::saveJpeg(const QString& path) {
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);
+    return m_plot->saveJpg(path, qMax(m_plot->width(), 320), qMax(m_plot->height(), 200), 1.0, 100);
+}
+
+bool ChartView::print(QPrinter& printer) {
+    QCPPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
+    const double s = qMin(page.width() / w, page.height() / h);
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.scale(s, s);
+    m_plot->toPainter(&painter, w, h);
+    return painter.end();
+}
+
+int ChartView::addChannel() {
+    const int i = channelCount();
+    QCPGraph* g = m_plot->addGraph();
+    g->setData(QSharedPointer<QCPGraphDataContainer>(new RingData));
+    g->setAdaptiveSampling(true);
+    m_plot->legend->addItem(new CachedLegendItem(m_plot->legend, g));
+    const int32_t c = defaultPenColor(i);
+    m_channels.push_back({g, QString(), c, 1, kDefaultRing, qQNaN()});
+    g->setPen(QPen(wincolor::toQColor(c), 1));
+    redraw();
+    return i;
+}
+
+void ChartView::removeAllChannels() {
+    m_plot->legend->clearItems();
+    m_plot->clearGraphs();
+    m_channels.clear();
+    redraw();
+}
+
+ChartView::Channel& ChartView::channel(int ch) {
+    if (ch < 0 || ch >= channelCount()) throw std::out_of_range("chart channel");
+    return m_channels[size_t(ch)];
+}
+const ChartView::Channel& ChartView::channel(int ch) const {
+    if (ch < 0 || ch >= channelCount()) throw std::out_of_range("chart channel");
+    return m_channels[size_t(ch)];
+}
+
+void ChartView::setChannelTitle(int ch, const QString& t) {
+    channel(ch).title = t;
+    redraw();
+}
+QString ChartView::channelTitle(int ch) const { return channel(ch).title; }
+void ChartView::setChannelColor(int ch, int32_t c) {
+    Channel& k = channel(ch);
+    k.color = c;
+    k.graph->setPen(QPen(wincolor::toQColor(c), k.width));
+    redraw();
+}
+int32_t ChartView::channelColor(int ch) const { return channel(ch).color; }
+void ChartView::setChannelWidth(int ch, int w) {
+    Channel& k = channel(ch);
+    k.width = w;
+    k.graph->setPen(QPen(wincolor::toQColor(k.color), w));
+    redraw();
+}
+int ChartView::channelWidth(int ch) const { return channel(ch).width; }
+void ChartView::setRingBufferSize(int ch, int n) { channel(ch).ring = qMax(1, n); }
+int ChartView::ringBufferSize(int ch) const { return channel(ch).ring; }
+int32_t ChartView::defaultPenColor(int ch) const { return kPalette[size_t(ch) % std::size(kPalette)]; }
+
+void ChartView::addPoint(int ch, double x, double y) {
+    Channel& k = channel(ch);
+    auto* d = static_cast<RingData*>(k.graph->data().data());
+    d->add(QCPGraphData(x, y));
+    // Small rings stay exact; large ones drop in chunks so a point costs no full move.
+    const int over = d->size() - k.ring;
+    if (over > 0 && (k.ring <= 4096 || over > k.ring / 16)) d->dropOldest(over);
+    if (!std::isnan(y)) k.last = y;
+    trackTo(x);
+    redraw();
+}
+
+void ChartView::addGap(int ch, double x) { addPoint(ch, x, qQNaN()); }
+
+int ChartView::pointCount(int ch) const { return channel(ch).graph->data()->size(); }
+QPointF ChartView::point(int ch, int k) const {
+    const auto d = channel(ch).graph->data();
+    if (k < 0 || k >= d->size()) throw std::out_of_range("chart point");
+    const QCPGraphData& p = *(d->constBegin() + k);
+    return {p.key, p.value};
+}
+
+void ChartView::trackTo(double x) {
+    if (!m_tracking) return;
+    QCPAxis* ax = m_plot->xAxis;
+    if (x > ax->range().upper) ax->setRange(x - m_span[X], x);
+}
+
+int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QString& text) {
+    channel(ch);
+    auto* t = new QCPItemText(m_plot);
+    t->position->setCoords(x, y);
+    t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    t->setColor(wincolor::toQColor(color));
+    t->setText(text);
+    t->setClipToAxisRect(true);
+    m_annotations.push_back(t);
+    redraw();
+    return int(m_annotations.size()) - 1;
+}
+
+void ChartView::removeAllAnnotations() {
+    for (QCPItemText* t : m_annotations) m_plot->removeItem(t);
+    m_annotations.clear();
+    redraw();
+}
+
+QString ChartView::annotationText(int i) const {
+    if (i < 0 || i >= annotationCount()) throw std::out_of_range("chart annotation");
+    return m_annotations[size_t(i)]->text();
+}
+
+void ChartView::setCursorMode(CursorMode m) {
+    m_cursorMode = m;
+    redraw();
+}
+
+void ChartView::cursorMenu(const QPoint& at) {
+    QMenu menu(this);
+    const std::pair<const char*, CursorMode> kinds[] = {
+        {"Value X-Y", ValueXY}, {"Value X", ValueX}, {"Value Y", ValueY}, {"Period", Period}, {"Peak-Peak", PeakPeak}};
+    for (const auto& [text, mode] : kinds) {
+        QAction* a = menu.addAction(QString::fromLatin1(text));
+        a->setCheckable(true);
+        a->setChecked(mode == m_cursorMode);
+        connect(a, &QAction::triggered, this, [this, m = mode] { setCursorMode(m); });
+    }
+    menu.exec(at);
+}
+
+void ChartView::setCursorVisible(bool on) {
+    m_cursorLine->setVisible(on);
+    m_cursorText->setVisible(on);
+    redraw();
+}
+bool ChartView::cursorVisible() const { return m_cursorLine->visible(); }
+void ChartView::setCursorPosition(double percent) {
+    m_cursorPercent = qBound(0.0, percent, 100.0);
+    redraw();
+}
+
+QString ChartView::cursorText() const {
+    const double x = min(X) + span(X) * m_cursorPercent / 100.0;
+    const QString xText = QStringLiteral("X: ") + charttime::format(x, m_xTicker->format);
+    const auto number = [this](double v) { return QString::number(v, 'f', m_yTicker->decimals); };
+    if (m_channels.empty()) return m_cursorMode == ValueY ? QString() : xText;
+    const auto d = m_channels.front().graph->data();
+    if (m_cursorMode == Period || m_cursorMode == PeakPeak) {
+        QVector<QPointF> inView;
+        for (auto it = d->findBegin(min(X), false); it != d->constEnd() && it->key <= max(X); ++it)
+            inView << QPointF(it->key, it->value);
+        if (m_cursorMode == PeakPeak) {
+            const auto pp = chartmeasure::peakToPeak(inView);
+            return QStringLiteral("Peak-Peak: ") + (pp ? number(*pp) : QStringLiteral("-"));
+        }
+        const auto per = chartmeasure::period(inView);
+        if (!per) return QStringLiteral("Period: -");
+        const qint64 secs = std::llround(*per * 86400);
+        return QStringLiteral("Period: %1:%2:%3")
+            .arg(secs / 3600)
+            .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(secs % 60, 2, 10, QLatin1Char('0'));
+    }
+    QString yText;
+    auto it = d->findBegin(x, false);
+    if (it != d->constEnd() && it != d->constBegin() && it->key > x) --it;
+    if (it != d->constEnd() && !std::isnan(it->value)) yText = QStringLiteral("Y: ") + number(it->value);
+    if (m_cursorMode == ValueX) return xText;
+    if (m_cursorMode == ValueY) return yText;
+    return yText.isEmpty() ? xText : xText + QStringLiteral("  ") + yText;
+}
+
+void ChartView::placeCursor() {
+    if (!cursorVisible()) return;
+    const double x = min(X) + span(X) * m_cursorPercent / 100.0;
+    m_cursorLine->point1->setCoords(x, 0);
+    m_cursorLine->point2->setCoords(x, 1);
+    const QColor c = m_channels.empty() ? QColor(Qt::yellow) : wincolor::toQColor(m_channels.front().color);
+    m_cursorLine->setPen(QPen(c, 1, Qt::DashLine));
+    m_cursorText->setColor(c);
+    m_cursorText->position->setCoords(qBound(0.0, m_cursorPercent / 100.0 + 0.01, 0.8), 0.02);
+    m_cursorText->setText(cursorText());
+}
+
+void ChartView::beforeReplot() {
+    // The legend shows each channel's title with its newest value, renewed at most once a second
+    // (a later replot is asked for when a value is held back).
+    const bool due = !m_legendClock.isValid() || m_legendClock.elapsed() >= 1000;
+    bool held = false;
+    for (int i = 0; i < channelCount(); ++i) {
+        const Channel& c = m_channels[size_t(i)];
+        QString name = c.title;
+        if (!std::isnan(c.last)) {
+            if (!name.isEmpty() && !name.endsWith(QLatin1Char(' '))) name += QStringLiteral("  ");
+            name += QString::number(c.last, 'f', m_yTicker->decimals);
+        }
+        auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(i));
+        if (!item || item->text() == name) continue;
+        // A new title shows at once; a new value waits for the next renewal.
+        if (due || !item->text().startsWith(c.title) || item->text().isEmpty()) item->setText(name);
+        else held = true;
+    }
+    if (due) m_legendClock.start();
+    if (held && !m_legendPending) {
+        m_legendPending = true;
+        QTimer::singleShot(1000 - int(std::min<qint64>(m_legendClock.elapsed(), 999)), this, [this] {
+            m_legendPending = false;
+            redraw();
+        });
+    }
+    placeCursor();
+}
+
+QString ChartView::legendText(int ch) const {
+    channel(ch);
+    auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(ch));
+    return item ? item->text() : QString();
+}

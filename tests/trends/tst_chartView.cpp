@@ -1,0 +1,125 @@
+// The chart layer: ring buffers, tracking, spans and the day-number labels.
+#include "platform/ChartMeasure.h"
+#include "platform/ChartTime.h"
+#include "platform/ChartView.h"
+#include "platform/WinColor.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+TEST(ChartView, ARingKeepsTheNewestPoints) {
+    ChartView c;
+    const int ch = c.addChannel();
+    c.setRingBufferSize(ch, 2000);
+    for (int i = 0; i < 2500; ++i) c.addPoint(ch, 46000 + i / 86400.0, i);
+    EXPECT_EQ(c.pointCount(ch), 2000);
+    EXPECT_EQ(c.point(ch, 0).y(), 500);
+    EXPECT_EQ(c.point(ch, 1999).y(), 2499);
+}
+
+TEST(ChartView, ChannelsWithoutARingSizeAreBoundedToo) {
+    ChartView c;
+    const int ch = c.addChannel();
+    for (int i = 0; i < 3 * ChartView::kDefaultRing; ++i) c.addPoint(ch, 46000 + i / 86400.0, i);
+    EXPECT_LE(c.pointCount(ch), ChartView::kDefaultRing + ChartView::kDefaultRing / 16);
+    EXPECT_GE(c.pointCount(ch), ChartView::kDefaultRing);
+    EXPECT_EQ(c.point(ch, c.pointCount(ch) - 1).y(), 3 * ChartView::kDefaultRing - 1);
+}
+
+TEST(ChartView, TrackingMovesTheAxisOnlyWhileOn) {
+    ChartView c;
+    c.setMin(ChartView::X, 46000);
+    c.setSpan(ChartView::X, 0.01);
+    const int ch = c.addChannel();
+    c.addPoint(ch, 46000.5, 1);
+    EXPECT_EQ(c.min(ChartView::X), 46000);
+    c.setTracking(true);
+    c.addPoint(ch, 46000.5, 1);
+    EXPECT_NEAR(c.max(ChartView::X), 46000.5, 1e-9);
+    EXPECT_EQ(c.span(ChartView::X), 0.01);
+}
+
+TEST(ChartView, ChannelIndexesOutsideTheListThrow) {
+    ChartView c;
+    EXPECT_THROW(c.addPoint(0, 1, 1), std::out_of_range);
+    c.addChannel();
+    c.removeAllChannels();
+    EXPECT_EQ(c.channelCount(), 0);
+}
+
+TEST(ChartTime, DayNumbersAndLabelLetters) {
+    const QDateTime t(QDate(2026, 12, 17), QTime(15, 4, 5, 600));
+    const double d = charttime::dayNumber(t);
+    EXPECT_DOUBLE_EQ(d, 46373 + (15 * 3600 + 4 * 60 + 5) / 86400.0) << "to the whole second";
+    EXPECT_EQ(charttime::format(d, QStringLiteral("m/d/yy h:nn:ss am/pm")), QStringLiteral("12/17/26 3:04:05 pm"));
+    EXPECT_EQ(charttime::format(d, QStringLiteral("d mmm h:nn:ss am/pm")), QStringLiteral("17 Dec 3:04:05 pm"));
+    EXPECT_EQ(charttime::format(d, QStringLiteral("m/d/yyy hh:nn:ss.zzz")), QStringLiteral("12/17/2026 15:04:05.000"));
+    EXPECT_EQ(charttime::format(0, QStringLiteral("m/d/yyy")), QStringLiteral("12/30/1899"));
+}
+
+TEST(WinColor, RedInTheLowByte) {
+    EXPECT_EQ(wincolor::toQColor(255), QColor(255, 0, 0));
+    EXPECT_EQ(wincolor::fromQColor(QColor(0, 0, 255)), 16711680);
+    EXPECT_EQ(wincolor::fromQColor(Qt::white), 16777215);
+}
+
+TEST(ChartView, TheLegendShowsTitlesAtOnceAndNewValuesAtMostOnceASecond) {
+    ChartView c;
+    const int ch = c.addChannel();
+    c.setDecimals(ChartView::Y, 1);
+    c.setChannelTitle(ch, QStringLiteral("PV = "));
+    c.addPoint(ch, 46000, 25);
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("PV = 25.0"));
+    c.addPoint(ch, 46000.1, 26);
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("PV = 25.0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.legendText(ch) == QStringLiteral("PV = 26.0"); }, 3000));
+    c.setChannelTitle(ch, QStringLiteral("Zone"));
+    c.plot()->replot();
+    EXPECT_EQ(c.legendText(ch), QStringLiteral("Zone  26.0"));
+}
+
+TEST(ChartCursor, MeasuresChannelZeroInView) {
+    ChartView c;
+    c.setMin(ChartView::X, 46000);
+    c.setSpan(ChartView::X, 600 / 86400.0);
+    c.setDecimals(ChartView::Y, 1);
+    c.setDateTimeFormat(QStringLiteral("hh:nn:ss"));
+    const int ch = c.addChannel();
+    // A loop oscillating between 90 and 110 with a period of two minutes, one point a second.
+    for (int s = 0; s <= 600; ++s) c.addPoint(ch, 46000 + s / 86400.0, 100 + 10 * std::sin(2 * M_PI * s / 120.0));
+    c.setCursorVisible(true);
+    c.setCursorPosition(50);
+    c.setCursorMode(ChartView::ValueXY);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("X: 00:05:00  Y: 100.0"));
+    c.setCursorMode(ChartView::ValueY);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Y: 100.0"));
+    c.setCursorMode(ChartView::PeakPeak);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Peak-Peak: 20.0"));
+    c.setCursorMode(ChartView::Period);
+    EXPECT_EQ(c.cursorText(), QStringLiteral("Period: 0:02:00"));
+}
+
+TEST(ChartCursor, APeriodNeedsTwoCrossings) {
+    EXPECT_FALSE(chartmeasure::period({{0, 1}, {1, 2}, {2, 1}}).has_value());
+    EXPECT_FALSE(chartmeasure::period({}).has_value());
+    EXPECT_DOUBLE_EQ(*chartmeasure::period({{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}}), 2.0);
+    EXPECT_FALSE(chartmeasure::peakToPeak({{0, qQNaN()}}).has_value());
+}
+
+TEST(ChartView, AnnotationsNeedTheirChannelAndGoAllAtOnce) {
+    ChartView c;
+    EXPECT_THROW(c.addAnnotation(0, 46000, 1, 255, QStringLiteral("Batch started")), std::out_of_range);
+    c.addChannel();
+    EXPECT_EQ(c.addAnnotation(0, 46000, 1, 255, QStringLiteral("Batch started")), 0);
+    EXPECT_EQ(c.addAnnotation(0, 46000.1, 2, 255, QStringLiteral("Door open")), 1);
+    EXPECT_EQ(c.annotationText(1), QStringLiteral("Door open"));
+    c.removeAllAnnotations();
+    EXPECT_EQ(c.annotationCount(), 0);
+    EXPECT_EQ(c.plot()->itemCount(), 2) << "the cursor's line and text stay";
+}

@@ -1,0 +1,131 @@
+// The historical plot: filled through its entry point, zoomed, saved as JPEG, printed to PDF.
+#include "TrendFixture.h"
+
+#include "platform/ChartView.h"
+#include "platform/InstrSlider.h"
+#include "platform/Printing.h"
+#include "platform/Twips.h"
+#include "security/securityCls.h"
+#include "trends/TrendSetup.h"
+#include "trends/frmHistoryPlot.h"
+#include "trends/historyPlotData.h"
+#include "core/guiCls.h"
+#include "platform/InstrNumberBox.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTest>
+
+#include <cmath>
+
+class HistoryPlotTest : public TrendTest {
+protected:
+    HistoryPlotData sample(int columns = 2) {
+        HistoryPlotData d;
+        d.title = QStringLiteral("Batch 7");
+        for (int r = 0; r < 60; ++r) d.times << 46000.5 + r / 1440.0;
+        for (int c = 0; c < columns; ++c) {
+            d.columnTitles << QStringLiteral("Col %1").arg(c + 1);
+            QVector<double> v;
+            for (int r = 0; r < 60; ++r) v << (r == 30 && c == 0 ? qQNaN() : 10.0 * c + r);
+            d.columns << v;
+        }
+        return d;
+    }
+};
+
+TEST_F(HistoryPlotTest, TheEntryPointFillsTheChartAndSetsTheZoomBases) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample());
+    ASSERT_TRUE(h->isVisible());
+    EXPECT_EQ(h->windowTitle(), QStringLiteral("Historical Trend Plot"));
+    ChartView& c = *h->iPlotX;
+    ASSERT_EQ(c.channelCount(), 2);
+    EXPECT_EQ(c.pointCount(0), 60);
+    EXPECT_TRUE(std::isnan(c.point(0, 30).y())) << "a row without a value is a gap";
+    EXPECT_EQ(c.titleText(), QStringLiteral("Batch 7"));
+    EXPECT_DOUBLE_EQ(c.min(ChartView::X), 46000.5);
+    EXPECT_NEAR(h->historyXspan, 59 / 1440.0, 1e-9);
+    EXPECT_DOUBLE_EQ(h->historyYspan, 69);
+    EXPECT_EQ(historyPlotWindow(*area), h) << "one instance";
+}
+
+TEST_F(HistoryPlotTest, ZoomAtTheSliderEndsKeepsTheLeftEdge) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample());
+    const double left = h->iPlotX->min(ChartView::X);
+    h->DateSlider->setPosition(100);
+    EXPECT_EQ(h->DateSlider->position(), 99);
+    EXPECT_NEAR(h->iPlotX->span(ChartView::X), 0.01 * h->historyXspan, 1e-12);
+    EXPECT_DOUBLE_EQ(h->iPlotX->min(ChartView::X), left);
+    h->DateSlider->setPosition(-100);
+    EXPECT_NEAR(h->iPlotX->span(ChartView::X), 2 * h->historyXspan, 1e-12);
+    h->YSlider->setPosition(50);
+    EXPECT_DOUBLE_EQ(h->iPlotX->span(ChartView::Y), 0.5 * h->historyYspan);
+}
+
+TEST_F(HistoryPlotTest, TheSetUpChangesTheSpanButTheNextSliderMoveUsesTheZoomBase) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample(14));
+    services->gui->curTrendForm = QStringLiteral("History Plot");
+    TrendSetup dlg;
+    dlg.fillFromHistory(*h->iPlotX);
+    EXPECT_FALSE(dlg.PenAssign[0]->isEnabled());
+    EXPECT_EQ(dlg.PenAssign[11]->currentText(), QStringLiteral("Col 12"));
+    dlg.TrendZeroAnalog->setValue(-10);
+    dlg.TrendSpanAnalog->setValue(500);
+    dlg.PWidth[0]->setValue(3);
+    dlg.okButton();
+    EXPECT_DOUBLE_EQ(h->iPlotX->span(ChartView::Y), 510);
+    EXPECT_EQ(h->iPlotX->channelWidth(0), 3);
+    EXPECT_EQ(h->iPlotX->channelWidth(13), 1);
+    h->YSlider->setPosition(1);
+    EXPECT_DOUBLE_EQ(h->iPlotX->span(ChartView::Y), 0.99 * h->historyYspan);
+}
+
+TEST_F(HistoryPlotTest, SizeSnapsBackInBothDirections) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample());
+    h->resize(twips::toPx(9000), twips::toPx(5000));
+    EXPECT_EQ(h->size(), QSize(twips::toPx(8130), twips::toPx(5055)));
+}
+
+TEST_F(HistoryPlotTest, JpegIsAJpegAndARefusedRightWritesNothing) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample());
+    const QString path = projectPath(QStringLiteral("plot.jpg"));
+    answers << path;
+    h->saveJpeg();
+    EXPECT_TRUE(fileType(path).startsWith(QStringLiteral("JPEG image data"))) << fileType(path).toStdString();
+
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.CurUserLevel = 1;
+    s.setRight(1, 60, false);
+    const QString denied = projectPath(QStringLiteral("denied.jpg"));
+    answers << denied;
+    boxes.clear();
+    h->saveJpeg();
+    EXPECT_FALSE(QFile::exists(denied));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Access denied to operator level security!"));
+
+    answers.clear();
+    boxes.clear();
+    h->saveJpeg();  // cancelled: no message
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(HistoryPlotTest, PrintsToPdf) {
+    frmHistoryPlot* h = showHistoryPlot(*area, sample());
+    const QString pdf = projectPath(QStringLiteral("plot.pdf"));
+    printing::setPdfTarget(pdf);
+    h->printTrend();
+    printing::setPdfTarget(QString());
+    EXPECT_TRUE(fileType(pdf).startsWith(QStringLiteral("PDF document"))) << fileType(pdf).toStdString();
+}
+
+TEST_F(HistoryPlotTest, AMinimisedPlotDoesNotClose) {
+    QPointer<frmHistoryPlot> h = showHistoryPlot(*area, sample());
+    h->showMinimized();
+    h->close();
+    ASSERT_TRUE(h);
+    h->showNormal();
+    h->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h; }, 5000));
+}

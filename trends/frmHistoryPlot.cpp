@@ -1,0 +1,199 @@
+#include "trends/frmHistoryPlot.h"
+
+#include "core/Failure.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "core/guiCls.h"
+#include "platform/ChartView.h"
+#include "platform/InstrSlider.h"
+#include "platform/MsgBox.h"
+#include "platform/Printing.h"
+#include "platform/Settings.h"
+#include "platform/Twips.h"
+#include "platform/WinColor.h"
+#include "trends/TrendSetup.h"
+#include "trends/historyPlotData.h"
+#include "trends/trendDialogs.h"
+#include "trends/trendRules.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+
+const QString& frmHistoryPlot::section() {
+    static const QString s = QStringLiteral("History\\HistPlot");
+    return s;
+}
+
+frmHistoryPlot::frmHistoryPlot(QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setWindowTitle(QStringLiteral("Historical Trend Plot"));
+    auto* body = new QWidget;
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(4, 2, 4, 4);
+    Toolbar1 = new QToolBar;
+    iPlotX = new ChartView;
+    YSlider = new InstrSlider(Qt::Vertical);
+    DateSlider = new InstrSlider(Qt::Horizontal);
+    grid->addWidget(Toolbar1, 0, 0, 1, 2);
+    grid->addWidget(iPlotX, 1, 0);
+    grid->addWidget(YSlider, 1, 1);
+    grid->addWidget(DateSlider, 2, 0);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    setWidget(body);
+
+    ChartView& c = *iPlotX;
+    c.setTitleText(QStringLiteral("Untitled"));
+    c.setTitleColor(wincolor::White);
+    c.setLegendVisible(false);
+    c.setAxisTitle(ChartView::X, QStringLiteral("Time"));
+    c.setSpan(ChartView::X, 0.0069);
+    c.setMinorCount(ChartView::X, 3);
+    c.setDateTimeFormat(QStringLiteral("m/d/yy h:nn:ss am/pm"));
+    c.setDateTimeLabels();
+    c.setScaleLinesVisible(ChartView::X, false);
+    c.setAxisTitle(ChartView::Y, QStringLiteral("Y-Axis 1"));
+    c.setSpan(ChartView::Y, 100);
+    c.setScaleLinesVisible(ChartView::Y, false);
+    c.setFont(QFont(QStringLiteral("Tahoma")));
+
+    QStyle* st = style();
+    const auto button = [&](QStyle::StandardPixmap icon, const QString& tip, auto fn) {
+        QAction* a = Toolbar1->addAction(st->standardIcon(icon), tip);
+        connect(a, &QAction::triggered, this, [this, fn] {
+            try {
+                fn(this);
+            } catch (...) {
+            }
+        });
+        return a;
+    };
+    button(QStyle::SP_FileDialogDetailedView, QStringLiteral("Trend Setup"), [](frmHistoryPlot* w) {
+        if (trenddlg::allowed(59)) w->setupHistTrend();
+    });
+    button(QStyle::SP_FileDialogContentsView, QStringLiteral("Show/Hide Data Cursor"),
+           [](frmHistoryPlot* w) { w->iPlotX->setCursorVisible(!w->iPlotX->cursorVisible()); });
+    button(QStyle::SP_DriveFDIcon, QStringLiteral("Save as Jpeg"), [](frmHistoryPlot* w) { w->saveJpeg(); });
+    button(QStyle::SP_ComputerIcon, QStringLiteral("Print Trend"), [](frmHistoryPlot* w) {
+        if (trenddlg::allowed(61)) w->printTrend();
+    });
+    QAction* text = Toolbar1->addAction(QStringLiteral("Chart Text"));
+    text->setToolTip(QStringLiteral("Edit Chart Text"));
+    connect(text, &QAction::triggered, this, &frmHistoryPlot::editChartText);
+
+    connect(DateSlider, &InstrSlider::positionChange, this, [this] { onZoom(DateSlider, true); });
+    connect(YSlider, &InstrSlider::positionChange, this, [this] { onZoom(YSlider, false); });
+}
+
+void frmHistoryPlot::onZoom(InstrSlider* s, bool xAxis) {
+    int p = s->position();
+    const double span = trendrules::zoomSpan(p, xAxis ? historyXspan : historyYspan);
+    if (p != s->position()) {
+        s->setPosition(p);
+        return;
+    }
+    iPlotX->setSpan(xAxis ? ChartView::X : ChartView::Y, span);
+}
+
+void frmHistoryPlot::setupHistTrend() {
+    svc().gui->curTrendForm = QStringLiteral("History Plot");
+    TrendSetup::openFor(*iPlotX, mdiArea() ? static_cast<QWidget*>(mdiArea()) : this);
+}
+
+void frmHistoryPlot::saveJpeg() {
+    const auto path = trenddlg::askSave(QStringLiteral("Jpeg Files(*.jpg)|*.jpg"), QStringLiteral("Save trend jpeg as?"),
+                                        windowTitle() + QStringLiteral(".jpg"), QString(), QStringLiteral("jpg"));
+    if (!path) return;
+    if (!trenddlg::validated(60, QStringLiteral("System"),
+                             QStringLiteral("Saved history plot to jpg file ") + svc().fileIo->GetTheBase(*path)))
+        return;
+    if (!iPlotX->saveJpeg(*path))
+        msg::box(QStringLiteral("Jpeg file can not be saved. Check filename or disk space"), msg::Critical | msg::OKOnly);
+}
+
+void frmHistoryPlot::printTrend() {
+    auto printer = printing::defaultPrinter();
+    if (!printer || !printing::askPrintDialog(*printer, this)) return;
+    iPlotX->print(*printer);
+}
+
+void frmHistoryPlot::editChartText() {
+    if (const auto t = trenddlg::askChartTitle(this)) iPlotX->setTitleText(*t);
+}
+
+void frmHistoryPlot::closeEvent(QCloseEvent* e) {
+    if (isMinimized() || svc().gui->updateInProgress) {
+        e->ignore();
+        return;
+    }
+    settings::writePlace(section(), geometry());
+    e->accept();
+}
+
+void frmHistoryPlot::resizeEvent(QResizeEvent* e) {
+    QMdiSubWindow::resizeEvent(e);
+    if (isMinimized()) return;
+    const int minW = twips::toPx(kWidthTw), minH = twips::toPx(kHeightTw);
+    if (width() < minW || height() < minH) resize(minW, minH);
+}
+
+frmHistoryPlot* historyPlotWindow(QMdiArea& area) {
+    for (QMdiSubWindow* w : area.subWindowList())
+        if (auto* h = qobject_cast<frmHistoryPlot*>(w)) return h;
+    auto* h = new frmHistoryPlot;
+    area.addSubWindow(h);
+    h->hide();
+    return h;
+}
+
+frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
+    frmHistoryPlot* h = historyPlotWindow(area);
+    ChartView& c = *h->iPlotX;
+    c.suspendDrawing(true);
+    c.removeAllChannels();
+    if (!data.title.isEmpty()) c.setTitleText(data.title);
+    double lo = qInf(), hi = -qInf();
+    for (int k = 0; k < data.columns.size(); ++k) {
+        const int ch = c.addChannel();
+        c.setRingBufferSize(ch, std::max(1, int(data.times.size())));
+        c.setChannelTitle(ch, k < data.columnTitles.size() ? data.columnTitles[k] : QString());
+        const QVector<double>& col = data.columns[k];
+        for (int r = 0; r < data.times.size(); ++r) {
+            const double v = r < col.size() ? col[r] : qQNaN();
+            c.addPoint(ch, data.times[r], v);
+            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+    }
+    if (!data.times.isEmpty()) {
+        const auto [tMin, tMax] = std::minmax_element(data.times.begin(), data.times.end());
+        c.setMin(ChartView::X, *tMin);
+        c.setSpan(ChartView::X, *tMax > *tMin ? *tMax - *tMin : 0.0069);
+    }
+    if (lo <= hi) {
+        c.setMin(ChartView::Y, lo);
+        c.setSpan(ChartView::Y, hi > lo ? hi - lo : 1);
+    }
+    h->historyXspan = c.span(ChartView::X);
+    h->historyYspan = c.span(ChartView::Y);
+    h->DateSlider->setPosition(0);
+    h->YSlider->setPosition(0);
+    c.suspendDrawing(false);
+    if (!h->isVisible()) {
+        const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
+                                           area.viewport()->size());
+        h->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    }
+    h->show();
+    h->raise();
+    area.setActiveSubWindow(h);
+    return h;
+}
