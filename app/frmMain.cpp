@@ -24,6 +24,7 @@
 #include "app/securityMenu.h"
 #include "thumbnails/frmMainDisplay.h"
 #include "app/thumbnailMenu.h"
+#include "trends/trendMenu.h"
 #include "thumbnails/thumbnailBanks.h"
 
 #include <QActionGroup>
@@ -56,6 +57,7 @@ frmMain::frmMain() {
     connectWindowCommands(*this);
     connectProjectCommands(*this);
     connectThumbnailMenu(*this);
+    trendmenu::connectTrendMenu(*this, [this] { return modbusBus; });
 
     commsTimer.setInterval(300);
     guiTimer.setInterval(500);

@@ -27,8 +27,7 @@ protected:
 
 TEST_F(TrendMenuTest, TrendItemsOpenTheirWindowOnceAndRightsAreChecked) {
     QDir().mkpath(projectPath(QStringLiteral("Defaults")));
-    ModbusBus bus(SerialSettings{});
-    trendmenu::connectTrendMenu(*main, [&] { return &bus; });
+    // The main window connects its items itself.
     QAction* two = main->menuItem(QStringLiteral("mnuTrend2"));
     two->trigger();
     ASSERT_EQ(count<Ctrend1>(), 1);
