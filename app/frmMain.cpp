@@ -80,6 +80,7 @@ frmMain::frmMain() {
         }
     });
     connect(&commsTimer, &QTimer::timeout, this, &frmMain::onPollTick);
+    polling->setTickTimer(&commsTimer);
     connect(&guiTimer, &QTimer::timeout, this, &frmMain::onGuiTick);
     connect(&multiLogTimer, &QTimer::timeout, this, [] { svc().logging->multiLogTick(); });
     connect(&secTimer, &QTimer::timeout, this, &frmMain::onSecTick);

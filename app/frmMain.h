@@ -1,6 +1,7 @@
 #pragma once
 // The station's main window: the MDI area holding every other window, the menus, the status
 // bar and the timers the whole station shares.
+#include "comms/PollTimer.h"
 #include "core/StationShell.h"
 
 #include <QHash>
@@ -34,7 +35,7 @@ public:
     void resumeScanning() override;
 
     QMdiArea* mdiArea = nullptr;
-    QTimer commsTimer;        // polling
+    PollTimer commsTimer;     // polling; the engine holds its ticks while a read is in flight
     QTimer guiTimer;          // GUI refresh and the system log's midnight check
     QTimer multiLogTimer;     // automatic logging and interval rows
     QTimer secTimer;          // web pages every 30 ticks, automatic log-out

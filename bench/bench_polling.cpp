@@ -1,5 +1,8 @@
-// The polling loop at its shortest interval against the controller simulator, compared in the
-// same run with mbpoll reading the same registers from the same simulator.
+// The polling loop at its shortest tick against the controller simulator on a pty, compared in
+// the same run with a back-to-back read loop on libmodbus over the same registers (plus the
+// line's silent interval t3.5, which the station keeps and libmodbus does not), and with mbpoll
+// at the smallest pause between polls that it accepts. Also the station's CPU per completed
+// request, and what a silent node costs per visit.
 #include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -7,14 +10,19 @@
 #include "core/Services.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
+#include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
 
 #include <benchmark/benchmark.h>
+#include <modbus.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <ctime>
+#include <memory>
 
 namespace {
 constexpr int kWindowMs = 4000;
@@ -26,51 +34,106 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// Requests per second the station's poll achieves with a 1 ms tick.
-double stationRate(ControllerSim& sim) {
-    Services s;
-    Services::setCurrent(&s);
-    createServices(s);
-    msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
-    s.ctrlData->controllerOn[0] = true;
-    s.ctrlData->controllerType[0] = 2;  // 530 Series: registers 129..142
-    s.ctrlData->activateControllers();
-    double rate = 0;
-    {
-        ModbusBus bus(sim.settings());
-        ModbusChannel* read = bus.channel();
-        ModbusChannel* write = bus.channel();
-        s.comms->modbusWriteControl = write;
-        pollingEngine engine(*read, *write);
-        int done = 0;
-        QObject::connect(read, &ModbusChannel::readComplete, [&] { ++done; });
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, &engine, &pollingEngine::tick);
-        tick.start();
-        runFor(300);  // port open and first replies
-        const int before = done;
-        QElapsedTimer t;
-        t.start();
-        runFor(kWindowMs);
-        rate = (done - before) * 1000.0 / double(t.elapsed());
-        tick.stop();
-        runFor(100);
-    }
-    msg::setHandler({});
-    Services::setCurrent(nullptr);
-    return rate;
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Requests per second of mbpoll polling the same registers as fast as it allows (-l 11 ms).
-double mbpollRate(ControllerSim& sim) {
+// The station's services and poll loop (bus, read and write controls, engine, tick timer).
+struct PollRig {
+    Services s;
+    std::unique_ptr<ModbusBus> bus;
+    std::unique_ptr<pollingEngine> engine;
+    PollTimer tick;
+    int done = 0, failed = 0;
+
+    PollRig(const SerialSettings& serial, const QList<QPair<int, int16_t>>& devices, int intervalMs) {
+        Services::setCurrent(&s);
+        createServices(s);
+        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
+        for (const auto& [node, type] : devices) {
+            s.ctrlData->controllerOn[node - 1] = true;
+            s.ctrlData->controllerType[node - 1] = type;
+        }
+        s.ctrlData->activateControllers();
+        bus = std::make_unique<ModbusBus>(serial);
+        ModbusChannel* read = bus->channel();
+        ModbusChannel* write = bus->channel();
+        s.comms->modbusWriteControl = write;
+        engine = std::make_unique<pollingEngine>(*read, *write);
+        QObject::connect(read, &ModbusChannel::readComplete, [this] { ++done; });
+        QObject::connect(read, &ModbusChannel::commError, [this] { ++failed; });
+        tick.setInterval(intervalMs);
+        QObject::connect(&tick, &QTimer::timeout, engine.get(), &pollingEngine::tick);
+        engine->setTickTimer(&tick);  // as the main window wires its comms timer
+        tick.start();
+    }
+    ~PollRig() {
+        tick.stop();
+        runFor(100);
+        engine.reset();
+        bus.reset();
+        msg::setHandler({});
+        Services::setCurrent(nullptr);
+    }
+};
+
+struct StationFigures {
+    double msPerRequest = 0, cpuMsPerRequest = 0;
+};
+
+// The station polling one 530 Series device (registers 129..142) with a 1 ms tick.
+StationFigures stationRun(ControllerSim& sim) {
+    PollRig rig(sim.settings(), {{1, 2}}, 1);
+    runFor(300);  // port open and first replies
+    const int before = rig.done;
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    runFor(kWindowMs);
+    const double wallMs = double(t.elapsed());
+    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
+    const int n = rig.done - before;
+    if (n <= 0) return {};
+    return {wallMs / n, cpuMs / n};
+}
+
+// libmodbus reading the same registers back to back.
+StationFigures libmodbusRun(ControllerSim& sim) {
+    const SerialSettings st = sim.settings();
+    modbus_t* ctx = modbus_new_rtu(st.device().toLocal8Bit().constData(), st.baud, 'N', 8, 1);
+    if (!ctx) return {};
+    modbus_set_slave(ctx, 1);
+    modbus_set_response_timeout(ctx, 1, 0);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return {};
+    }
+    uint16_t regs[14];
+    for (int i = 0; i < 20; ++i) modbus_read_registers(ctx, 128, 14, regs);  // warm up
+    int n = 0, bad = 0;
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kWindowMs) (modbus_read_registers(ctx, 128, 14, regs) == 14 ? n : bad) += 1;
+    const double ms = double(t.elapsed());
+    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    if (n <= 0 || bad != 0) return {};
+    return {ms / n, cpuMs / n};
+}
+
+// Milliseconds per request of mbpoll with a pause of pauseMs between its polls.
+double mbpollMsPerRequest(ControllerSim& sim, int pauseMs) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(QStringLiteral("mbpoll"), {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QStringLiteral("1"),
                                        QStringLiteral("-r"), QStringLiteral("129"), QStringLiteral("-c"), QStringLiteral("14"),
                                        QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-b"), QStringLiteral("19200"),
-                                       QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-l"), QStringLiteral("11"),
+                                       QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-l"), QString::number(pauseMs),
                                        sim.stationPort()});
     if (!p.waitForStarted(3000)) return 0;
     runFor(300);
@@ -79,13 +142,14 @@ double mbpollRate(ControllerSim& sim) {
     t.start();
     runFor(kWindowMs);
     const qsizetype after = sim.requestCount();
-    const double rate = (after - before) * 1000.0 / double(t.elapsed());
+    const double ms = double(t.elapsed());
+    const bool alive = p.state() == QProcess::Running;
     p.terminate();
     if (!p.waitForFinished(3000)) p.kill();
-    return rate;
+    return alive && after > before ? ms / double(after - before) : 0;
 }
 
-void BM_PollLoopAgainstMbpoll(benchmark::State& state) {
+void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
     QStandardPaths::setTestModeEnabled(true);
     ControllerSim sim(QStringLiteral("1:2"));
     if (!sim.ready()) {
@@ -93,17 +157,74 @@ void BM_PollLoopAgainstMbpoll(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const double station = stationRate(sim);
-        const double mbpoll = mbpollRate(sim);
-        state.SetIterationTime(2.0 * kWindowMs / 1000.0);
-        state.counters["station_req_per_s"] = station;
-        state.counters["mbpoll_req_per_s"] = mbpoll;
-        state.counters["ratio_station_to_mbpoll"] = mbpoll > 0 ? station / mbpoll : 0;
-        // Wire time of the same frames on a real line at 19200 baud, 10 bits a character:
-        // request 8 bytes, reply 3 + 28 + 2 bytes, plus 3.5 characters of silence after each.
-        const double wireS = (8 + 33 + 7) * 10.0 / 19200.0;
-        state.counters["wire_limit_req_per_s"] = 1.0 / wireS;
+        const StationFigures station = stationRun(sim);
+        const StationFigures libmodbus = libmodbusRun(sim);
+        const double lib = libmodbus.msPerRequest;
+        const double mbpoll = mbpollMsPerRequest(sim, 10);  // the smallest pause mbpoll accepts
+        if (station.msPerRequest <= 0 || lib <= 0) {
+            state.SkipWithError("a side completed no request");
+            return;
+        }
+        const double t35 = rtu::silentIntervalUs(sim.settings().baud) / 1000.0;
+        state.SetIterationTime((3.0 * kWindowMs) / 1000.0);
+        state.counters["station_ms_per_req"] = station.msPerRequest;
+        state.counters["station_cpu_ms_per_req"] = station.cpuMsPerRequest;
+        state.counters["libmodbus_ms_per_req"] = lib;
+        // What the pty and the kernel cost any master per request.
+        state.counters["libmodbus_cpu_ms_per_req"] = libmodbus.cpuMsPerRequest;
+        state.counters["t35_ms"] = t35;
+        // The goal: at most 1.5.
+        state.counters["ratio_station_to_libmodbus_plus_t35"] = station.msPerRequest / (lib + t35);
+        state.counters["mbpoll_l10_ms_per_req"] = mbpoll;
+        state.counters["ratio_station_to_mbpoll_l10"] = mbpoll > 0 ? station.msPerRequest / mbpoll : 0;
     }
 }
-BENCHMARK(BM_PollLoopAgainstMbpoll)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PollRequestAgainstLibmodbus)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// What a silent node costs per visit: the time from its request to the next request on the
+// line, at the default 300 ms tick, against one reply timeout plus t3.5 (several devices) or
+// the late-reply horizon during which it is not asked again (it alone on the line).
+void silentNodeCost(benchmark::State& state, const QString& nodes, const QList<QPair<int, int16_t>>& devices) {
+    QStandardPaths::setTestModeEnabled(true);
+    ControllerSim sim(nodes);
+    if (!sim.ready() || sim.command(QStringLiteral("silent 1 on")) != QStringLiteral("ok")) {
+        state.SkipWithError("controller simulator did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const qsizetype mark = sim.requestCount();
+        {
+            PollRig rig(sim.settings(), devices, 300);
+            runFor(devices.size() == 1 ? 8500 : 4500);
+        }
+        const QList<QJsonObject> log = sim.requests().mid(mark);
+        double sum = 0;
+        int visits = 0;
+        for (qsizetype i = 0; i + 1 < log.size(); ++i) {
+            if (log[i][QStringLiteral("node")].toInt() != 1) continue;
+            sum += log[i + 1][QStringLiteral("t")].toDouble() - log[i][QStringLiteral("t")].toDouble();
+            ++visits;
+        }
+        if (visits == 0) {
+            state.SkipWithError("the silent node was never asked twice");
+            return;
+        }
+        const double ms = 1000.0 * sum / visits;
+        const double t35 = rtu::silentIntervalUs(sim.settings().baud) / 1000.0;
+        const double expected = devices.size() == 1 ? 2500.0 : 1000.0 + t35;
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["ms_per_visit"] = ms;
+        state.counters["expected_ms"] = expected;
+        state.counters["ratio_to_expected"] = ms / expected;
+        state.counters["visits"] = visits;
+    }
+}
+
+void BM_SilentNodeAloneOnTheLine(benchmark::State& state) { silentNodeCost(state, QStringLiteral("1:2"), {{1, 2}}); }
+BENCHMARK(BM_SilentNodeAloneOnTheLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SilentNodeAmongFour(benchmark::State& state) {
+    silentNodeCost(state, QStringLiteral("1-4:2"), {{1, 2}, {2, 2}, {3, 2}, {4, 2}});
+}
+BENCHMARK(BM_SilentNodeAmongFour)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -1,5 +1,6 @@
-// One 500 ms thumbnail refresh tick over 32 open banks (128 devices of mixed families), against
-// the tick's own floor: the same 32 yields to the message loop without the panel work.
+// One 500 ms thumbnail refresh tick over 32 shown banks (128 devices of mixed families) whose
+// values all changed since the last tick, repaints included, against the tick's own floor: the
+// same 32 yields to the message loop without the panel work.
 #include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -8,10 +9,12 @@
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "thumbnails/frmMainDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -58,11 +61,39 @@ struct Station {
     }
 };
 
+// Counts the repaints of the value labels.
+struct PaintCounter : QObject {
+    qint64 paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// Every live value of every device takes a new value, as a poll scan brings.
+void changeValues(int round) {
+    commsCls& c = *svc().comms;
+    for (int r = 0; r < kDevices * kTagsPerDevice; ++r)
+        c.tag(tagcol::LiveValue, r) = QVariant(double(r % kTagsPerDevice) + 0.25 * (round % 4));
+}
+
 void BM_ThumbnailTick32Banks(benchmark::State& state) {
     Station st;
     for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
     QApplication::processEvents();
-    for (auto _ : state) st.main->onGuiTick();
+    PaintCounter counter;
+    for (auto* bank : st.main->findChildren<frmMainDisplay*>())
+        for (QLabel* l : bank->tempPV) l->installEventFilter(&counter);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeValues(++round);
+        state.ResumeTiming();
+        st.main->onGuiTick();
+        QApplication::processEvents();  // the repaints the tick asked for
+    }
+    if (counter.paints == 0) state.SkipWithError("no value was repainted");
+    state.counters["value_repaints_per_tick"] = double(counter.paints) / double(state.iterations());
 }
 BENCHMARK(BM_ThumbnailTick32Banks)->Unit(benchmark::kMicrosecond);
 
@@ -72,7 +103,7 @@ void BM_ThumbnailTickYieldsOnly(benchmark::State& state) {
     for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
     QApplication::processEvents();
     for (auto _ : state)
-        for (int i = 0; i < 32; ++i) QApplication::processEvents();
+        for (int i = 0; i <= 32; ++i) QApplication::processEvents();
 }
 BENCHMARK(BM_ThumbnailTickYieldsOnly)->Unit(benchmark::kMicrosecond);
 }  // namespace

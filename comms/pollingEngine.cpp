@@ -12,6 +12,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace {
 
 // A failing step is skipped and the handler goes on with the next one.
@@ -34,6 +36,9 @@ pollingEngine::pollingEngine(ModbusChannel& readControl, ModbusChannel& writeCon
     connect(&Modctl1, &ModbusChannel::commError, this, &pollingEngine::onReadError);
     connect(&Modctl2, &ModbusChannel::writeComplete, this, &pollingEngine::onWriteComplete);
     connect(&Modctl2, &ModbusChannel::commError, this, &pollingEngine::onWriteError);
+    m_release.setSingleShot(true);
+    m_release.setTimerType(Qt::PreciseTimer);
+    connect(&m_release, &QTimer::timeout, this, &pollingEngine::releaseTicks);
 }
 
 void pollingEngine::tick() {
@@ -70,7 +75,10 @@ bool pollingEngine::skipUnpolledDevices() {
 
 void pollingEngine::sendPollRequest() {
     commsCls& c = *svc().comms;
-    if (Modctl1.transactionBusy()) return;  // the tick is lost; the next one tries again
+    if (Modctl1.transactionBusy()) {
+        m_tickOwed = true;  // served when the read in flight has been handled
+        return;
+    }
     if (c.activeDeviceList.value(0) < 1) return;
     if (!skipUnpolledDevices()) return;
     const int16_t node = c.activeDeviceList[c.deviceReadCount];
@@ -84,7 +92,12 @@ void pollingEngine::sendPollRequest() {
     Modctl1.startRegister = req->startRegister;
     Modctl1.registerCount = req->registerCount;
     Modctl1.writeMode = 0;
-    if (Modctl1.startTransaction()) m_sent = Sent{true, static_cast<int16_t>(node - 1), type, group};
+    if (!Modctl1.startTransaction()) return;
+    m_sent = Sent{true, static_cast<int16_t>(node - 1), type, group};
+    if (m_ticker && m_ticker->isActive()) {
+        m_sentAt.start();
+        m_ticker->hold();
+    }
 }
 
 void pollingEngine::wrapPosition() {
@@ -105,7 +118,7 @@ void pollingEngine::onReadComplete() {
     commsCls& c = *svc().comms;
     const Sent sent = m_sent;
     m_sent.valid = false;
-    if (c.simActive || !sent.valid) return;
+    if (c.simActive || !sent.valid) return afterRead();
     const int pos = c.deviceReadCount;
     // Decoded for what was asked, whatever the mode or the list became meanwhile.
     step([&] { m_decode(sent.device, sent.type, sent.group, Modctl1.words()); });
@@ -137,6 +150,26 @@ void pollingEngine::onReadComplete() {
                             QStringLiteral(". Device Name ") + name);
         });
     }
+    afterRead();
+}
+
+void pollingEngine::afterRead() {
+    const bool owed = std::exchange(m_tickOwed, false);
+    // A stopped timer (project load, Device Setup, exit) owes nothing any more.
+    if (!m_ticker || !m_ticker->isActive()) return;
+    if (!m_ticker->held()) {
+        if (owed) tick();
+        return;
+    }
+    const qint64 due = m_ticker->interval() - m_sentAt.elapsed();
+    if (due > 0) return m_release.start(static_cast<int>(due));
+    releaseTicks();
+}
+
+void pollingEngine::releaseTicks() {
+    if (!m_ticker || !m_ticker->held()) return;
+    m_ticker->release();
+    tick();
 }
 
 void pollingEngine::onReadError(qint16 errorCode) {
@@ -160,6 +193,7 @@ void pollingEngine::onReadError(qint16 errorCode) {
     }
     wrapPosition();
     c.deviceReadGroup = 0;
+    afterRead();
 }
 
 void pollingEngine::onWriteComplete() {

@@ -5,8 +5,20 @@
 // the write control that the write queue of commsCls waits on. All state lives in commsCls.
 //
 // GUI thread only. The two controls report each transaction exactly once (ModbusBus).
+//
+// Ticks of the polling timer are held while the read a tick sent is in flight. Once that read
+// has been handled, the next tick comes one interval after the tick that sent it, or at once
+// when that moment has passed (the bus still keeps the line's silent interval): a slow or
+// silent device costs its own reply time and not a wait for the next tick on top, requests
+// never go out faster than one per interval, and no tick wakes the station only to find the
+// read control busy.
 #include <QObject>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
+
+#include "comms/PollTimer.h"
 #include <QVector>
 
 #include <cstdint>
@@ -26,6 +38,8 @@ public:
 
     // The comms timer tick.
     void tick();
+    // The timer whose ticks call tick(); the engine holds its ticks while a read is in flight.
+    void setTickTimer(PollTimer* t) { m_ticker = t; }
     // Simulation: random whole numbers 1..100 into the LiveValue rows of one device per tick.
     void fillSimulatedValues();
 
@@ -51,6 +65,8 @@ private:
     void onReadError(qint16 errorCode);
     void onWriteComplete();
     void onWriteError(qint16 errorCode);
+    void afterRead();
+    void releaseTicks();
 
     struct Sent {
         bool valid = false;
@@ -59,4 +75,8 @@ private:
     Sent m_sent;  // the read on the wire
     Decoder m_decode;
     Formatter m_format;
+    QPointer<PollTimer> m_ticker;
+    QElapsedTimer m_sentAt;   // since the tick that sent the read in flight
+    QTimer m_release;         // the next tick, when it is not due yet
+    bool m_tickOwed = false;  // a tick came while the read control was busy
 };

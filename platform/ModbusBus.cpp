@@ -3,6 +3,9 @@
 #include <QSerialPort>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 // How long the line must stay silent after a garbled reply before the next request.
@@ -13,7 +16,7 @@ qint16 exceptionCode(uint8_t c) {
     return static_cast<qint16>(c);             // read unsigned: 255 is 255, never -1
 }
 
-int ceilMs(int us) { return (us + 999) / 1000; }
+qint64 ceilMs(qint64 us) { return (us + 999) / 1000; }
 }  // namespace
 
 // ---- channel ----
@@ -63,8 +66,26 @@ ModbusChannel* ModbusBus::channel() { return new ModbusChannel(this); }
 
 void ModbusBus::submit(const Txn& t) {
     m_queue.push_back(t);
-    // Always from the event loop: a caller never sees an event inside startTransaction.
-    QTimer::singleShot(0, this, &ModbusBus::pump);
+    // Events are always delivered later from the event loop (finishCurrent), so a caller never
+    // sees one inside startTransaction even when the request goes out at once.
+    pump();
+}
+
+// The request straight onto the line: through QSerialPort's buffer its write notifier is switched
+// on and off for every frame, each time a turn of the event loop. What the line does not take
+// now goes through the buffer.
+bool ModbusBus::writeFrame(const QByteArray& frame) {
+    qsizetype done = 0;
+    if (m_port->bytesToWrite() == 0 && m_port->handle() >= 0) {
+        const ssize_t n = ::write(m_port->handle(), frame.constData(), static_cast<size_t>(frame.size()));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        done = std::max<ssize_t>(n, 0);
+    }
+    if (done == frame.size()) return true;
+    const QByteArray rest = frame.mid(done);
+    if (m_port->write(rest) != rest.size()) return false;
+    m_port->flush();
+    return true;
 }
 
 bool ModbusBus::ensureOpen() {
@@ -98,15 +119,15 @@ void ModbusBus::pump() {
         m_queue.pop_front();
         return pump();
     }
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowUs();
     // The protocol's silent interval, and the settling of the line after a failure.
     qint64 readyAt = m_lineQuietAt;
     const int node = m_queue.front().node;
     if (auto it = m_suspect.find(node); it != m_suspect.end()) {
-        if (it.value() <= now) m_suspect.erase(it);
-        else readyAt = std::max(readyAt, it.value());
+        if (it.value() * 1000 <= now) m_suspect.erase(it);
+        else readyAt = std::max(readyAt, it.value() * 1000);
     }
-    if (readyAt > now) return schedulePump(readyAt - now);
+    if (readyAt > now) return schedulePump(ceilMs(readyAt - now));
 
     m_current = m_queue.front();
     m_queue.pop_front();
@@ -131,13 +152,13 @@ void ModbusBus::pump() {
     m_port->clear(QSerialPort::Input);
 
     const QByteArray frame = rtu::encode(m_request);
-    if (m_port->write(frame) != frame.size()) {
+    if (!writeFrame(frame)) {
         closePort();
         return finishCurrent(modbuscode::SerialPort);
     }
     ++m_sent;
     m_waiting = true;
-    const int sendMs = ceilMs(static_cast<int>(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
+    const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
     m_response.start(m_responseMs + sendMs);
     m_guard.start(m_guardMs);
 }
@@ -147,7 +168,7 @@ void ModbusBus::onReadyRead() {
     const QByteArray in = m_port->readAll();
     if (in.isEmpty()) return;
     m_rx += in;
-    m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + ceilMs(rtu::silentIntervalUs(m_settings.baud)));
+    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + rtu::silentIntervalUs(m_settings.baud));
     scan();
 }
 
@@ -172,7 +193,7 @@ void ModbusBus::scan() {
         if (f.kind == rtu::Frame::Corrupt) {
             if (m_waiting) return fail(modbuscode::ProtocolProblem);
             discardHead(m_rx.size());
-            m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+            m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
             return;
         }
         if (m_waiting && f.node == m_request.node && f.function == m_request.function()) {
@@ -201,7 +222,7 @@ void ModbusBus::fail(qint16 code) {
     discardHead(m_rx.size());
     if (code == modbuscode::ProtocolProblem) {
         // Let a garbled line fall silent before anyone is asked.
-        m_lineQuietAt = std::max(m_lineQuietAt, m_clock.elapsed() + kQuietAfterGarbageMs);
+        m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
     } else {
         // A node that did not answer in time may still answer: it is not asked again before
         // that reply has come in or could no longer come.
@@ -239,5 +260,5 @@ void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
             else emit ch->readComplete();
         });
     }
-    schedulePump(0);
+    if (!m_queue.empty()) schedulePump(0);
 }

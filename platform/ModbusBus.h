@@ -107,6 +107,7 @@ private:
     };
     void submit(const Txn& t);
     void pump();
+    bool writeFrame(const QByteArray& frame);
     bool ensureOpen();
     void closePort();
     void onReadyRead();
@@ -127,7 +128,8 @@ private:
     rtu::Request m_request;
     QByteArray m_rx;
     QElapsedTimer m_clock;
-    qint64 m_lineQuietAt = 0;  // ms on m_clock when the line may carry the next request
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    qint64 m_lineQuietAt = 0;  // us on m_clock when the line may carry the next request
     QHash<int, qint64> m_suspect;  // node -> ms on m_clock until which its late reply may come
     QTimer m_response, m_guard, m_pumpTimer;
     int m_responseMs = 1000;

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libssl-dev libcurl4-openssl-dev libhidapi-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libmodbus-dev
   socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography
   xvfb xauth x11-utils
   clang libclang-rt-14-dev

@@ -15,6 +15,7 @@
 #include "thumbnails/thumbTables.h"
 
 #include <QAction>
+#include <QLabel>
 
 #include <functional>
 
@@ -28,6 +29,14 @@ void step(const std::function<void()>& f) {
     } catch (const std::exception& e) {
         qCDebug(lcThumbnails) << "refresh step skipped:" << e.what();
     }
+}
+
+// A value label keeps the size the bank's layout gave it once shown, so that a new value only
+// repaints the label instead of laying the whole bank out again (each tick, for every bank).
+void setValue(QLabel* l, const QString& text) {
+    if (l->text() == text) return;
+    if (l->isVisible() && l->minimumSize() != l->maximumSize()) l->setFixedSize(l->size());
+    l->setText(text);
 }
 }  // namespace
 
@@ -43,8 +52,8 @@ void refreshPanel(frmMainDisplay& w, int s, int16_t firstDevice) {
     step([&] {
         const int r = w.selectedRow(s);
         if (r < 0) return;
-        w.tempPV[s]->setText(thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r)));
-        w.tempSP[s]->setText(thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r + 1)));
+        setValue(w.tempPV[s], thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r)));
+        setValue(w.tempSP[s], thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r + 1)));
     });
     step([&] { w.setLogColour(s, sv.logging->deviceLogActive[d]); });
     step([&] {

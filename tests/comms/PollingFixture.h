@@ -50,6 +50,7 @@ protected:
         services->logger = logger.get();
         timer.setInterval(5);  // the shortest polling interval
         QObject::connect(&timer, &QTimer::timeout, engine.get(), &pollingEngine::tick);
+        engine->setTickTimer(&timer);
     }
     void TearDown() override {
         timer.stop();
@@ -87,7 +88,7 @@ protected:
     ModbusChannel* write = nullptr;
     std::unique_ptr<pollingEngine> engine;
     std::unique_ptr<frmLogger> logger;
-    QTimer timer;
+    PollTimer timer;
     std::vector<DecodeCall> decoded;
     QStringList status;
 };

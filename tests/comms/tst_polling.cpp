@@ -199,3 +199,56 @@ TEST_F(PollingTest, LateRepliesOfAThreeGroupDeviceNeverReachAnotherGroup) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(right, 0);
 }
+
+namespace {
+double secondsAt(const QJsonObject& r) { return r[QStringLiteral("t")].toDouble(); }
+}  // namespace
+
+TEST_F(PollingTest, SilentNodeCostsItsTimeoutNotAWaitForTheNextTickOnTop) {
+    start(QStringLiteral("1:2,2:2"));
+    ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok"));
+    timer.setInterval(400);  // two ticks come while node 2 is given its 1000 ms
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return requestsOf(2).size() >= 2 && requestsOf(1).size() >= 3; }, 30000));
+    timer.stop();
+    const QList<QJsonObject> log = sim->requests();
+    int checked = 0;
+    for (qsizetype i = 0; i + 1 < log.size(); ++i) {
+        if (log[i][QStringLiteral("node")].toInt() != 2) continue;
+        SCOPED_TRACE(i);
+        // The next device is asked once the timeout has run, not at the tick after it (1200 ms).
+        EXPECT_EQ(log[i + 1][QStringLiteral("node")].toInt(), 1);
+        const double gap = secondsAt(log[i + 1]) - secondsAt(log[i]);
+        EXPECT_GE(gap, 0.99);
+        EXPECT_LT(gap, 1.1);
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+}
+
+TEST_F(PollingTest, AStoppedTimerOwesNoTick) {
+    start(QStringLiteral("1:2,2:2"));
+    ASSERT_EQ(sim->command(QStringLiteral("silent 1 on")), QStringLiteral("ok"));
+    timer.setInterval(20);
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return read->transactionBusy(); }));
+    QTest::qWait(100);  // ticks come and find the read in flight
+    timer.stop();       // as project load and Device Setup do
+    ASSERT_TRUE(waitFor([&] { return !read->transactionBusy(); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(read->transactionBusy());
+    EXPECT_EQ(sim->requestCount(), 1);
+}
+
+TEST_F(PollingTest, RequestsNeverGoOutFasterThanTheInterval) {
+    start(QStringLiteral("1:2,2:4"));
+    timer.setInterval(250);  // replies take a few milliseconds: each read is over long before the next tick
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return sim->requestCount() >= 6; }));
+    timer.stop();
+    const QList<QJsonObject> log = sim->requests();
+    for (qsizetype i = 0; i + 1 < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(secondsAt(log[i + 1]) - secondsAt(log[i]), 0.235);
+    }
+}
