@@ -3,6 +3,7 @@
 #include "alarms/alarmCls.h"
 #include "app/createServices.h"
 #include "core/fileIoCls.h"
+#include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -67,6 +68,7 @@ void relink() {
     Services& s = station();
     s.access = s.security.get();
     s.alarmSwitches = s.alarm.get();
+    s.logSettings = s.logging.get();
 }
 
 QString defaultsPath(const char* name) {

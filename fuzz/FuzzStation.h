@@ -24,7 +24,8 @@ void putDefault(const char* name, const QByteArray& content);
 // The full path of Defaults/<name>.
 QString defaultsPath(const char* name);
 
-// Points the services' narrow views (access check, alarm switches) at the current objects.
+// Points the services' narrow views (access check, alarm switches, log settings) at the current
+// objects, as the shell's creation of the services does.
 void relink();
 
 // Each input starts from a service in its first state, so a finding replays from its input alone.
