@@ -19,6 +19,7 @@
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "profilers/profilerMenu.h"
 #include "security/frmAuditView.h"
 #include "security/securityCls.h"
 #include "thumbnails/DigitalValues.h"
@@ -141,6 +142,10 @@ void connectWindowCommands(frmMain& main) {
         astrel::mnuChamberView_Click(p);
     });
     on("opMessage", [m] { frmOpMessage::open(m->mdiArea); });
+    // The profilers' transfers wait while a poll read is still on the wire.
+    const auto profilerLink = [m] { return ProfilerLink{m->modbusBus, [m] { return m->Modctl1 && m->Modctl1->transactionBusy(); }}; };
+    on("mnuProfiler", [profilerLink] { openTseriesProfiler(profilerLink()); });
+    on("mnuSVProfiler", [profilerLink] { openSvProfiler(profilerLink()); });
     on("mnuEhelp", [m] { showHelp(*m); });
     on("mnuHelpAbout", [m] {
         step(OnFailure::Report, QStringLiteral("mnuHelpAbout"), [m] {

@@ -1,6 +1,7 @@
 #include "astrel/frm_MainFacePlate.h"
 
 #include "astrel/LampButton.h"
+#include "astrel/ScheduleTransfer.h"
 #include "comms/ControllerType.h"
 #include "comms/bitFuncCls.h"
 #include "comms/commsCls.h"
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -72,6 +74,8 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     connect(m_link, &AstrelLink::writeFailed, this,
             [this](AstrelLink::Purpose p, int16_t d, qint16) { onAlarmWriteFailed(p, d); });
 
+    wireScheduleTransfer();
+
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(4, 4, 4, 0);
@@ -85,17 +89,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     v->addLayout(top);
     mainViewTab = new QTabWidget;
     mainViewTab->addTab(buildDetailTab(), QStringLiteral("Detail"));
-    schedulesPage = new QWidget;
-    {
-        auto* s = new QHBoxLayout(schedulesPage);
-        pEventView = new QTreeWidget;
-        gsEventView = new QTreeWidget;
-        for (QTreeWidget* w : {pEventView, gsEventView}) {
-            w->setRootIsDecorated(false);
-            s->addWidget(w);
-        }
-        s->addStretch();
-    }
+    schedulesPage = buildScheduleEditor();
     mainViewTab->addTab(schedulesPage, QStringLiteral("Schedules"));
     mainViewTab->addTab(buildSetupTab(), QStringLiteral("Setup"));
     mainViewTab->addTab(new QWidget, QStringLiteral("Future Use"));
@@ -247,7 +241,8 @@ void frm_MainFacePlate::buildTagLists() {
         if (!inUse(row)) continue;
         const QString name = c.tag(tagcol::TagName, row).toString();
         if ((offset < 45 && offset % 3 == 0) || offset >= 45) almInputCombo->addItem(name, row);
-        if (offset < 45 && offset % 3 == 0) new QTreeWidgetItem(gsEventView, {name});
+        if (offset < 45 && offset % 3 == 0)
+            (new QTreeWidgetItem(gsEventView, {name}))->setData(0, Qt::UserRole + 1, offset / 3 + 1);
         const int r = pointsGrid->rowCount();
         pointsGrid->insertRow(r);
         pointsGrid->setItem(r, 0, new QTableWidgetItem);
@@ -344,6 +339,7 @@ void frm_MainFacePlate::closeEvent(QCloseEvent* e) {
     settings::setText(settingsSection(), QStringLiteral("MainTop"), QString::number(twips::fromPx(y())));
     if (menuItem) menuItem->setEnabled(true);
     facePlateUpadateTimer.stop();
+    m_schedTransfer->abandon();
     m_link->endTransfer();  // polling never stays stopped behind a closed window
     e->accept();
 }

@@ -20,14 +20,19 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QSpinBox;
 class QPushButton;
+class ScheduleTransfer;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ChartView;
 class ClickLabel;
+class QPrinter;
 class LampButton;
 class SetpointEntry;
 
@@ -79,6 +84,30 @@ public:
     void pressStop();
     void releaseStop();
     void pressStep(bool next);
+    // Schedule editor (the Schedules tab): a view of svc().profile
+    enum SchedButton { NewSched, OpenSched, SaveSched, SaveSchedAs, CopyStage, PasteStage, InsertStage, DeleteStage,
+                       TogglePlot, ExportScheds, DownloadSched, UploadSched, PrintGrid };
+    void showExportSchedules();
+    void plotProfile();
+    // Schedule notes, kept beside the schedule in the project's Schedules folder.
+    void loadSchedNoteFile();
+    bool saveSchedNoteFile(const QString& scheduleFile);
+    void createSchedNote();
+    void deleteSchedNote();
+    void clearSchedNotes();
+    void printProfileGrid();
+    void printGridTo(QPrinter& printer);
+    void schedButton(int index);
+    void setCurrentCell();
+    void redrawScheduleGrid();  // the grid, Total Stages, current stage and lists from the model
+    void onTotalSegsEntered();
+    bool openScheduleFile();
+    // The Open (false) or Save (true) dialog's path; empty when cancelled. Tests replace it.
+    std::function<QString(bool save)> askSchedulePath;
+    // Schedule download and upload (the Schedules tab's toolbar buttons)
+    void startScheduleDownload();
+    void startScheduleUpload();
+    ScheduleTransfer& scheduleTransfer() { return *m_schedTransfer; }
     // Setup tab
     void refreshIoMonitor();
     void refreshScheduleOptions();
@@ -153,6 +182,18 @@ public:
     // Lists used by the Schedules tab
     QTreeWidget* pEventView = nullptr;
     QTreeWidget* gsEventView = nullptr;
+    QTableWidget* profGrid = nullptr;      // rows: stages; columns: Hours .. Rec Step, then loops
+    QSpinBox* totalSegs = nullptr;
+    QLabel* curStageLab = nullptr;
+    std::array<QToolButton*, 13> infoBtnBar{};
+    QWidget* profGridFrame = nullptr;
+    QWidget* profPlotFrame = nullptr;  // shown in the grid's place by the toggle
+    ChartView* ProfPlotx1 = nullptr;
+    QGroupBox* schedNotesPan = nullptr;
+    QTableWidget* ProfNotesGrid = nullptr;
+    QPushButton* notesBtn = nullptr;
+    QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
+    QLabel* dloadHead = nullptr;
     // Setup: alarm settings
     std::array<ClickLabel*, 6> almSpDisplay{};
     std::array<double, 6> almSpValue{};
@@ -180,6 +221,7 @@ public:
 
 signals:
     void deviceChanged(int16_t device);  // the lists were rebuilt for another device
+    void scheduleReplaced();             // the schedule model was filled anew (an upload)
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -214,8 +256,23 @@ private:
     QString deviceName() const;
     int msg(const QString& text, int style, const QString& title = QString());
 
+    void wireScheduleTransfer();
+    QWidget* buildScheduleEditor();
+    QWidget* buildSchedNotesPanel();
+    void layoutProfileGrid();
+    void onProfCellChanged(int row, int column);
+    void onSchedListItemChanged(QTreeWidgetItem* item, bool guarSoak);
+    void refreshStageLists();
+    int curStage() const;
+    int gridColumnWord(int gridColumn) const;  // the model column of a grid column
+    void saveSchedule(bool saveAs);
+    bool m_fillingGrid = false;
+    QVector<int> m_loopOfColumn;  // loop number of each loop column
+    void endTransferView();
+
     QString f_loadedSchedName;
     AstrelLink* m_link = nullptr;
+    ScheduleTransfer* m_schedTransfer = nullptr;
     astrel::ActiveEventCycle m_eventCycle;
     int m_tickCount = 0;
     int m_pvRow = -1, m_spRow = -1, m_outRow = -1;

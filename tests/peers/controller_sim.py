@@ -108,6 +108,26 @@ _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
 
 log = logging.getLogger("controller_sim")
 
+# "failat <node> <addr>|off": requests starting at that address get exception 4 (a block
+# transfer failing part way).
+_VERBS += ("failat",)
+
+
+def astrel_fail_at(sim, args):
+    if len(args) != 2:
+        raise CommandError("wrong number of arguments for failat")
+    addr = None if args[1].lower() == "off" else parse_address(args[1])
+    for node in sim.targets(args[0]):
+        node.fail_at = addr
+    return "ok"
+
+
+def astrel_fault(node, request):
+    """The exception a request meets at a failing address, or None."""
+    if getattr(node, "fail_at", None) is not None and getattr(request, "address", None) == node.fail_at:
+        return "exception 4", ExceptionResponse(request.function_code, 4)
+    return None
+
 
 class CommandError(Exception):
     pass
@@ -318,6 +338,8 @@ class Simulator:
             return "absent", None
         if node.silent:
             return "silent", None
+        if astrel_fault(node, request):
+            return astrel_fault(node, request)
         if node.exception is not None:
             return f"exception {node.exception}", ExceptionResponse(
                 request.function_code, node.exception)
@@ -389,6 +411,8 @@ class Simulator:
             if len(args) < n_min or (n_max is not None and len(args) > n_max):
                 raise CommandError(f"wrong number of arguments for {verb}")
 
+        if verb == "failat":
+            return astrel_fail_at(self, args)
         if verb == "quit":
             if self.stop and not self.stop.done():
                 self.stop.set_result(0)
@@ -530,6 +554,84 @@ async def start_socat(station, simside):
         proc.terminate()
         await proc.wait()
     raise RuntimeError("socat did not create the pseudo-terminal pair")
+
+
+# --- profile controllers: a write budget and the run words -----------------
+# `writebudget <node> <n>|off`: the node applies and answers n more writes (FC06/FC16), then
+# answers every further write with exception 4 until `writebudget <node> off` or `clear`.
+# T-Series (types 8, 9) and Quillon SV (18) nodes follow their run command the way the
+# controller reports it: T-Series register 12 sets the status bits of register 133 and copies
+# register 2 into 135; Quillon SV register 16 sets bits 0..2 of register 39.
+
+_VERBS = _VERBS + ("writebudget",)
+_RUN_WORDS = {  # command value -> status word
+    "tseries": {0: 0b001, 1: 0b011, 2: 0b100},
+    "quillon": {0: 0b001, 1: 0b010, 2: 0b100},
+}
+
+
+def _budget_allows(node, request):
+    budget = getattr(node, "write_budget", None)
+    if budget is None or request.function_code not in (FC_WRITE_SINGLE, FC_WRITE_MULTIPLE):
+        return True
+    if budget <= 0:
+        return False
+    node.write_budget = budget - 1
+    return True
+
+
+def _follow_run_command(node, request):
+    if request.function_code != FC_WRITE_SINGLE:
+        return
+    family = _PRESET_OF_TYPE.get(node.ctype)
+    value = request.value
+    if family == "tseries" and request.address == 11 and value in _RUN_WORDS[family]:
+        status = _RUN_WORDS[family][value]
+        if value == 0 and node.block.values[132] & 0b010:
+            status = 0b001  # continue after a hold
+        node.block.values[132] = status
+        if value == 0:
+            node.block.values[134] = node.block.values[1]
+    elif family == "quillon" and request.address == 15 and value in _RUN_WORDS[family]:
+        node.block.values[38] = (node.block.values[38] & ~0b111) | _RUN_WORDS[family][value]
+
+
+_plain_answer = Simulator.answer
+_plain_command = Simulator._command
+_plain_clear_faults = Node.clear_faults
+
+
+def _answer_with_profiles(self, request):
+    node = self.nodes.get(request.unit_id)
+    if node is not None and not node.silent and node.exception is None and not _budget_allows(node, request):
+        return "exception 4", ExceptionResponse(request.function_code, 4)
+    reply, response = _plain_answer(self, request)
+    if node is not None and reply == "ok":
+        _follow_run_command(node, request)
+    return reply, response
+
+
+def _command_with_profiles(self, verb, args):
+    if verb != "writebudget":
+        return _plain_command(self, verb, args)
+    if len(args) != 2:
+        raise CommandError("wrong number of arguments for writebudget")
+    budget = None if args[1].lower() == "off" else parse_int(args[1])
+    if budget is not None and budget < 0:
+        raise CommandError(f"bad budget: {args[1]}")
+    for node in self.targets(args[0]):
+        node.write_budget = budget
+    return "ok"
+
+
+def _clear_faults_with_budget(self):
+    _plain_clear_faults(self)
+    self.write_budget = None
+
+
+Simulator.answer = _answer_with_profiles
+Simulator._command = _command_with_profiles
+Node.clear_faults = _clear_faults_with_budget
 
 
 async def run(args):
