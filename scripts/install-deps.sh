@@ -9,6 +9,7 @@ packages=(
   socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography
   xvfb xauth x11-utils
   poppler-utils chromium
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,3 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/build"
 # Whole-program tests need a display: a private X server for the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j "$(nproc)"
+# The same suite and the fuzz targets under the sanitizers, in build-asan/.
+"$root/scripts/sanitize.sh"

@@ -22,9 +22,10 @@ QByteArray noise(std::mt19937& rng, int maxLen) {
 
 QByteArray damage(std::mt19937& rng, QByteArray b) {
     if (b.isEmpty()) return b;
-    std::uniform_int_distribution<int> pos(0, int(b.size()) - 1), what(0, 2), byte(0, 255);
+    std::uniform_int_distribution<int> what(0, 2), byte(0, 255);
     for (int k = 0; k < 3; ++k) {
-        const int p = pos(rng);
+        // A position inside the bytes as they are now: a removal shortens them.
+        const int p = std::uniform_int_distribution<int>(0, int(b.size()) - 1)(rng);
         switch (what(rng)) {
         case 0: b[p] = char(byte(rng)); break;
         case 1: b.remove(p, 1); break;

@@ -1,0 +1,7 @@
+// Digital output names, as the configurator reads them.
+#include "fuzz/ConfigFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    cfgfuzz::feed("doNames.cfg", data, size, [](HardwareConfig& h) { h.readCfgFile(QStringLiteral("doNames"), h.doGrid); });
+    return 0;
+}

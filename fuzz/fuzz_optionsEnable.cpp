@@ -1,0 +1,11 @@
+// Option switches.
+#include "comms/ctrlDataCls.h"
+#include "fuzz/FuzzStation.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Services& s = fuzz::station();
+    fuzz::fresh(s.ctrlData);
+    fuzz::putDefault("OptionsEnable.cfg", fuzz::bytes(data, size));
+    s.ctrlData->readOptionEnableFile();
+    return 0;
+}
