@@ -20,6 +20,13 @@
 #include "platform/Settings.h"
 #include "security/securityCls.h"
 
+void linkServices(Services& s) {
+    s.access = s.security.get();
+    s.alarmSwitches = s.alarm.get();
+    s.logSettings = s.logging.get();
+    s.error->setCommErrorBeep([&s] { return s.alarm && s.alarm->comErrorBeep; });
+}
+
 void createServices(Services& s) {
     s.aduCard = std::make_shared<AduCardCls>();
     s.webPage = std::make_shared<WebPageCls>();
@@ -38,9 +45,6 @@ void createServices(Services& s) {
     s.gui = std::make_shared<guiCls>();
     s.security = std::make_shared<securityCls>();
     s.screenConfig = std::make_shared<screenConfigCls>();
-    s.access = s.security.get();
-    s.alarmSwitches = s.alarm.get();
-    s.logSettings = s.logging.get();
-    s.error->setCommErrorBeep([&s] { return s.alarm && s.alarm->comErrorBeep; });
+    linkServices(s);
     s.cipherObject.setPassPhrase(settings::passPhrase());
 }

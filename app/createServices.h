@@ -3,3 +3,6 @@
 class Services;
 
 void createServices(Services& s);
+// Points the lower floors' views (access check, alarm switches, log settings, the beep switch)
+// at the current services; again whenever one of those services is replaced.
+void linkServices(Services& s);

@@ -64,12 +64,7 @@ Services& station() {
     return s->services;
 }
 
-void relink() {
-    Services& s = station();
-    s.access = s.security.get();
-    s.alarmSwitches = s.alarm.get();
-    s.logSettings = s.logging.get();
-}
+void relink() { linkServices(station()); }
 
 QString defaultsPath(const char* name) {
     return station().fileIo->defaultFilePath + QStringLiteral("/Defaults/") + QLatin1String(name);
