@@ -90,7 +90,7 @@ frmDeviceLogSetup::frmDeviceLogSetup(QWidget* owner)
     connect(StartLog, &QPushButton::clicked, this, &frmDeviceLogSetup::start);
     connect(StopLog, &QPushButton::clicked, this, &frmDeviceLogSetup::stop);
     connect(saveOpBtn, &QPushButton::clicked, this, &frmDeviceLogSetup::operatorMessage);
-    connect(closeBtn, &QPushButton::clicked, this, &frmDeviceLogSetup::done);
+    connect(closeBtn, &QPushButton::clicked, this, &frmDeviceLogSetup::closeClicked);
 }
 
 QString frmDeviceLogSetup::deviceName() const { return svc().ctrlData->deviceNames[m_slot]; }
@@ -252,7 +252,7 @@ void frmDeviceLogSetup::operatorMessage() {
     opMessToFileTxt->clear();
 }
 
-void frmDeviceLogSetup::done() {
+void frmDeviceLogSetup::closeClicked() {
     loggingCls& g = *svc().logging;
     g.logOnDigital[m_slot] = int16_t(m_digital);
     g.logOnProf[m_slot] = int16_t(m_schedule);

@@ -27,7 +27,7 @@ private:
     void start();
     void stop();
     void operatorMessage();
-    void done();
+    void closeClicked();  // not QDialog::done
     void looks();
     int m_digital = 0;
     int m_schedule = 0;

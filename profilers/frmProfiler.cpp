@@ -253,7 +253,7 @@ void frmProfiler::buildNotesTab() {
         ProfNotesGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                        QAbstractItemView::AnyKeyPressed);
     });
-    connect(ProfNotesGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+    connect(ProfNotesGrid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* it) {
         if (it->text().size() > profilenotes::kMaxText) it->setText(it->text().left(profilenotes::kMaxText));
     });
     v->addWidget(ProfNotesGrid, 1);
