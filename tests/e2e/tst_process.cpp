@@ -8,9 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 class Station {
@@ -54,14 +52,20 @@ QString readerBox(const char* second) {
     return box(QStringLiteral("BRK Kestova"), 0, QStringLiteral("The application has encountered an error while reading file\r\n") + QString::fromLatin1(second));
 }
 
-// Whether a running station holds the instance lock in this runtime folder.
+// Whether a running station holds the instance lock in this runtime folder. Read from the
+// kernel's lock table: taking the lock to probe it could make a starting station think
+// another one runs.
 bool lockHeld(const QString& runtimeDir) {
-    const QByteArray path = QFile::encodeName(runtimeDir + QStringLiteral("/kestova.lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
+    struct stat st {};
+    if (::stat(QFile::encodeName(runtimeDir + QStringLiteral("/kestova.lock")).constData(), &st) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 5 && f[1] == "FLOCK" && f[5].endsWith(inode)) return true;
+    }
+    return false;
 }
 
 // Whether the station's main window is mapped: the last step of its start-up shows it.
