@@ -2,7 +2,8 @@
 """Fails when a folder includes a header of a floor above it.
 
 Floors, ground first: a folder may include its own headers and those of the floors below.
-The configurator is a program of its own: it may use platform/ only.
+The configurator is a program of its own: it may use platform/ only. The fuzz harness may use
+every floor but the shell.
 """
 import pathlib
 import re
@@ -10,7 +11,9 @@ import sys
 
 FLOORS = ["platform", "core", "security", "comms", "alarms", "logging", "thumbnails",
           "trends", "astrel", "profilers", "app"]
-OWN_PROGRAMS = {"configurator": {"platform", "configurator"}}
+OWN_PROGRAMS = {"configurator": {"platform", "configurator"},
+                # The fuzz harness stands beside the shell: every floor but the shell's.
+                "fuzz": (set(FLOORS) - {"app"}) | {"configurator", "fuzz"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/[^"]+"', re.M)
 
 root = pathlib.Path(__file__).resolve().parent.parent
