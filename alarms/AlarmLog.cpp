@@ -4,6 +4,7 @@
 #include "alarms/GridExport.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
@@ -180,13 +181,8 @@ void AlarmLog::printAlarms() {
         msgBoxPos(QStringLiteral("There are no alarms to print!"), msg::Information | msg::OKOnly, QStringLiteral("Print Alarms"), this);
         return;
     }
-    std::unique_ptr<QPrinter> printer = printing::defaultPrinter();
-    if (!printer) {
-        msgBoxPos(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly,
-                  QStringLiteral("Print Alarms"), this);
-        return;
-    }
-    if (!printing::askPrintDialog(*printer, this)) return;
+    std::unique_ptr<QPrinter> printer = choosePrinter(this, QStringLiteral("Print Alarms"));
+    if (!printer) return;
     Services& s = svc();
     if (!s.security->validateUser(7, QStringLiteral("System"), QStringLiteral("Print runtime system alarms."))) return;
     printing::Table t;

@@ -6,6 +6,7 @@
 #include "comms/scalingCls.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
@@ -289,13 +290,8 @@ void frmUserAlms::exportAlmFile() {
 void frmUserAlms::printAlmGrid() {
     Services& s = svc();
     if (!s.security->CheckUserLevel(91)) return;
-    std::unique_ptr<QPrinter> printer = printing::defaultPrinter();
-    if (!printer) {
-        msgBoxPos(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly,
-                  QString(), this);
-        return;
-    }
-    if (!printing::askPrintDialog(*printer, this)) return;
+    std::unique_ptr<QPrinter> printer = choosePrinter(this, QString());
+    if (!printer) return;
     printing::Table t;
     t.jobName = QStringLiteral("User software alarm settings.");
     t.headers = visibleHeaders(*almSetGrid);

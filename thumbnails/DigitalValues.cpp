@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
@@ -170,13 +171,8 @@ void DigitalValues::printDigiGrid() {
                   QStringLiteral("Print Digital Values"), this);
         return;
     }
-    std::unique_ptr<QPrinter> printer = printing::defaultPrinter();
-    if (!printer) {
-        msgBoxPos(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly,
-                  QString(), this);
-        return;
-    }
-    if (!printing::askPrintDialog(*printer, this)) return;
+    std::unique_ptr<QPrinter> printer = choosePrinter(this, QString());
+    if (!printer) return;
     printing::Table t;
     t.jobName = QStringLiteral("System Digital Values Printout");
     t.headers = {QStringLiteral("Tagname"), QStringLiteral("Value")};

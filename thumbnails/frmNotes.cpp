@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "core/errorCls.h"
@@ -328,13 +329,8 @@ void frmNotes::printNotes() {
         msgBoxPos(QStringLiteral("There are no notes to print!"), msg::Information | msg::OKOnly, QStringLiteral("Print Notes"), this);
         return;
     }
-    std::unique_ptr<QPrinter> printer = printing::defaultPrinter();
-    if (!printer) {
-        msgBoxPos(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly,
-                  QStringLiteral("Print Notes"), this);
-        return;
-    }
-    if (!printing::askPrintDialog(*printer, this)) return;
+    std::unique_ptr<QPrinter> printer = choosePrinter(this, QStringLiteral("Print Notes"));
+    if (!printer) return;
     if (!s.security->CheckUserLevel(right(37, 43))) return;
     printing::Table t;
     t.headers = {Grid1->horizontalHeaderItem(0)->text(), Grid1->horizontalHeaderItem(1)->text()};
