@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmodbus-dev
   socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography
   xvfb xauth x11-utils
-  poppler-utils chromium
+  poppler-utils chromium file openssl
   clang libclang-rt-14-dev
 )
 missing=()
