@@ -1,16 +1,21 @@
 // The Schedules tab of the Astrel Detail View: the stage grid, Total Stages, the current stage,
 // the stage event lists and the toolbar, all a view of the station's schedule model.
 #include "astrel/AstrelScheduleFile.h"
+#include "astrel/LampButton.h"
+#include "astrel/ScheduleOptions.h"
 #include "astrel/SchedulePlot.h"
 #include "astrel/frmExportSched.h"
+#include "astrel/frmGaurSoak.h"
 #include "astrel/frm_MainFacePlate.h"
 #include "astrel/profileCls.h"
 #include "comms/commsCls.h"
 #include "comms/scalingCls.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/ChartView.h"
 #include "platform/MsgBox.h"
+#include "platform/Printing.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>
@@ -18,9 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -100,10 +103,11 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     profPlotFrame->setVisible(false);
     body->addWidget(profPlotFrame, 1);
     connect(cursorBtn, &QToolButton::clicked, this, [this] { ProfPlotx1->setCursorVisible(!ProfPlotx1->cursorVisible()); });
+    profBar = {cursorBtn, printPlotBtn};
+    // The chart prints itself; without a printer or after a cancel nothing happens.
     connect(printPlotBtn, &QToolButton::clicked, this, [this] {
-        QPrinter printer;
-        QPrintDialog dlg(&printer, this);
-        if (dlg.exec() == QDialog::Accepted) ProfPlotx1->print(printer);
+        const auto printer = printing::defaultPrinter();
+        if (printer && printing::askPrintDialog(*printer, dialogOwner())) ProfPlotx1->print(*printer);
     });
     auto* side = new QVBoxLayout;
     auto* total = new QGroupBox(QStringLiteral("Total Stages"));
@@ -125,6 +129,15 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         w->setRootIsDecorated(false);
         side->addWidget(w);
     }
+    WaitBtn = new LampButton(QStringLiteral("WAIT FOR EVENTS"));
+    gaurSoakBtn = new LampButton(QStringLiteral("GUAR SOAK SP'S"));
+    loopsActiveBtn = new LampButton(QStringLiteral("LOOPS ACTIVE/AUTO START"));
+    const std::pair<LampButton*, int> options[] = {
+        {WaitBtn, frmGaurSoak::WaitFor}, {gaurSoakBtn, frmGaurSoak::GuarSoak}, {loopsActiveBtn, frmGaurSoak::LoopsAutoStart}};
+    for (auto [b, opening] : options) {
+        side->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, opening = opening] { openScheduleOptions(opening); });
+    }
     notesBtn = new QPushButton(QStringLiteral("SCHED NOTES"));
     side->addWidget(notesBtn);
     dloadHead = new QLabel;
@@ -137,7 +150,6 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     body->addLayout(side);
     v->addLayout(body, 1);
     v->addWidget(buildSchedNotesPanel());
-    connect(notesBtn, &QPushButton::clicked, this, [this] { schedNotesPan->setVisible(!schedNotesPan->isVisible()); });
 
     connect(totalSegs, &QSpinBox::editingFinished, this, &frm_MainFacePlate::onTotalSegsEntered);
     connect(profGrid, &QTableWidget::cellChanged, this, &frm_MainFacePlate::onProfCellChanged);
@@ -234,11 +246,7 @@ void frm_MainFacePlate::refreshStageLists() {
             item->setCheckState(0, bit(i).value_or(true) ? Qt::Checked : Qt::Unchecked);  // no 16-bit word: all ticked
         }
     };
-    auto bitOf = [&m, s](int word, int bit) -> std::optional<bool> {
-        const auto w = asWord(m.profileDataArray(word, s));
-        if (!w) return std::nullopt;
-        return (static_cast<uint16_t>(*w) >> bit & 1) != 0;
-    };
+    auto bitOf = [&m, s](int word, int bit) { return wordBit(m, word, s, bit); };
     ticks(pEventView, [&](int i) { return i < 16 ? bitOf(stp::EventsLow, i) : bitOf(stp::EventsHigh, i - 16); });
     ticks(gsEventView, [&](int i) {
         const int loop = gsEventView->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt();
@@ -265,11 +273,7 @@ void frm_MainFacePlate::onSchedListItemChanged(QTreeWidgetItem* item, bool guarS
         word = i < 16 ? stp::EventsLow : stp::EventsHigh;
         bit = i < 16 ? i : i - 16;
     }
-    const auto w = asWord(model().profileDataArray(word, s));
-    if (!w || bit < 0 || bit > 15) return refreshStageLists();
-    uint16_t u = static_cast<uint16_t>(*w);
-    u = item->checkState(0) == Qt::Checked ? (u | 1u << bit) : (u & ~(1u << bit));
-    model().setProfileDataArray(word, s, static_cast<int16_t>(u));
+    if (!setWordBit(model(), word, s, bit, item->checkState(0) == Qt::Checked)) refreshStageLists();
 }
 
 void frm_MainFacePlate::onProfCellChanged(int row, int column) {
@@ -287,8 +291,7 @@ void frm_MainFacePlate::onProfCellChanged(int row, int column) {
         lim = {c.tag(tagcol::LowLimit, tagRow).toDouble(), c.tag(tagcol::HighLimit, tagRow).toDouble(),
                scalingCls::retAstrelDecPos(c.tag(tagcol::ScaleFactor, tagRow).toDouble())};
     }
-    const double scale = std::pow(10.0, lim.decimals);
-    const bool valid = ok && std::isfinite(v) && v >= lim.low && v <= lim.high && std::nearbyint(v * scale) == v * scale;
+    const bool valid = ok && valueFits(v, lim.low, lim.high, lim.decimals);
     if (!valid || !svc().security->CheckUserLevelSilent(19) || !model().setCell(stage, word, v)) {
         // Refused or out of range: the cell shows the model again.
         m_fillingGrid = true;
@@ -442,15 +445,9 @@ void frm_MainFacePlate::printProfileGrid() {
         msg(QStringLiteral("There is no Schedule to print!"), msg::Question | msg::OKOnly, QStringLiteral("Print Schedule"));
         return;
     }
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        msg(QStringLiteral("There is no default printer! Please install or select a default printer."), msg::Critical | msg::OKOnly);
-        return;
-    }
-    QPrinter printer;
-    QPrintDialog dlg(&printer, dialogOwner());
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dlg.exec() != QDialog::Accepted) return;
+    // A cancelled dialog ends the print before any right is asked.
+    const std::unique_ptr<QPrinter> printer = choosePrinter(dialogOwner(), QString());
+    if (!printer) return;
     if (!svc().security->validateUser(23, deviceName(), QStringLiteral("Printed schedule ") + f_curProfileName)) return;
-    printGridTo(printer);
+    printGridTo(*printer);
 }

@@ -1,48 +1,92 @@
 // Schedule notes of the Astrel Detail View: time-stamped notes kept with each schedule file.
 #include "astrel/AstrelScheduleFile.h"
 #include "astrel/frm_MainFacePlate.h"
+#include "core/Clock.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "platform/Printing.h"
 #include "security/securityCls.h"
 #include "thumbnails/NotesFile.h"
 
+#include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using astrel::scheduleBaseName;
 using astrel::scheduleNotesPath;
+
+namespace {
+// Calls back on every double click over the object it watches.
+class DoubleClickWatch : public QObject {
+public:
+    DoubleClickWatch(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) m_f();
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+}  // namespace
 
 QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
     schedNotesPan = new QGroupBox(QStringLiteral("Schedule Notes:"));
     auto* v = new QVBoxLayout(schedNotesPan);
     auto* bar = new QHBoxLayout;
-    auto* createBtn = new QPushButton(QStringLiteral("New"));
-    createBtn->setToolTip(QStringLiteral("Create New Note"));
-    auto* deleteBtn = new QPushButton(QStringLiteral("Delete"));
-    deleteBtn->setToolTip(QStringLiteral("Delete Selected Note"));
+    const char* texts[] = {"New", "Delete", "Print"};
+    const char* tips[] = {"Create New Note", "Delete Selected Note", "Print Sched Notes"};
+    for (int i = 0; i < static_cast<int>(schedNoteBar.size()); ++i) {
+        schedNoteBar[i] = new QPushButton(QString::fromLatin1(texts[i]));
+        schedNoteBar[i]->setToolTip(QString::fromLatin1(tips[i]));
+        bar->addWidget(schedNoteBar[i]);
+    }
     auto* close = new QPushButton(QStringLiteral("Close"));
-    bar->addWidget(createBtn);
-    bar->addWidget(deleteBtn);
     bar->addStretch();
     bar->addWidget(close);
     v->addLayout(bar);
     ProfNotesGrid = new QTableWidget(0, 1);
+    ProfNotesGrid->setObjectName(QStringLiteral("ProfNotesGrid"));
     ProfNotesGrid->setHorizontalHeaderLabels({QStringLiteral("Schedule Notes")});
     ProfNotesGrid->horizontalHeader()->setStretchLastSection(true);
     ProfNotesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProfNotesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Locked until a double click anywhere in the grid makes the note texts editable.
+    ProfNotesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto unlock = [this] {
+        ProfNotesGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    };
+    for (QWidget* w : {ProfNotesGrid->viewport(), ProfNotesGrid->verticalHeader()->viewport(), ProfNotesGrid->horizontalHeader()->viewport()})
+        w->installEventFilter(new DoubleClickWatch(ProfNotesGrid, unlock));
     v->addWidget(ProfNotesGrid);
     schedNotesPan->setVisible(false);
-    connect(createBtn, &QPushButton::clicked, this, &frm_MainFacePlate::createSchedNote);
-    connect(deleteBtn, &QPushButton::clicked, this, &frm_MainFacePlate::deleteSchedNote);
-    connect(close, &QPushButton::clicked, schedNotesPan, &QWidget::hide);
+    connect(ProfNotesGrid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
+        if (item->text().size() > notesfile::kMaxText) item->setText(item->text().left(notesfile::kMaxText));
+    });
+    connect(schedNoteBar[0], &QPushButton::clicked, this, &frm_MainFacePlate::createSchedNote);
+    connect(schedNoteBar[1], &QPushButton::clicked, this, &frm_MainFacePlate::deleteSchedNote);
+    connect(schedNoteBar[2], &QPushButton::clicked, this, &frm_MainFacePlate::printSchedNotes);
+    // While the notes are open the device cannot change under them.
+    connect(notesBtn, &QPushButton::clicked, this, [this] {
+        DeviceSelect->setEnabled(false);
+        schedNotesPan->setVisible(true);
+    });
+    connect(close, &QPushButton::clicked, this, [this] {
+        DeviceSelect->setEnabled(true);
+        schedNotesPan->setVisible(false);
+    });
     // Notes belong to one schedule: a new device or an uploaded schedule starts without any.
     connect(this, &frm_MainFacePlate::deviceChanged, this, &frm_MainFacePlate::clearSchedNotes);
     connect(this, &frm_MainFacePlate::scheduleReplaced, this, &frm_MainFacePlate::clearSchedNotes);
@@ -115,4 +159,31 @@ void frm_MainFacePlate::deleteSchedNote() {
     }
     const int row = ProfNotesGrid->currentRow() >= 0 ? ProfNotesGrid->currentRow() : 0;
     if (msg(QStringLiteral("Delete selected note?"), msg::Question | msg::YesNo) == msg::Yes) ProfNotesGrid->removeRow(row);
+}
+
+void frm_MainFacePlate::printSchedNotes() {
+    if (ProfNotesGrid->rowCount() == 0) {
+        msg(QStringLiteral("There are no notes to print!"), msg::Information | msg::OKOnly, QStringLiteral("Print Notes"));
+        return;
+    }
+    std::unique_ptr<QPrinter> printer = choosePrinter(this, QStringLiteral("Print Notes"));
+    if (!printer) return;
+    const notesfile::Notebook book = gridNotes(ProfNotesGrid);
+    const QString base = scheduleBaseName(f_curProfileName);
+    const QString title = base.isEmpty() ? QStringLiteral("Schedule Notes") : QStringLiteral("Schedule Notes ") + base;
+    printing::Table t;
+    t.headers = {QStringLiteral("Date/Time"), QStringLiteral("Schedule Notes")};
+    t.widthsInChars = {22, 73};
+    t.wrap = true;
+    t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+    t.jobName = title + QStringLiteral(" PrintOut");
+    for (const notesfile::Note& n : book.notes) t.rows << QStringList{n.when, n.text};
+    // Each copy is a job of its own with the time it was printed.
+    const int copies = qMax(1, printer->copyCount());
+    printer->setCopyCount(1);
+    for (int i = 0; i < copies; ++i) {
+        const QDateTime now = clockx::now();
+        t.header = title + QStringLiteral(" PrintOut on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
+        printing::printTable(*printer, t);
+    }
 }

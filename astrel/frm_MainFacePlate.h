@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -34,6 +35,7 @@ class ChartView;
 class ClickLabel;
 class QPrinter;
 class LampButton;
+class frmGaurSoak;
 class SetpointEntry;
 
 class frm_MainFacePlate : public QMdiSubWindow {
@@ -95,9 +97,14 @@ public:
     void createSchedNote();
     void deleteSchedNote();
     void clearSchedNotes();
+    void printSchedNotes();
     void printProfileGrid();
     void printGridTo(QPrinter& printer);
     void schedButton(int index);
+    // The options dialog for one of its three buttons (frmGaurSoak::Opening), centred over this
+    // window and owned by the main window; open runs it modal and then redraws the stage lists.
+    std::unique_ptr<frmGaurSoak> makeScheduleOptions(int opening);
+    void openScheduleOptions(int opening);
     void setCurrentCell();
     void redrawScheduleGrid();  // the grid, Total Stages, current stage and lists from the model
     void onTotalSegsEntered();
@@ -191,7 +198,12 @@ public:
     ChartView* ProfPlotx1 = nullptr;
     QGroupBox* schedNotesPan = nullptr;
     QTableWidget* ProfNotesGrid = nullptr;
+    std::array<QPushButton*, 3> schedNoteBar{};  // create, delete, print
+    std::array<QToolButton*, 2> profBar{};       // the plot's cursor and print buttons
     QPushButton* notesBtn = nullptr;
+    LampButton* WaitBtn = nullptr;         // "WAIT FOR EVENTS"
+    LampButton* gaurSoakBtn = nullptr;     // "GUAR SOAK SP'S"
+    LampButton* loopsActiveBtn = nullptr;  // "LOOPS ACTIVE/AUTO START"
     QProgressBar* SchedProgBar = nullptr;  // shown while a transfer runs
     QLabel* dloadHead = nullptr;
     // Setup: alarm settings
