@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPicture>
 #include <QPrinter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -306,15 +307,25 @@ bool ChartView::saveJpeg(const QString& path) {
 }
 
 bool ChartView::print(QPrinter& printer) {
-    QCPPainter painter;
+    // Drawn at screen resolution first: fonts sized in points would otherwise take the
+    // printer's resolution and come out many times too large once the page is scaled.
+    const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
+    QPicture picture;
+    {
+        QCPPainter p;
+        if (!p.begin(&picture)) return false;
+        p.setMode(QCPPainter::pmVectorized);
+        p.setMode(QCPPainter::pmNoCaching);
+        m_plot->toPainter(&p, w, h);
+        p.end();
+    }
+    QPainter painter;
     if (!painter.begin(&printer)) return false;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
-    const double s = qMin(page.width() / w, page.height() / h);
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
+    // Playing the picture scales it from its resolution to the printer's.
+    const double s = qMin(page.width() / w, page.height() / h) * picture.logicalDpiX() / printer.logicalDpiX();
     painter.scale(s, s);
-    m_plot->toPainter(&painter, w, h);
+    painter.drawPicture(0, 0, picture);
     return painter.end();
 }
 

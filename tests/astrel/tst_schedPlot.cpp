@@ -1,11 +1,21 @@
-// The schedule plot's points and channels, and the grid printed to PDF.
+// The schedule plot's points and channels; the grid, the plot and the notes printed to PDF.
 #include "AstrelFixture.h"
 
 #include "astrel/SchedulePlot.h"
 #include "astrel/profileCls.h"
+#include "core/Clock.h"
 #include "platform/ChartView.h"
+#include "platform/Printing.h"
+#include "security/securityCls.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QProcess>
 #include <QTableWidget>
 
@@ -44,6 +54,24 @@ protected:
         astrelDevice(1, 0, QStringLiteral("Oven"));
         startBus(QStringLiteral("2:0"));
         ASSERT_TRUE(open());
+    }
+    void TearDown() override {
+        printing::setPdfTarget(QString());
+        printing::setPdfCopies(1);
+        printing::setJobObserver({});
+        printing::setDialogObserver({});
+        clockx::setSource({});
+        AstrelViewTest::TearDown();
+    }
+    QString pdfText(const QString& pdf) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    void note(const QString& text) {
+        view->createSchedNote();
+        view->ProfNotesGrid->item(0, 0)->setText(text);
     }
 };
 
@@ -89,4 +117,108 @@ TEST_F(SchedulePlotTest, GridPrintsToPdfWithItsHeaderLine) {
     EXPECT_TRUE(text.contains(QStringLiteral("Schedule:") + view->f_curProfileName + QStringLiteral(" - Printed at - "))) << text.toStdString();
     for (const char* want : {"Hours", "Rec Step", "Chamber PV", "123", "45.67"})
         EXPECT_TRUE(text.contains(QLatin1String(want))) << want;
+}
+
+TEST_F(SchedulePlotTest, ThePlotsPrintButtonPrintsTheChart) {
+    profileCls& m = *svc().profile;
+    m.setStageCount(2);
+    m.setProfileDataArray(stp::Hours, 1, 2);
+    m.setProfileDataArray(stp::Hours, 2, 3);
+    m.setProfileDataArray(stp::FirstLoopSp, 2, 80);
+    view->f_curProfileName = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
+    view->schedButton(frm_MainFacePlate::TogglePlot);
+    const QString pdf = dir->filePath(QStringLiteral("plot.pdf"));
+    printing::setPdfTarget(pdf);
+    int dialogs = 0;
+    printing::setDialogObserver([&] { ++dialogs; });
+    view->profBar[1]->click();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Time in hours for schedule: Ramp"))) << text.toStdString();
+    // The whole chart on the page, its texts at their size: the axis title and the top of the Y scale.
+    EXPECT_TRUE(text.contains(QStringLiteral("80.0"))) << text.toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(SchedulePlotTest, GridPrintAsksTheDialogBeforeTheRight) {
+    const QString pdf = dir->filePath(QStringLiteral("grid.pdf"));
+    printing::setPdfTarget(pdf);
+    int dialogs = 0;
+    printing::setDialogObserver([&] { ++dialogs; });
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.CurUserLevel = 1;
+    s.setOperArray(23, false);
+    view->schedButton(frm_MainFacePlate::PrintGrid);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    s.setOperArray(23, true);
+    view->f_curProfileName = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
+    view->schedButton(frm_MainFacePlate::PrintGrid);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Schedule:") + view->f_curProfileName));
+}
+
+TEST_F(SchedulePlotTest, NotesPrintEveryCopyWithItsHeaderAndTexts) {
+    view->schedButton(frm_MainFacePlate::PrintGrid);  // no notes yet: nothing to print
+    boxes.clear();
+    view->printSchedNotes();
+    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("There are no notes to print!")});
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Print Notes"));
+    note(QStringLiteral("Door seal replaced"));
+    note(QStringLiteral("Soak again at 85 %RH, then ramp down slowly before opening the chamber door"));
+    view->f_curProfileName = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
+    clockx::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)); });
+    const QString pdf = dir->filePath(QStringLiteral("notes.pdf"));
+    printing::setPdfTarget(pdf);
+    printing::setPdfCopies(3);
+    QStringList jobs, headers;
+    printing::setJobObserver([&](const QString& job, const QString& header) {
+        jobs << job;
+        headers << header;
+    });
+    view->schedNoteBar[2]->click();
+    EXPECT_EQ(jobs, QStringList(3, QStringLiteral("Schedule Notes Ramp PrintOut")));
+    ASSERT_EQ(headers.size(), 3);
+    const QString wantHeader = QStringLiteral("Schedule Notes Ramp PrintOut on ") + clockx::dateText(QDate(2026, 3, 4)) +
+                               QStringLiteral(" at ") + clockx::timeText(QTime(9, 8, 7));
+    EXPECT_EQ(headers[0], wantHeader);
+    const QString text = pdfText(pdf);
+    for (const QString& want : {QStringLiteral("Date/Time"), QStringLiteral("Schedule Notes"), QStringLiteral("Door seal replaced"),
+                                QStringLiteral("Soak again at 85 %RH"), QStringLiteral("Page #1"), wantHeader})
+        EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("Soak again")), text.indexOf(QStringLiteral("Door seal")));  // newest first
+}
+
+TEST_F(SchedulePlotTest, NotesAreTypedOnlyAfterADoubleClickInTheGrid) {
+    view->mainViewTab->setCurrentIndex(1);
+    view->notesBtn->click();
+    EXPECT_FALSE(view->DeviceSelect->isEnabled());
+    ASSERT_TRUE(view->schedNotesPan->isVisible());
+    QTableWidget* g = view->ProfNotesGrid;
+    view->createSchedNote();
+    // Types into the current note as a user would; false when no editor opened.
+    auto typeInto = [g](const QString& text) {
+        g->setCurrentCell(0, 0);
+        QTest::keyClicks(g, text.left(1));
+        auto* e = g->viewport()->findChild<QLineEdit*>();
+        if (!e || !e->isVisible()) return false;
+        QTest::keyClicks(e, text.mid(1));
+        QTest::keyClick(e, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return g->item(0, 0)->text() == text; }, 5000);
+    };
+    EXPECT_FALSE(typeInto(QStringLiteral("x")));
+    EXPECT_EQ(g->item(0, 0)->text(), QString());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, QPoint(5, g->viewport()->height() - 5));
+    EXPECT_TRUE(typeInto(QStringLiteral("Seal")));
+    // Notes made later are editable too, and none grows beyond 300 characters.
+    view->createSchedNote();
+    EXPECT_TRUE(typeInto(QStringLiteral("Next")));
+    g->item(1, 0)->setText(QString(310, QLatin1Char('a')));
+    EXPECT_EQ(g->item(1, 0)->text().size(), 300);
+    for (QPushButton* b : view->schedNotesPan->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Close")) b->click();
+    EXPECT_TRUE(view->DeviceSelect->isEnabled());
+    EXPECT_FALSE(view->schedNotesPan->isVisible());
 }
