@@ -21,11 +21,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 #include <memory>
 
 namespace {
-constexpr int kWindowMs = 4000;
+constexpr int kWindowMs = 3000;
+// The sides run in turns, this many rounds, and each figure is the median of its rounds: on a
+// shared machine the load moves between runs, so a single run of each side says little.
+constexpr int kRounds = 3;
 
 // Runs the event loop without pauses (QTest::qWait sleeps between its rounds).
 void runFor(int ms) {
@@ -83,6 +88,20 @@ struct StationFigures {
     double msPerRequest = 0, cpuMsPerRequest = 0;
 };
 
+// Each figure's own median over the rounds.
+StationFigures median(const std::vector<StationFigures>& runs) {
+    std::vector<double> ms, cpu;
+    for (const StationFigures& f : runs) {
+        ms.push_back(f.msPerRequest);
+        cpu.push_back(f.cpuMsPerRequest);
+    }
+    const auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {mid(ms), mid(cpu)};
+}
+
 // The station polling one 530 Series device (registers 129..142) with a 1 ms tick.
 StationFigures stationRun(ControllerSim& sim) {
     PollRig rig(sim.settings(), {{1, 2}}, 1);
@@ -99,8 +118,9 @@ StationFigures stationRun(ControllerSim& sim) {
     return {wallMs / n, cpuMs / n};
 }
 
-// libmodbus reading the same registers back to back.
-StationFigures libmodbusRun(ControllerSim& sim) {
+// libmodbus reading the same registers back to back; with keepT35 it sleeps the protocol's
+// silent interval after each reply, as the station must.
+StationFigures libmodbusRun(ControllerSim& sim, bool keepT35 = false) {
     const SerialSettings st = sim.settings();
     modbus_t* ctx = modbus_new_rtu(st.device().toLocal8Bit().constData(), st.baud, 'N', 8, 1);
     if (!ctx) return {};
@@ -116,7 +136,14 @@ StationFigures libmodbusRun(ControllerSim& sim) {
     const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < kWindowMs) (modbus_read_registers(ctx, 128, 14, regs) == 14 ? n : bad) += 1;
+    const long t35Ns = long(rtu::silentIntervalUs(st.baud)) * 1000L;
+    while (t.elapsed() < kWindowMs) {
+        (modbus_read_registers(ctx, 128, 14, regs) == 14 ? n : bad) += 1;
+        if (keepT35) {
+            const timespec pause{0, t35Ns};
+            nanosleep(&pause, nullptr);
+        }
+    }
     const double ms = double(t.elapsed());
     const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
     modbus_close(ctx);
@@ -157,8 +184,15 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const StationFigures station = stationRun(sim);
-        const StationFigures libmodbus = libmodbusRun(sim);
+        std::vector<StationFigures> st, lm, lmT35;
+        for (int r = 0; r < kRounds; ++r) {
+            st.push_back(stationRun(sim));
+            lm.push_back(libmodbusRun(sim));
+            lmT35.push_back(libmodbusRun(sim, true));
+        }
+        const StationFigures station = median(st);
+        const StationFigures libmodbus = median(lm);
+        const StationFigures libmodbusT35 = median(lmT35);
         const double lib = libmodbus.msPerRequest;
         const double mbpoll = mbpollMsPerRequest(sim, 10);  // the smallest pause mbpoll accepts
         if (station.msPerRequest <= 0 || lib <= 0) {
@@ -166,13 +200,18 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
             return;
         }
         const double t35 = rtu::silentIntervalUs(sim.settings().baud) / 1000.0;
-        state.SetIterationTime((3.0 * kWindowMs) / 1000.0);
+        state.SetIterationTime((3.0 * kRounds * kWindowMs + kWindowMs) / 1000.0);
         state.counters["station_ms_per_req"] = station.msPerRequest;
         state.counters["station_cpu_ms_per_req"] = station.cpuMsPerRequest;
         state.counters["libmodbus_ms_per_req"] = lib;
         // What the pty and the kernel cost any master per request.
         state.counters["libmodbus_cpu_ms_per_req"] = libmodbus.cpuMsPerRequest;
         state.counters["t35_ms"] = t35;
+        // The same loop sleeping t3.5 after each reply: what keeping the silent interval costs any
+        // master on this machine (one more wake-up per request).
+        state.counters["libmodbus_t35_cpu_ms_per_req"] = libmodbusT35.cpuMsPerRequest;
+        state.counters["ratio_station_cpu_to_libmodbus_t35"] =
+            libmodbusT35.cpuMsPerRequest > 0 ? station.cpuMsPerRequest / libmodbusT35.cpuMsPerRequest : 0;
         // The goal: at most 1.5.
         state.counters["ratio_station_to_libmodbus_plus_t35"] = station.msPerRequest / (lib + t35);
         state.counters["mbpoll_l10_ms_per_req"] = mbpoll;

@@ -168,8 +168,10 @@ void pollingEngine::afterRead() {
 
 void pollingEngine::releaseTicks() {
     if (!m_ticker || !m_ticker->held()) return;
-    m_ticker->release();
+    // The owed tick runs while the ticks are still held: when it sends, they stay held, and the
+    // timer is not started only to be stopped again.
     tick();
+    if (!Modctl1.transactionBusy()) m_ticker->release();
 }
 
 void pollingEngine::onReadError(qint16 errorCode) {

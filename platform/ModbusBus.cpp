@@ -43,21 +43,52 @@ bool ModbusChannel::startTransaction() {
 ModbusBus::ModbusBus(const SerialSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_port(new QSerialPort(this)) {
     m_clock.start();
-    for (QTimer* t : {&m_response, &m_guard, &m_pumpTimer}) {
+    for (QTimer* t : {&m_deadline, &m_pumpTimer}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
-    connect(&m_response, &QTimer::timeout, this, &ModbusBus::onResponseTimeout);
-    connect(&m_guard, &QTimer::timeout, this, &ModbusBus::onGuardExpired);
-    connect(&m_pumpTimer, &QTimer::timeout, this, &ModbusBus::pump);
-    connect(m_port, &QSerialPort::readyRead, this, &ModbusBus::onReadyRead);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        m_deadlineTimerAt = -1;
+        if (!m_waiting) return;
+        if (const qint64 left = m_deadlineAt - nowUs(); left > 0) return armDeadline(left);
+        handle([this] { onDeadline(); });
+    });
+    connect(&m_pumpTimer, &QTimer::timeout, this, [this] { handle([this] { pump(); }); });
+    connect(m_port, &QSerialPort::readyRead, this, [this] { handle([this] { onReadyRead(); }); });
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !m_port->isOpen()) return;
         if (e == QSerialPort::ResourceError || e == QSerialPort::WriteError || e == QSerialPort::ReadError) {
-            if (m_waiting) return fail(modbuscode::SerialPort);
-            closePort();
+            handle([this] {
+                if (m_waiting) return fail(modbuscode::SerialPort);
+                closePort();
+            });
         }
     });
+}
+
+// The events a handler ended are emitted after the bus is done with its own state, so a
+// receiver that starts its next transaction meets a settled bus. Emitting them here, not
+// through a posted event, saves a turn of the event loop per transaction.
+template <typename F>
+void ModbusBus::handle(F&& f) {
+    ++m_handlerDepth;
+    f();
+    --m_handlerDepth;
+    if (m_handlerDepth == 0) emitDone();
+}
+
+void ModbusBus::emitDone() {
+    std::vector<Done> done;
+    done.swap(m_done);
+    for (Done& d : done) {
+        ModbusChannel* ch = d.channel;
+        if (!ch) continue;
+        for (int i = 0; i < d.words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = d.words[i];
+        ch->m_busy = false;
+        if (d.code != 0) emit ch->commError(d.code);
+        else if (d.write) emit ch->writeComplete();
+        else emit ch->readComplete();
+    }
 }
 
 ModbusBus::~ModbusBus() { closePort(); }
@@ -159,8 +190,17 @@ void ModbusBus::pump() {
     ++m_sent;
     m_waiting = true;
     const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
-    m_response.start(m_responseMs + sendMs);
-    m_guard.start(m_guardMs);
+    const int responseMs = m_responseMs + sendMs;
+    m_deadlineIsGuard = m_guardMs < responseMs;
+    m_deadlineAt = nowUs() + std::min(responseMs, m_guardMs) * 1000LL;
+    // An armed timer that fires no later than this deadline will set itself again then.
+    if (m_deadlineTimerAt < 0 || m_deadlineTimerAt > m_deadlineAt) armDeadline(m_deadlineAt - nowUs());
+}
+
+void ModbusBus::armDeadline(qint64 inUs) {
+    const qint64 ms = std::max<qint64>(0, ceilMs(inUs));
+    m_deadlineTimerAt = nowUs() + ms * 1000;
+    m_deadline.start(static_cast<int>(ms));
 }
 
 void ModbusBus::onReadyRead() {
@@ -199,8 +239,6 @@ void ModbusBus::scan() {
         if (m_waiting && f.node == m_request.node && f.function == m_request.function()) {
             m_rx.remove(0, f.length);
             if (!rtu::answers(f, m_request)) return fail(modbuscode::ProtocolProblem);
-            m_response.stop();
-            m_guard.stop();
             m_waiting = false;
             if (f.kind == rtu::Frame::Exception) return finishCurrent(exceptionCode(f.exceptionCode));
             QVector<int16_t> words;
@@ -216,8 +254,6 @@ void ModbusBus::scan() {
 }
 
 void ModbusBus::fail(qint16 code) {
-    m_response.stop();
-    m_guard.stop();
     m_waiting = false;
     discardHead(m_rx.size());
     if (code == modbuscode::ProtocolProblem) {
@@ -229,6 +265,11 @@ void ModbusBus::fail(qint16 code) {
         m_suspect[m_request.node] = m_clock.elapsed() + std::max(0, m_horizonMs - m_responseMs);
     }
     finishCurrent(code);
+}
+
+void ModbusBus::onDeadline() {
+    if (m_deadlineIsGuard) onGuardExpired();
+    else onResponseTimeout();
 }
 
 void ModbusBus::onResponseTimeout() {
@@ -250,7 +291,9 @@ void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
     QPointer<ModbusChannel> ch = m_current.channel;
     const bool write = m_current.write != 0;
     m_onWire = false;
-    if (ch) {
+    if (ch && m_handlerDepth > 0) {
+        m_done.push_back(Done{ch, code, write, words});
+    } else if (ch) {
         QTimer::singleShot(0, ch, [ch, code, write, words] {
             if (!ch) return;
             for (int i = 0; i < words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = words[i];

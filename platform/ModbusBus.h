@@ -7,7 +7,9 @@
 //   the wire one after another, in the order they were started;
 // - every started transaction ends in exactly one of readComplete, writeComplete or
 //   commError(code), always delivered later from the event loop, never inside
-//   startTransaction; transactionBusy() stays true until that event is emitted;
+//   startTransaction: at the end of the bus's own handler that ended it (the reply read, a
+//   timer), or posted when it ended inside startTransaction; transactionBusy() stays true
+//   until that event is emitted;
 // - each transaction is guarded by the bus's own timer, so a stalled port still ends it;
 // - a reply is taken only when it answers the request on the wire (node, function, sizes,
 //   echo, CRC); frames of other nodes are skipped. After a failure the line settles: bytes
@@ -115,9 +117,14 @@ private:
     void discardHead(qsizetype n);
     void fail(qint16 code);
     void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
+    void onDeadline();
     void onResponseTimeout();
     void onGuardExpired();
     void schedulePump(qint64 inMs);
+    // Runs one of the bus's event handlers; the events it ended are emitted when it returns.
+    template <typename F>
+    void handle(F&& f);
+    void emitDone();
 
     SerialSettings m_settings;
     QSerialPort* m_port;
@@ -131,7 +138,23 @@ private:
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
     qint64 m_lineQuietAt = 0;  // us on m_clock when the line may carry the next request
     QHash<int, qint64> m_suspect;  // node -> ms on m_clock until which its late reply may come
-    QTimer m_response, m_guard, m_pumpTimer;
+    // One timer for both limits of the transaction on the wire: whichever comes first ends it.
+    // It is not stopped when a reply comes: it fires at most once per reply timeout and is set
+    // again for the transaction then on the wire, so a fast line does not start and stop a
+    // timer for every request.
+    void armDeadline(qint64 inUs);
+    QTimer m_deadline, m_pumpTimer;
+    bool m_deadlineIsGuard = false;
+    qint64 m_deadlineAt = 0;       // us on m_clock when the transaction on the wire has failed
+    qint64 m_deadlineTimerAt = -1;  // us on m_clock when m_deadline fires; -1 while it is off
+    struct Done {
+        QPointer<ModbusChannel> channel;
+        qint16 code;
+        bool write;
+        QVector<int16_t> words;
+    };
+    std::vector<Done> m_done;  // ended inside a handler, emitted when it returns
+    int m_handlerDepth = 0;
     int m_responseMs = 1000;
     int m_guardMs = 2500;
     int m_horizonMs = 2500;

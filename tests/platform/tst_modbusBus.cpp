@@ -234,3 +234,25 @@ TEST(RtuFrame, RepliesAreRecognisedOnlyWhenWholeAndIntact) {
     EXPECT_EQ(rtu::silentIntervalUs(9600), 4010);
     EXPECT_EQ(rtu::silentIntervalUs(38400), 1750);
 }
+
+TEST_F(ModbusBusTest, ASilentNodeFailsAtItsOwnTimeoutAfterAStreamOfFastReplies) {
+    // The reply timer is kept running across fast transactions; whenever it fires it must
+    // measure the transaction then on the wire: never end it early, never a timeout late.
+    Events e(ch);
+    QElapsedTimer stream;
+    stream.start();
+    int done = 0;
+    while (stream.elapsed() < 1500) {
+        read(1, 129, 14);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > done; }, 8000));
+        ASSERT_EQ(e.read.count(), ++done) << e.code();
+    }
+    QElapsedTimer t;
+    t.start();
+    read(9, 1, 10);  // no such node
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.total() > done; }, 8000));
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(e.code(), modbuscode::NoResponse);
+    EXPECT_GE(ms, 1000);
+    EXPECT_LT(ms, 1600);  // not the rest of an earlier transaction's timeout on top
+}
