@@ -8,6 +8,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "security/securityCls.h"
+#include "thumbnails/NoteTextDelegate.h"
 #include "thumbnails/NotesFile.h"
 
 #include <QComboBox>
@@ -62,6 +63,9 @@ QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
     ProfNotesGrid->horizontalHeader()->setStretchLastSection(true);
     ProfNotesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProfNotesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    ProfNotesGrid->setWordWrap(true);
+    m_noteDelegate = new NoteTextDelegate(ProfNotesGrid);
+    ProfNotesGrid->setItemDelegateForColumn(0, m_noteDelegate);
     // Locked until a double click anywhere in the grid makes the note texts editable.
     ProfNotesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto unlock = [this] {
@@ -94,7 +98,8 @@ QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
 }
 
 namespace {
-notesfile::Notebook gridNotes(QTableWidget* g) {
+notesfile::Notebook gridNotes(QTableWidget* g, NoteTextDelegate* editing) {
+    editing->commitOpenEditor();  // what is being typed belongs to the notes too
     notesfile::Notebook book;
     book.textHeading = QStringLiteral("Schedule Notes");
     for (int r = 0; r < g->rowCount(); ++r) {
@@ -133,7 +138,7 @@ void frm_MainFacePlate::loadSchedNoteFile() {
 
 bool frm_MainFacePlate::saveSchedNoteFile(const QString& scheduleFile) {
     const QString path = scheduleNotesPath(svc().fileIo->defaultFilePath, scheduleFile);
-    if (!path.isEmpty() && notesfile::save(path, gridNotes(ProfNotesGrid))) return true;
+    if (!path.isEmpty() && notesfile::save(path, gridNotes(ProfNotesGrid, m_noteDelegate))) return true;
     msg::box(QStringLiteral("Error Number 0. The notes file could not be written.\r\nSchedule note file can not be saved. Check filename or disk space"),
              msg::Critical | msg::OKOnly, QString(), this);
     return false;
@@ -168,7 +173,7 @@ void frm_MainFacePlate::printSchedNotes() {
     }
     std::unique_ptr<QPrinter> printer = choosePrinter(this, QStringLiteral("Print Notes"));
     if (!printer) return;
-    const notesfile::Notebook book = gridNotes(ProfNotesGrid);
+    const notesfile::Notebook book = gridNotes(ProfNotesGrid, m_noteDelegate);
     const QString base = scheduleBaseName(f_curProfileName);
     const QString title = base.isEmpty() ? QStringLiteral("Schedule Notes") : QStringLiteral("Schedule Notes ") + base;
     printing::Table t;

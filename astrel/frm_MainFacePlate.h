@@ -36,6 +36,7 @@ class ClickLabel;
 class QPrinter;
 class LampButton;
 class frmGaurSoak;
+class NoteTextDelegate;
 class SetpointEntry;
 
 class frm_MainFacePlate : public QMdiSubWindow {
@@ -279,6 +280,7 @@ private:
     int gridColumnWord(int gridColumn) const;  // the model column of a grid column
     void saveSchedule(bool saveAs);
     bool m_fillingGrid = false;
+    NoteTextDelegate* m_noteDelegate = nullptr;  // the note texts' editor
     QVector<int> m_loopOfColumn;  // loop number of each loop column
     void endTransferView();
 

@@ -1,4 +1,5 @@
 #include "thumbnails/frmNotes.h"
+#include "thumbnails/NoteTextDelegate.h"
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -34,40 +35,6 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-// The multi-line text editor of a note, at most 300 characters; it can hand over its text
-// while still open, so a command never misses what was typed last.
-class NoteTextDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* e = new QPlainTextEdit(parent);
-        e->setTabChangesFocus(true);
-        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        QObject::connect(e, &QPlainTextEdit::textChanged, e, [e] {
-            const QString t = e->toPlainText();
-            if (t.size() <= notesfile::kMaxText) return;
-            const QSignalBlocker quiet(e);
-            e->setPlainText(t.left(notesfile::kMaxText));
-            e->moveCursor(QTextCursor::End);
-        });
-        m_editor = e;
-        return e;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) e->setPlainText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) model->setData(index, e->toPlainText().left(notesfile::kMaxText));
-    }
-    void commitOpenEditor() {
-        if (m_editor) emit const_cast<NoteTextDelegate*>(this)->commitData(m_editor);
-    }
-
-private:
-    mutable QPointer<QPlainTextEdit> m_editor;
-};
 
 namespace {
 constexpr int kWindowWidthTw = 8640, kWindowHeightTw = 5280;

@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -202,10 +202,12 @@ TEST_F(SchedulePlotTest, NotesAreTypedOnlyAfterADoubleClickInTheGrid) {
     auto typeInto = [g](const QString& text) {
         g->setCurrentCell(0, 0);
         QTest::keyClicks(g, text.left(1));
-        auto* e = g->viewport()->findChild<QLineEdit*>();
-        if (!e || !e->isVisible()) return false;
+        QPlainTextEdit* e = nullptr;
+        for (auto* open : g->viewport()->findChildren<QPlainTextEdit*>())
+            if (open->isVisible()) e = open;
+        if (!e) return false;
         QTest::keyClicks(e, text.mid(1));
-        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClick(e, Qt::Key_Tab);
         return QTest::qWaitFor([&] { return g->item(0, 0)->text() == text; }, 5000);
     };
     EXPECT_FALSE(typeInto(QStringLiteral("x")));
