@@ -104,6 +104,7 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     body->addWidget(profPlotFrame, 1);
     connect(cursorBtn, &QToolButton::clicked, this, [this] { ProfPlotx1->setCursorVisible(!ProfPlotx1->cursorVisible()); });
     profBar = {cursorBtn, printPlotBtn};
+    for (QToolButton* b : profBar) connect(b, &QToolButton::released, this, [this] { ProfPlotx1->setFocus(); });
     // The chart prints itself; without a printer or after a cancel nothing happens.
     connect(printPlotBtn, &QToolButton::clicked, this, [this] {
         const auto printer = printing::defaultPrinter();

@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -79,6 +78,7 @@ QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
     connect(ProfNotesGrid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
         if (item->text().size() > notesfile::kMaxText) item->setText(item->text().left(notesfile::kMaxText));
     });
+    for (QPushButton* b : schedNoteBar) connect(b, &QPushButton::released, this, [this] { mainViewTab->setFocus(); });
     connect(schedNoteBar[0], &QPushButton::clicked, this, &frm_MainFacePlate::createSchedNote);
     connect(schedNoteBar[1], &QPushButton::clicked, this, &frm_MainFacePlate::deleteSchedNote);
     connect(schedNoteBar[2], &QPushButton::clicked, this, &frm_MainFacePlate::printSchedNotes);
@@ -146,11 +146,9 @@ bool frm_MainFacePlate::saveSchedNoteFile(const QString& scheduleFile) {
 
 void frm_MainFacePlate::createSchedNote() {
     if (!svc().security->CheckUserLevel(19)) return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale loc;
+    const QDateTime now = clockx::now();
     ProfNotesGrid->insertRow(0);
-    ProfNotesGrid->setVerticalHeaderItem(
-        0, new QTableWidgetItem(loc.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" - ") + loc.toString(now.time(), QLocale::LongFormat)));
+    ProfNotesGrid->setVerticalHeaderItem(0, new QTableWidgetItem(clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time())));
     ProfNotesGrid->setItem(0, 0, new QTableWidgetItem);
     ProfNotesGrid->setRowHeight(0, 65);
     ProfNotesGrid->setCurrentCell(0, 0);

@@ -166,10 +166,12 @@ TEST_F(SchedulePlotTest, NotesPrintEveryCopyWithItsHeaderAndTexts) {
     view->printSchedNotes();
     ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("There are no notes to print!")});
     EXPECT_EQ(boxes[0].title, QStringLiteral("Print Notes"));
+    clockx::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)); });
     note(QStringLiteral("Door seal replaced"));
     note(QStringLiteral("Soak again at 85 %RH, then ramp down slowly before opening the chamber door"));
+    const QString stamp = clockx::dateText(QDate(2026, 3, 4)) + QStringLiteral(" - ") + clockx::timeText(QTime(9, 8, 7));
+    EXPECT_EQ(view->ProfNotesGrid->verticalHeaderItem(1)->text(), stamp);
     view->f_curProfileName = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
-    clockx::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 8, 7)); });
     const QString pdf = dir->filePath(QStringLiteral("notes.pdf"));
     printing::setPdfTarget(pdf);
     printing::setPdfCopies(3);
