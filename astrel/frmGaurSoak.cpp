@@ -272,6 +272,10 @@ void frmGaurSoak::fillAutoStartGrid() {
     asGrid->setColumnWidth(0, 22 * asGrid->fontMetrics().averageCharWidth());
     m_asValues = autoStart(model());
     showAutoStartValues();
+    selectAutoStartMode();
+}
+
+void frmGaurSoak::selectAutoStartMode() {
     m_filling = true;
     const double mode = model().profileDataArray(hdr::AutoStartMode, 0);
     asCombo->setCurrentIndex(mode >= 0 && mode <= 2 && mode == static_cast<int>(mode) ? static_cast<int>(mode) : -1);
@@ -335,10 +339,7 @@ void frmGaurSoak::onAsComboChosen(int index) {
         model().setProfileDataArray(hdr::AutoStartMode, 0, index);
         return;
     }
-    m_filling = true;
-    const double mode = model().profileDataArray(hdr::AutoStartMode, 0);
-    asCombo->setCurrentIndex(mode >= 0 && mode <= 2 && mode == static_cast<int>(mode) ? static_cast<int>(mode) : -1);
-    m_filling = false;
+    selectAutoStartMode();
 }
 
 void frmGaurSoak::onAsCellChanged(int row, int column) {

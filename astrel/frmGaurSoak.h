@@ -78,6 +78,7 @@ private:
     void onAsCellChanged(int row, int column);
     void showAutoStartValues();
     void selectWaitMode();
+    void selectAutoStartMode();
     BitList bitListOf(const QTreeWidget* list) const;
 
     int m_stage = 1;
