@@ -369,12 +369,18 @@ TEST_F(ScheduleOptionsTest, TheTabsButtonsOpenTheDialogModalForTheCurrentStage) 
     int seenStage = 0;
     QString seenTitle;
     bool modal = false;
+    // The open dialog, found among the windows so that a failing check never leaves it running.
+    auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmGaurSoak*>(w); d && d->isVisible()) return d;
+        return static_cast<frmGaurSoak*>(nullptr);
+    };
     QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<frmGaurSoak*>(QApplication::activeModalWidget());
+        frmGaurSoak* d = shown();
         if (!d) return;
         seenStage = d->stage();
         seenTitle = d->windowTitle();
-        modal = d->isModal();
+        modal = d->isModal() && QApplication::activeModalWidget() == d;
         d->findChild<QTreeWidget*>(QStringLiteral("loopList"))->topLevelItem(0)->setCheckState(0, Qt::Checked);
         d->findChild<QPushButton*>(QStringLiteral("doneBtn"))->click();
     });
@@ -384,7 +390,7 @@ TEST_F(ScheduleOptionsTest, TheTabsButtonsOpenTheDialogModalForTheCurrentStage) 
     EXPECT_TRUE(modal);
     EXPECT_EQ(model().profileDataArray(stp::WaitLoops, 3), 1);
     QTimer::singleShot(0, [&] {
-        if (auto* d = qobject_cast<frmGaurSoak*>(QApplication::activeModalWidget())) {
+        if (frmGaurSoak* d = shown()) {
             seenTitle = d->windowTitle();
             d->close();
         }
