@@ -12,9 +12,9 @@
 #include "platform/MsgBox.h"
 #include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
+#include "LibmodbusLoop.h"
 
 #include <benchmark/benchmark.h>
-#include <modbus.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,11 +39,6 @@ void runFor(int ms) {
     loop.exec();
 }
 
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // The station's services and poll loop (bus, read and write controls, engine, tick timer).
 struct PollRig {
@@ -107,49 +102,20 @@ StationFigures stationRun(ControllerSim& sim) {
     PollRig rig(sim.settings(), {{1, 2}}, 1);
     runFor(300);  // port open and first replies
     const int before = rig.done;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = processCpuSeconds();
     QElapsedTimer t;
     t.start();
     runFor(kWindowMs);
     const double wallMs = double(t.elapsed());
-    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
+    const double cpuMs = (processCpuSeconds() - cpu0) * 1000.0;
     const int n = rig.done - before;
     if (n <= 0) return {};
     return {wallMs / n, cpuMs / n};
 }
 
-// libmodbus reading the same registers back to back; with keepT35 it sleeps the protocol's
-// silent interval after each reply, as the station must.
 StationFigures libmodbusRun(ControllerSim& sim, bool keepT35 = false) {
-    const SerialSettings st = sim.settings();
-    modbus_t* ctx = modbus_new_rtu(st.device().toLocal8Bit().constData(), st.baud, 'N', 8, 1);
-    if (!ctx) return {};
-    modbus_set_slave(ctx, 1);
-    modbus_set_response_timeout(ctx, 1, 0);
-    if (modbus_connect(ctx) != 0) {
-        modbus_free(ctx);
-        return {};
-    }
-    uint16_t regs[14];
-    for (int i = 0; i < 20; ++i) modbus_read_registers(ctx, 128, 14, regs);  // warm up
-    int n = 0, bad = 0;
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer t;
-    t.start();
-    const long t35Ns = long(rtu::silentIntervalUs(st.baud)) * 1000L;
-    while (t.elapsed() < kWindowMs) {
-        (modbus_read_registers(ctx, 128, 14, regs) == 14 ? n : bad) += 1;
-        if (keepT35) {
-            const timespec pause{0, t35Ns};
-            nanosleep(&pause, nullptr);
-        }
-    }
-    const double ms = double(t.elapsed());
-    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0;
-    modbus_close(ctx);
-    modbus_free(ctx);
-    if (n <= 0 || bad != 0) return {};
-    return {ms / n, cpuMs / n};
+    const LoopFigures f = libmodbusLoop(sim.settings(), kWindowMs, keepT35);
+    return {f.msPerRequest, f.cpuMsPerRequest};
 }
 
 // Milliseconds per request of mbpoll with a pause of pauseMs between its polls.

@@ -10,6 +10,7 @@
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 #include "support/ControllerSim.h"
+#include "LibmodbusLoop.h"
 #include "thumbnails/frmMainDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -33,11 +34,6 @@ void runFor(int ms) {
     loop.exec();
 }
 
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // kB of a line of /proc/self/status ("VmRSS", "VmHWM").
 double statusKb(const char* key) {
@@ -105,12 +101,12 @@ void BM_Station128Devices32Banks(benchmark::State& state) {
     for (auto _ : state) {
         const quint64 sent0 = main->modbusBus->sentCount();
         const qint64 paints0 = counter.paints;
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = processCpuSeconds();
         QElapsedTimer t;
         t.start();
         runFor(kWindowMs);
         const double wall = double(t.elapsed()) / 1000.0;
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = processCpuSeconds() - cpu0;
         state.SetIterationTime(wall);
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;  // the goal: at most 3
         state.counters["rss_mb"] = statusKb("VmRSS:") / 1024.0;     // the goal: at most 200
@@ -118,10 +114,15 @@ void BM_Station128Devices32Banks(benchmark::State& state) {
         state.counters["requests_per_s"] = double(main->modbusBus->sentCount() - sent0) / wall;
         state.counters["value_repaints_per_s"] = double(counter.paints - paints0) / wall;
     }
+    const double requestsPerS = state.counters["requests_per_s"];
     main->commsTimer.stop();
     main->guiTimer.stop();
     runFor(200);
-    delete main;
+    delete main;  // frees the port for the reference
+    // What the same request rate costs a bare libmodbus master keeping t3.5 on this machine:
+    // the share no station on this line can go below.
+    const LoopFigures floor = libmodbusLoop(sim.settings(), 3000, true);
+    state.counters["libmodbus_t35_percent_at_same_rate"] = requestsPerS * floor.cpuMsPerRequest / 10.0;
     msg::setHandler({});
     Services::setCurrent(nullptr);
 }

@@ -242,8 +242,10 @@ void ModbusBus::scan() {
             m_waiting = false;
             if (f.kind == rtu::Frame::Exception) return finishCurrent(exceptionCode(f.exceptionCode));
             QVector<int16_t> words;
-            if (!m_request.write)
+            if (!m_request.write) {
+                words.reserve(f.words.size());
                 for (uint16_t v : f.words) words << static_cast<int16_t>(v);
+            }
             return finishCurrent(0, words);
         }
         // Another node's or another request's reply: its late answer has now come in.

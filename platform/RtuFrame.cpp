@@ -75,6 +75,7 @@ Frame parse(const QByteArray& buf) {
     if (fc == 3) {
         const int n = static_cast<uint8_t>(buf[2]);
         if (n % 2) return f.kind = Frame::Corrupt, f;
+        f.words.reserve(n / 2);
         for (int i = 0; i < n / 2; ++i) f.words << get16(buf, 3 + 2 * i);
     } else {
         f.words << get16(buf, 2) << get16(buf, 4);

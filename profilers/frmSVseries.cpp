@@ -1,5 +1,6 @@
 #include "profilers/frmSVseries.h"
 
+#include "astrel/frmExportSched.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
@@ -11,7 +12,6 @@
 #include "platform/MsgBox.h"
 #include "profilers/ProfileDownload.h"
 #include "profilers/RunControl.h"
-#include "profilers/SvExport.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -377,8 +377,12 @@ void frmSVseries::familyRefresh() {
 
 void frmSVseries::exportProfiles() {
     if (!svc().security->validateUser(22, deviceName(), QStringLiteral("Exported Schedules"))) return;
-    SvExport dialog(f_curProfileName, svc().fileIo->defaultFilePath + QStringLiteral("/svSchedules"), f_curAdd,
-                    svc().shell ? svc().shell->window() : this);
-    dialog.move(geometry().center() - dialog.rect().center());
+    frmExportSched dialog(svc().shell ? svc().shell->window() : this);
+    dialog.f_curProfName = f_curProfileName;
+    dialog.f_profSourceDirName = QStringLiteral("svSchedules");
+    dialog.f_curAdd = f_curAdd;
+    dialog.showTarget();
+    dialog.adjustSize();
+    dialog.move(mapToGlobal(rect().center()) - QPoint(dialog.width() / 2, dialog.height() / 2));
     dialog.exec();
 }

@@ -2,14 +2,17 @@
 // run commands and the live views.
 #include "ProfilerFixture.h"
 
+#include "astrel/frmExportSched.h"
+
 #include "platform/Printing.h"
 #include "platform/Settings.h"
-#include "profilers/SvExport.h"
 #include "profilers/ProfileGridView.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <qcustomplot.h>
@@ -334,19 +337,27 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
 }
 
-TEST(SvExport, FolderNamesAndCopies) {
-    EXPECT_EQ(svexport::folderName(QDateTime(QDate(2026, 12, 7), QTime(9, 5, 3))), QStringLiteral("Programs_12-7-2026_9-5-3"));
-    QTemporaryDir src, dst;
-    QFile a(src.filePath(QStringLiteral("A.txt")));
-    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
-    a.write("1\r\n");
-    a.close();
-    QString error;
-    ASSERT_TRUE(svexport::copy({a.fileName()}, dst.path(), QStringLiteral("Programs_1-2-2026_3-4-5"), &error)) << error.toStdString();
-    QFile copied(dst.filePath(QStringLiteral("Programs_1-2-2026_3-4-5/A.txt")));
-    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copied.readAll(), QByteArray("1\r\n"));
-    EXPECT_FALSE(svexport::copy({src.filePath(QStringLiteral("missing.txt"))}, dst.path(), QStringLiteral("X"), &error));
+TEST_F(ProfilerWindowTest, TheSvExportIsTheSharedDialogOnTheSvSchedulesFolder) {
+    svWin = openSvProfiler(link);
+    ASSERT_TRUE(svWin);
+    svWin->profTab->setCurrentIndex(0);
+    svWin->f_curProfileName = projectPath(QStringLiteral("svSchedules/Bake.txt"));
+    QString source, current, target;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<frmExportSched*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        seen = true;
+        source = dlg->f_profSourceDirName;
+        current = dlg->f_curProfName;
+        target = dlg->exportDirLab->text();
+        dlg->reject();
+    });
+    svWin->toolbarClicked(frmProfiler::ExportProfiles);
+    ASSERT_TRUE(seen) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(source, QStringLiteral("svSchedules"));
+    EXPECT_EQ(current, svWin->f_curProfileName);
+    EXPECT_TRUE(target.endsWith(QStringLiteral("Programs_m-d-y_h-m-s"))) << target.toStdString();
 }
 
 TEST_F(ProfilerWindowTest, ClosingWithTheFocusInAnEntryLeavesTheProfileAlone) {
