@@ -34,6 +34,33 @@ protected:
         view->profGrid->item(row, column)->setData(Qt::DisplayRole, text);
     }
     QString cellText(int row, int column) { return view->profGrid->item(row, column)->data(Qt::DisplayRole).toString(); }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Downloads the schedule open in the tab, uploads it again (its ten name characters shown)
+    // and saves the upload under `saveAs`; the saved bytes.
+    QByteArray throughTheController(const QString& name10, const QString& saveAs) {
+        const qsizetype blocks0 = requestsOf(2, 16).size();
+        view->schedButton(frm_MainFacePlate::DownloadSched);
+        if (!waitFor([&] { return !view->scheduleTransfer().active() && !svc().comms->profWriteActive; })) return {};
+        EXPECT_EQ(requestsOf(2, 16).size() - blocks0, model().stageCount() + 1);
+        view->schedButton(frm_MainFacePlate::UploadSched);
+        if (!waitFor([&] { return !view->scheduleTransfer().active() && !svc().comms->profWriteActive; })) return {};
+        EXPECT_EQ(view->profGrid->rowCount(), model().stageCount());
+        EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Uploaded Schedule is: ") + name10);
+        nextPath = saveAs;
+        view->schedButton(frm_MainFacePlate::SaveSched);  // no file after an upload: asks where
+        EXPECT_EQ(view->f_curProfileName, saveAs);
+        return bytesOf(saveAs);
+    }
+    // The file as it reads after a save under another name: only the name words differ.
+    static QByteArray renamed(const QByteArray& file, const QString& name) {
+        profileCls m;
+        m.setTable(*parseSchedule(file));
+        m.convertProfName(name);
+        return formatSchedule(m.table());
+    }
     QString nextPath;
 };
 
@@ -165,28 +192,22 @@ TEST_F(ScheduleEditorTest, AScheduleGoesFileToControllerToFile) {
     nextPath = dir->filePath(QStringLiteral("Schedules/Ramp.txt"));
     view->schedButton(frm_MainFacePlate::SaveSched);
     ASSERT_EQ(view->f_curProfileName, nextPath);
-    QFile saved(nextPath);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QByteArray before = saved.readAll();
+    const QByteArray before = bytesOf(nextPath);
+    ASSERT_FALSE(before.isEmpty());
 
-    view->schedButton(frm_MainFacePlate::DownloadSched);
-    ASSERT_TRUE(waitFor([&] { return !view->scheduleTransfer().active() && !svc().comms->profWriteActive; }));
-    ASSERT_EQ(requestsOf(2, 16).size(), 4);
-    view->schedButton(frm_MainFacePlate::UploadSched);
-    ASSERT_TRUE(waitFor([&] { return !view->scheduleTransfer().active() && !svc().comms->profWriteActive; }));
-    EXPECT_EQ(view->profGrid->rowCount(), 3);
-    EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Uploaded Schedule is: Ramp      "));
-    nextPath = dir->filePath(QStringLiteral("Schedules/Ramp2.txt"));
-    view->schedButton(frm_MainFacePlate::SaveSched);  // no file after an upload: asks where
-    ASSERT_EQ(view->f_curProfileName, nextPath);
-    QFile again(nextPath);
-    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    QByteArray after = again.readAll();
-    // Only the name differs: "Ramp2" in place of "Ramp".
-    profileCls renamed;
-    renamed.setTable(*parseSchedule(before));
-    renamed.convertProfName(QStringLiteral("Ramp2"));
-    EXPECT_EQ(after, formatSchedule(renamed.table()));
+    const QByteArray after = throughTheController(QStringLiteral("Ramp      "), dir->filePath(QStringLiteral("Schedules/Ramp2.txt")));
+    EXPECT_EQ(after, renamed(before, QStringLiteral("Ramp2")));
+}
+
+TEST_F(ScheduleEditorTest, TheDemoScheduleGoesToTheControllerAndBack) {
+    QDir().mkpath(dir->filePath(QStringLiteral("Schedules")));
+    const QString demo = QStringLiteral(KESTOVA_SOURCE_DIR "/demo/Schedules/Demo.txt");
+    nextPath = demo;
+    view->schedButton(frm_MainFacePlate::OpenSched);
+    ASSERT_EQ(view->f_curProfileName, demo) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(view->profGrid->rowCount(), 4);
+    const QByteArray after = throughTheController(QStringLiteral("Demo      "), dir->filePath(QStringLiteral("Schedules/Demo2.txt")));
+    EXPECT_EQ(after, renamed(bytesOf(demo), QStringLiteral("Demo2")));
 }
 
 TEST_F(ScheduleEditorTest, NotesTravelWithTheirScheduleAndNeverToAnother) {
