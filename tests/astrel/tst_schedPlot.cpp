@@ -55,14 +55,6 @@ protected:
         startBus(QStringLiteral("2:0"));
         ASSERT_TRUE(open());
     }
-    void TearDown() override {
-        printing::setPdfTarget(QString());
-        printing::setPdfCopies(1);
-        printing::setJobObserver({});
-        printing::setDialogObserver({});
-        clockx::setSource({});
-        AstrelViewTest::TearDown();
-    }
     QString pdfText(const QString& pdf) {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -33,8 +33,6 @@ protected:
     }
     void TearDown() override {
         msg::setInputHandler({});
-        clockx::setSource({});
-        printing::setPdfTarget(QString());
         MainWindowTest::TearDown();
     }
     frmAuditView* open() {

@@ -3,8 +3,11 @@
 
 #include "comms/commsCls.h"
 
+#include "core/Clock.h"
 #include "core/fileIoCls.h"
 #include "app/frmMain.h"
+#include "platform/CommonDialog.h"
+#include "platform/Printing.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -54,7 +57,14 @@ void StationTest::useUnreachableWriteControl() {
 }
 
 void StationTest::TearDown() {
+    // Hooks a test may have set: the next test meets the real dialogs, printers and clock.
     msg::setHandler({});
+    CommonDialog::setHandler({});
+    printing::setPdfTarget(QString());
+    printing::setPdfCopies(1);
+    printing::setJobObserver({});
+    printing::setDialogObserver({});
+    clockx::setSource({});
     if (unreachableBus) services->comms->modbusWriteControl = nullptr;
     unreachableBus.reset();
     Services::setCurrent(nullptr);

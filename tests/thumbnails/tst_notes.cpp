@@ -37,15 +37,6 @@ protected:
         services->ctrlData->deviceNames[5] = QStringLiteral("Oven 5");
         services->ctrlData->deviceNames[12] = QStringLiteral("Bath 12");
     }
-    void TearDown() override {
-        CommonDialog::setHandler({});
-        printing::setPdfTarget(QString());
-        printing::setPdfCopies(1);
-        printing::setJobObserver({});
-        printing::setDialogObserver({});
-        clockx::setSource({});
-        StationTest::TearDown();
-    }
     // Security and the audit trail on; the operator holds only the rights given.
     void allow(std::initializer_list<int> rights) {
         securityCls& s = *services->security;

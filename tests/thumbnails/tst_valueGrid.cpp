@@ -79,10 +79,6 @@ protected:
     }
     void TearDown() override {
         area.reset();
-        printing::setPdfTarget(QString());
-        printing::setPdfCopies(1);
-        printing::setJobObserver({});
-        clockx::setSource({});
         StationTest::TearDown();
     }
     DigitalValues* open() {
