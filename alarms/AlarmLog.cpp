@@ -191,16 +191,8 @@ void AlarmLog::printAlarms() {
     t.rows = visibleRows(*Grid1);
     t.widthsInChars = visibleWidthsInChars(*Grid1);
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        t.header = QStringLiteral("Current System Alarm Log on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
-        if (!printing::printTable(*printer, t)) {
-            s.error->writeErrorLog(QStringLiteral("AlarmLog - printAlarms"), failure::DeviceIO, QStringLiteral("Device I/O error"));
-            return;
-        }
-    }
+    if (!printing::printTableCopies(*printer, t, [] { return QStringLiteral("Current System Alarm Log on ") + clockx::nowAtText(); }))
+        s.error->writeErrorLog(QStringLiteral("AlarmLog - printAlarms"), failure::DeviceIO, QStringLiteral("Device I/O error"));
 }
 
 void AlarmLog::closeEvent(QCloseEvent* e) {

@@ -34,10 +34,7 @@ QString alfFields(const QString& device, const QString& text, const QString& whe
     return textfile::recordField(device) + QLatin1Char(',') + textfile::recordField(text) + QLatin1Char(',') + textfile::recordField(when) + QLatin1Char(',') + textfile::recordField(type);
 }
 
-QString AlarmRows::nowText() {
-    const QDateTime now = clockx::now();
-    return clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time());
-}
+QString AlarmRows::nowText() { return clockx::nowStampText(); }
 
 QString AlarmRows::notificationText(const AlarmGridRow& r, const QString& when) {
     const QString first = r.source == AlarmSource::SoftAlarm ? QStringLiteral("New system alarm.")

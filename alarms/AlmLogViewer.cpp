@@ -177,18 +177,13 @@ void AlmLogViewer::printAlarms() {
     t.rows = visibleRows(*Grid1);
     t.widthsInChars = visibleWidthsInChars(*Grid1);
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        const QString when = clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
-        t.header = alarmLogName.isEmpty() ? statusText() + QStringLiteral(". Printed on ") + when
-                                          : QStringLiteral("Alarm log ") + alarmLogName + QStringLiteral(". Printed at ") + when;
-        if (!printing::printTable(*printer, t)) {
-            s.error->writeErrorLog(QStringLiteral("AlarmLogViewer - printAlarms"), failure::DeviceIO, QStringLiteral("Device I/O error"));
-            return;
-        }
-    }
+    const auto header = [this] {
+        const QString when = clockx::nowAtText();
+        return alarmLogName.isEmpty() ? statusText() + QStringLiteral(". Printed on ") + when
+                                      : QStringLiteral("Alarm log ") + alarmLogName + QStringLiteral(". Printed at ") + when;
+    };
+    if (!printing::printTableCopies(*printer, t, header))
+        s.error->writeErrorLog(QStringLiteral("AlarmLogViewer - printAlarms"), failure::DeviceIO, QStringLiteral("Device I/O error"));
 }
 
 void AlmLogViewer::customAlmReport() {

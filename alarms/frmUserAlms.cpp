@@ -298,12 +298,5 @@ void frmUserAlms::printAlmGrid() {
     t.rows = visibleRows(*almSetGrid);
     t.widthsInChars = visibleWidthsInChars(*almSetGrid);
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        t.header = QStringLiteral("User software alarm settings - Printed at - ") + clockx::dateText(now.date()) + QStringLiteral(" at ") +
-                   clockx::timeText(now.time());
-        printing::printTable(*printer, t);
-    }
+    printing::printTableCopies(*printer, t, [] { return QStringLiteral("User software alarm settings - Printed at - ") + clockx::nowAtText(); });
 }

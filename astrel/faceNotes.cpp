@@ -146,9 +146,8 @@ bool frm_MainFacePlate::saveSchedNoteFile(const QString& scheduleFile) {
 
 void frm_MainFacePlate::createSchedNote() {
     if (!svc().security->CheckUserLevel(19)) return;
-    const QDateTime now = clockx::now();
     ProfNotesGrid->insertRow(0);
-    ProfNotesGrid->setVerticalHeaderItem(0, new QTableWidgetItem(clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time())));
+    ProfNotesGrid->setVerticalHeaderItem(0, new QTableWidgetItem(clockx::nowStampText()));
     ProfNotesGrid->setItem(0, 0, new QTableWidgetItem);
     ProfNotesGrid->setRowHeight(0, 65);
     ProfNotesGrid->setCurrentCell(0, 0);
@@ -181,12 +180,5 @@ void frm_MainFacePlate::printSchedNotes() {
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
     t.jobName = title + QStringLiteral(" PrintOut");
     for (const notesfile::Note& n : book.notes) t.rows << QStringList{n.when, n.text};
-    // Each copy is a job of its own with the time it was printed.
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        t.header = title + QStringLiteral(" PrintOut on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
-        printing::printTable(*printer, t);
-    }
+    printing::printTableCopies(*printer, t, [&title] { return title + QStringLiteral(" PrintOut on ") + clockx::nowAtText(); });
 }

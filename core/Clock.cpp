@@ -14,6 +14,16 @@ QDateTime now() { return source() ? source()() : QDateTime::currentDateTime(); }
 
 void setSource(std::function<QDateTime()> s) { source() = std::move(s); }
 
+QString nowAtText() {
+    const QDateTime t = now();
+    return dateText(t.date()) + QStringLiteral(" at ") + timeText(t.time());
+}
+
+QString nowStampText() {
+    const QDateTime t = now();
+    return dateText(t.date()) + QStringLiteral(" - ") + timeText(t.time());
+}
+
 QString dateText(const QDate& d) { return QLocale::system().toString(d, QLocale::ShortFormat); }
 
 QString timeText(const QTime& t) {

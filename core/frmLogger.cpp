@@ -58,8 +58,7 @@ void frmLogger::addRow(const QString& text) {
     }
     const int row = errorGrid->rowCount();
     errorGrid->setRowCount(row + 1);
-    const QDateTime now = clockx::now();
-    errorGrid->setItem(row, 0, new QTableWidgetItem(clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time())));
+    errorGrid->setItem(row, 0, new QTableWidgetItem(clockx::nowStampText()));
     errorGrid->setItem(row, 1, new QTableWidgetItem(text));
 }
 

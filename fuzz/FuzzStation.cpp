@@ -1,24 +1,9 @@
 #include "fuzz/FuzzStation.h"
 
-#include "alarms/AduCardCls.h"
-#include "alarms/WebPageCls.h"
-#include "alarms/alarmCls.h"
-#include "alarms/emailCls.h"
-#include "astrel/profileCls.h"
-#include "comms/bitFuncCls.h"
-#include "comms/commsCls.h"
-#include "comms/ctrlDataCls.h"
-#include "comms/scalingCls.h"
-#include "comms/screenConfigCls.h"
-#include "core/errorCls.h"
-#include "core/fileApiCls.h"
+#include "app/createServices.h"
+#include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "core/guiCls.h"
-#include "core/windowApiCls.h"
-#include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
-#include "platform/Settings.h"
-#include "security/securityCls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,36 +16,6 @@
 
 namespace fuzz {
 namespace {
-// The views of the lower floors onto the services (the access check, alarm switches, log settings).
-void link(Services& s) {
-    s.access = s.security.get();
-    s.alarmSwitches = s.alarm.get();
-    s.logSettings = s.logging.get();
-}
-
-// The readers reach every service through svc(): the harness makes a whole set of its own (the
-// station's start-up belongs to its shell, which the harness stands beside, not on).
-void createAll(Services& s) {
-    s.aduCard = std::make_shared<AduCardCls>();
-    s.webPage = std::make_shared<WebPageCls>();
-    s.profile = std::make_shared<profileCls>();
-    s.fileApi = std::make_shared<fileApiCls>();
-    s.bitFunc = std::make_shared<bitFuncCls>();
-    s.windowApi = std::make_shared<windowApiCls>();
-    s.scaling = std::make_shared<scalingCls>();
-    s.email = std::make_shared<emailCls>();
-    s.error = std::make_shared<errorCls>();
-    s.comms = std::make_shared<commsCls>();
-    s.logging = std::make_shared<loggingCls>();
-    s.fileIo = std::make_shared<fileIoCls>();
-    s.ctrlData = std::make_shared<ctrlDataCls>();
-    s.alarm = std::make_shared<alarmCls>();
-    s.gui = std::make_shared<guiCls>();
-    s.security = std::make_shared<securityCls>();
-    s.screenConfig = std::make_shared<screenConfigCls>();
-    link(s);
-    s.cipherObject.setPassPhrase(settings::passPhrase());
-}
 struct Station {
     std::unique_ptr<QTemporaryDir> home, project;
     std::unique_ptr<QApplication> app;
@@ -82,7 +37,7 @@ struct Station {
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
         Services::setCurrent(&services);
-        createAll(services);
+        createServices(services);
         services.fileIo->defaultFilePath = project->path();
         QDir().mkpath(project->path() + QStringLiteral("/Defaults"));
         msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
@@ -107,7 +62,7 @@ Services& station() {
     return s->services;
 }
 
-void relink() { link(station()); }
+void relink() { linkServices(station()); }
 
 QString defaultsPath(const char* name) {
     return station().fileIo->defaultFilePath + QStringLiteral("/Defaults/") + QLatin1String(name);

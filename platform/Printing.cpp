@@ -54,6 +54,16 @@ bool askPrintDialog(QPrinter& printer, QWidget* owner) {
     return dlg.exec() == QDialog::Accepted;
 }
 
+bool printTableCopies(QPrinter& printer, Table t, const std::function<QString()>& header) {
+    const int copies = qMax(1, printer.copyCount());
+    printer.setCopyCount(1);
+    for (int i = 0; i < copies; ++i) {
+        if (header) t.header = header();
+        if (!printTable(printer, t)) return false;
+    }
+    return true;
+}
+
 bool printTable(QPrinter& printer, const Table& t) {
     if (jobObserver()) jobObserver()(t.jobName, t.header);
     printer.setDocName(t.jobName);

@@ -35,4 +35,8 @@ struct Table {
 };
 // Prints the table with "Page #n" at the right of every page's footer.
 bool printTable(QPrinter& printer, const Table& t);
+// Each copy the printer was asked for is a job of its own, its page header made by `header`
+// when the job starts (so each copy shows when it was printed; empty keeps t.header). False at
+// the first job that fails; the copies after it are not printed.
+bool printTableCopies(QPrinter& printer, Table t, const std::function<QString()>& header = {});
 }  // namespace printing

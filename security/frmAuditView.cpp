@@ -214,8 +214,7 @@ void frmAuditView::printAuditGrid() {
         return;
     }
     if (!printing::askPrintDialog(*printer, this)) return;
-    const QDateTime now = clockx::now();
-    const QString when = QStringLiteral(". Printed on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") + clockx::timeText(now.time());
+    const QString when = QStringLiteral(". Printed on ") + clockx::nowAtText();
     printing::Table t;
     t.jobName = QStringLiteral("Audit Trail Printout");
     t.header = currentAuditFile.isEmpty() ? statusPanel->text() + when
@@ -228,9 +227,7 @@ void frmAuditView::printAuditGrid() {
         t.rows << cells;
     }
     // Copies are printed one after the other, as separate passes over the grid.
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) printing::printTable(*printer, t);
+    printing::printTableCopies(*printer, t);
 }
 
 void frmAuditView::customAuditReport() {

@@ -179,16 +179,8 @@ void DigitalValues::printDigiGrid() {
     t.widthsInChars = {kNameWidth * 2, kValueWidth * 2};
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
     for (int r = 0; r < model->rowCount(); ++r) t.rows << QStringList{model->row(r).name, model->row(r).shown};
-    // Each copy is a job of its own with the time it was printed.
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        t.header = QStringLiteral("Current System Digital Values on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") +
-                   clockx::timeText(now.time());
-        if (!printing::printTable(*printer, t))
-            logFailure("printDigiGrid", Failure{failure::DeviceIO, QStringLiteral("Device I/O error")});
-    }
+    if (!printing::printTableCopies(*printer, t, [] { return QStringLiteral("Current System Digital Values on ") + clockx::nowAtText(); }))
+        logFailure("printDigiGrid", Failure{failure::DeviceIO, QStringLiteral("Device I/O error")});
 }
 
 void DigitalValues::resizeEvent(QResizeEvent* e) {

@@ -237,8 +237,7 @@ void frmNotes::Grid1_DblClick(int row, int column) {
 void frmNotes::createNote() {
     if (!svc().security->CheckUserLevel(right(33, 39))) return;
     commitEdit();
-    const QDateTime now = clockx::now();
-    addRow(0, {clockx::dateText(now.date()) + QStringLiteral(" - ") + clockx::timeText(now.time()), QString(), kNewRowHeight});
+    addRow(0, {clockx::nowStampText(), QString(), kNewRowHeight});
     Grid1->selectRow(0);
 }
 
@@ -306,13 +305,5 @@ void frmNotes::printNotes() {
     t.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
     t.jobName = windowTitle() + QStringLiteral(" PrintOut ");
     for (const notesfile::Note& n : notebook().notes) t.rows << QStringList{n.when, n.text};
-    // Each copy is a job of its own with the time it was printed.
-    const int copies = qMax(1, printer->copyCount());
-    printer->setCopyCount(1);
-    for (int i = 0; i < copies; ++i) {
-        const QDateTime now = clockx::now();
-        t.header = windowTitle() + QStringLiteral(" PrintOut on ") + clockx::dateText(now.date()) + QStringLiteral(" at ") +
-                   clockx::timeText(now.time());
-        printing::printTable(*printer, t);
-    }
+    printing::printTableCopies(*printer, t, [this] { return windowTitle() + QStringLiteral(" PrintOut on ") + clockx::nowAtText(); });
 }
