@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/windowApiCls.h"
+#include "platform/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>
@@ -24,23 +25,6 @@ QString two(int v) {
 
 QString lo(const RawWords& raw, int k) { return two(bitFuncCls::ByteLo(raw(k))); }
 QString hi(const RawWords& raw, int k) { return two(bitFuncCls::ByteHi(raw(k))); }
-
-// Numbers in the station's plain form: up to 15 significant digits, no "-0".
-QString numberText(double v) { return v == 0 ? QStringLiteral("0") : QString::number(v, 'g', 15); }
-
-QString valueText(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-            return numberText(v.toDouble());
-        default:
-            return v.toString();
-    }
-}
 
 const HtmlTable kEmptyTable{QStringList{QString()}};
 
@@ -85,7 +69,7 @@ ProfileRows astrelProfileStatus(const RawWords& raw, const QString& schedName) {
 ProfileRows tSeriesProfileStatus(const RawWords& raw) {
     const int16_t w = raw(4);
     const QString profile = QString::number(raw(6) / 100), step = QString::number(raw(6) % 100);
-    const QString stepRow = QStringLiteral("Step # ") + step + QStringLiteral(" - Seg Time Remaining: ") + numberText(raw(10) * 0.01);
+    const QString stepRow = QStringLiteral("Step # ") + step + QStringLiteral(" - Seg Time Remaining: ") + textfile::plainNumber(raw(10) * 0.01);
     ProfileRows rows;
     if (bitFuncCls::ExamineBitInt(w, 0)) rows = {QStringLiteral("Device In Run Mode."), QStringLiteral("Running Profile #") + profile, stepRow};
     if (bitFuncCls::ExamineBitInt(w, 1)) rows = {QStringLiteral("Device In Hold Mode."), QStringLiteral("Running Profile #") + profile, stepRow};
@@ -130,7 +114,7 @@ std::array<HtmlTable, 6> StatusPages::deviceTables(int d) {
     for (int r = c.valPos[d]; r < c.valPos[d] + kTagsPerDevice && r < kTagRows; ++r) {
         const QString name = comms.tag(tagcol::TagName, r).toString();
         if (comms.tag(tagcol::DeviceOn, r).toDouble() == 1 && !name.isEmpty())
-            t[1].append({name + QStringLiteral(" = ") + valueText(comms.tag(tagcol::LiveValue, r))});
+            t[1].append({name + QStringLiteral(" = ") + textfile::plainValue(comms.tag(tagcol::LiveValue, r))});
     }
 
     profileStatusRows = {};

@@ -185,12 +185,9 @@ void frm_MainFacePlate::layoutProfileGrid() {
     m_loopOfColumn.clear();
     QStringList headers{QStringLiteral("Hours"), QStringLiteral("Mins"), QStringLiteral("Secs"), QStringLiteral("Rec Cnt"),
                         QStringLiteral("Rec Step")};
-    const commsCls& c = *svc().comms;
-    for (int loop = 1; loop <= 15; ++loop) {
-        const int row = f_formnumber * kTagsPerDevice + 3 * (loop - 1);
-        if (c.tag(tagcol::DeviceOn, row).toInt() != 1 || c.tag(tagcol::TagName, row).toString().isEmpty()) continue;
-        m_loopOfColumn << loop;
-        headers << c.tag(tagcol::TagName, row).toString();
+    for (const astrel::ListedTag& t : astrel::listedLoops(f_formnumber)) {
+        m_loopOfColumn << t.number;
+        headers << t.name;
     }
     m_fillingGrid = true;
     profGrid->setColumnCount(static_cast<int>(headers.size()));

@@ -85,6 +85,22 @@ std::optional<bool> toSwitch(const QString& s) {
 }
 
 QString fromDouble(double v) { return QString::number(v, 'g', 15); }
+
+QString plainNumber(double v) { return v == 0 ? QStringLiteral("0") : fromDouble(v); }
+
+QString plainValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+            return plainNumber(v.toDouble());
+        default:
+            return v.toString();
+    }
+}
 QString recordField(const QString& s) {
     QString out;
     out.reserve(s.size());

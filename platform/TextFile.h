@@ -2,6 +2,7 @@
 // Plain-text project files: Latin-1, CR LF written, CR LF or LF read.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace textfile {
@@ -31,4 +32,9 @@ std::optional<double> toDouble(const QString& s);
 // "True"/"False" or a number (0 = False, anything else = True).
 std::optional<bool> toSwitch(const QString& s);
 QString fromDouble(double v);
+
+// A number as shown on screens and pages: at most 15 significant digits, no trailing zeros, no "-0".
+QString plainNumber(double v);
+// A table value as shown: a number as its plain text, a text unchanged.
+QString plainValue(const QVariant& v);
 }  // namespace textfile

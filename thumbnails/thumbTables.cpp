@@ -32,23 +32,4 @@ std::optional<double> number(const QVariant& v) {
     if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
-
-QString plainNumber(double v) {
-    if (v == 0) return QStringLiteral("0");  // no "-0"
-    return QString::number(v, 'g', 15);
-}
-
-QString plainValue(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-            return plainNumber(v.toDouble());
-        default:
-            return v.toString();
-    }
-}
 }  // namespace thumbtab

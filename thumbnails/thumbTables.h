@@ -2,6 +2,8 @@
 // Checked reads of the shared tables for the thumbnails and the setpoint rules, and the plain
 // number text they show. A device index, tag row or raw word outside its table raises
 // KestovaError 9, which each caller turns into its own skip or refusal.
+#include "platform/TextFile.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -14,8 +16,6 @@ int16_t rawWord(int device, int word);    // word 0..179 of rawRegisterImage
 const QVariant& cell(int column, int row);
 // A cell read as a finite number; nullopt when empty or not a number.
 std::optional<double> number(const QVariant& v);
-// A number as its short decimal text (at most 15 significant digits, no trailing zeros).
-QString plainNumber(double v);
-// A LiveValue as shown: a number as its plain text, a text unchanged.
-QString plainValue(const QVariant& v);
+using textfile::plainNumber;
+using textfile::plainValue;
 }  // namespace thumbtab
