@@ -77,18 +77,24 @@ void ModbusBus::handle(F&& f) {
     if (m_handlerDepth == 0) emitDone();
 }
 
+void ModbusBus::Done::emitOn() const {
+    ModbusChannel* ch = channel;
+    if (!ch) return;
+    for (int i = 0; i < words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = words[i];
+    ch->m_busy = false;
+    if (code != 0) emit ch->commError(code);
+    else if (write) emit ch->writeComplete();
+    else emit ch->readComplete();
+}
+
 void ModbusBus::emitDone() {
+    // Taken out first: a receiver that runs a nested event loop (a message box) lets other
+    // handlers fill and empty the list meanwhile. Its storage comes back for the next handler.
     std::vector<Done> done;
     done.swap(m_done);
-    for (Done& d : done) {
-        ModbusChannel* ch = d.channel;
-        if (!ch) continue;
-        for (int i = 0; i < d.words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = d.words[i];
-        ch->m_busy = false;
-        if (d.code != 0) emit ch->commError(d.code);
-        else if (d.write) emit ch->writeComplete();
-        else emit ch->readComplete();
-    }
+    for (const Done& d : done) d.emitOn();
+    done.clear();
+    if (m_done.empty()) m_done.swap(done);
 }
 
 ModbusBus::~ModbusBus() { closePort(); }
@@ -296,14 +302,7 @@ void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
     if (ch && m_handlerDepth > 0) {
         m_done.push_back(Done{ch, code, write, words});
     } else if (ch) {
-        QTimer::singleShot(0, ch, [ch, code, write, words] {
-            if (!ch) return;
-            for (int i = 0; i < words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = words[i];
-            ch->m_busy = false;
-            if (code != 0) emit ch->commError(code);
-            else if (write) emit ch->writeComplete();
-            else emit ch->readComplete();
-        });
+        QTimer::singleShot(0, ch, [done = Done{ch, code, write, words}] { done.emitOn(); });
     }
     if (!m_queue.empty()) schedulePump(0);
 }

@@ -152,6 +152,7 @@ private:
         qint16 code;
         bool write;
         QVector<int16_t> words;
+        void emitOn() const;  // the channel's words, its busy flag and its one event
     };
     std::vector<Done> m_done;  // ended inside a handler, emitted when it returns
     int m_handlerDepth = 0;
