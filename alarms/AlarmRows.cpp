@@ -10,6 +10,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
+#include "platform/SmtpMail.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
 
@@ -37,9 +38,13 @@ QString alfFields(const QString& device, const QString& text, const QString& whe
 QString AlarmRows::nowText() { return clockx::nowStampText(); }
 
 QString AlarmRows::notificationText(const AlarmGridRow& r, const QString& when) {
-    const QString first = r.source == AlarmSource::SoftAlarm ? QStringLiteral("New system alarm.")
-                                                             : QStringLiteral("New alarm for device ") + r.device + QLatin1Char('.');
-    return first + QStringLiteral("\r\nDate and time of alarm is: ") + when + QStringLiteral(".\r\nAlarm message: ") + r.text;
+    // Names and texts from the project's files keep no line break of theirs: the message has
+    // exactly its three lines, whatever a tags file holds.
+    const QString first = r.source == AlarmSource::SoftAlarm
+                              ? QStringLiteral("New system alarm.")
+                              : QStringLiteral("New alarm for device ") + SmtpMail::plainText(r.device) + QLatin1Char('.');
+    return first + QStringLiteral("\r\nDate and time of alarm is: ") + SmtpMail::plainText(when) +
+           QStringLiteral(".\r\nAlarm message: ") + SmtpMail::plainText(r.text);
 }
 
 void AlarmRows::append(const AlarmGridRow& r) {

@@ -19,6 +19,9 @@ namespace {
 QString usersPath() { return svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eUsers.cfg")); }
 QString smtpPath() { return svc().fileIo->projectPath(QStringLiteral("\\Defaults\\eSmtp.cfg")); }
 
+// 30 recipients of five 35-character fields, enciphered as hex, fill some 35 KB.
+constexpr qint64 kUsersFileLimit = 1 << 20;
+
 // "1"/"True" or any non-zero number: set. Anything but a number or True/False is a type mismatch.
 bool flagSet(const QString& text) {
     const auto b = textfile::toSwitch(text);
@@ -79,27 +82,58 @@ QString emailCls::alarmAddresses() const {
 void emailCls::emailSMSAlarms(const QString& almString) {
     const QString list = alarmAddresses();
     if (list.isEmpty()) return;
-    eAddList = list;
-    eAlmMess = almString;
-    if (emailSending) return;  // the open connection takes the newest text if it has not composed yet
+    if (waitingCount() >= WaitingLimit) {
+        // A flood: the oldest alarms keep their place, the operator learns once that mail is behind.
+        if (!m_lossReported) {
+            m_lossReported = true;
+            reportRow(errorRowText(QStringLiteral("%1 alarm messages waiting - newer alarms are not mailed").arg(WaitingLimit)),
+                      "emailSMSAlarms");
+        }
+        return;
+    }
+    m_waiting.push_back({list, almString});
+    if (!emailSending) openNext();
+}
+
+bool emailCls::takeNext() {
+    if (m_waiting.empty()) {
+        m_lossReported = false;  // mail has caught up: a later flood is reported again
+        return false;
+    }
+    eAddList = m_waiting.front().addresses;
+    eAlmMess = m_waiting.front().text;
+    m_waiting.pop_front();
+    return true;
+}
+
+void emailCls::openNext() {
+    if (!takeNext()) return;
     Smtp1().open(m_smtp[smtpServer], m_smtp[loginName], m_smtp[password]);
     emailSending = true;
+}
+
+void emailCls::sendCurrent() {
+    SmtpMail& m = Smtp1();
+    m.message = {m_smtp[returnAddress], eAddList, m_smtp[subject], eAlmMess};
+    m.send();
 }
 
 void emailCls::onSmtp1State(int newState, int status) {
     if (status != 0) return;
     switch (newState) {
-        case SmtpMail::Ready: {
-            SmtpMail& m = Smtp1();
-            m.message = {m_smtp[returnAddress], eAddList, m_smtp[subject], eAlmMess};
-            m.send();
+        case SmtpMail::Ready:
+            sendCurrent();
             break;
-        }
         case SmtpMail::Sent:
-            Smtp1().close();
+            // The next alarm goes out on the connection that is already logged in.
+            if (takeNext())
+                sendCurrent();
+            else
+                Smtp1().close();
             break;
         case SmtpMail::Closed:
             emailSending = false;
+            openNext();  // an alarm that came in while the connection was closing
             break;
         default:
             break;
@@ -110,16 +144,21 @@ QString emailCls::errorRowText(const QString& errorText) {
     return QString(QStringLiteral("Email Error: ") + errorText).remove(QLatin1Char(','));
 }
 
-void emailCls::onSmtp1Error(const QString& errorText) {
-    Smtp1().close();
-    emailSending = false;
-    const QString row = errorRowText(errorText);
+void emailCls::reportRow(const QString& row, const char* key) {
     // A system-message row: it sends no mail itself. Without the alarm window (tests, a start-up
     // that has not loaded it yet) the failure still reaches the error log.
     if (AlarmLog* log = svc().alarmLog)
         log->writeUserAlarmToGrid(QStringLiteral("System"), row, QStringLiteral("Email"));
     else
-        svc().error->writeErrorLog(QStringLiteral("emailCls - onSmtp1Error"), failure::DeviceIO, row);
+        svc().error->writeErrorLog(QStringLiteral("emailCls - ") + QLatin1String(key), failure::DeviceIO, row);
+}
+
+void emailCls::onSmtp1Error(const QString& errorText) {
+    Smtp1().close();
+    emailSending = false;
+    reportRow(errorRowText(errorText), "onSmtp1Error");
+    // The failed alarm is not tried again; the next waiting one gets a connection of its own.
+    openNext();
 }
 
 void emailCls::addEUserToList(QTableWidget& grid, int usrPos) const {
@@ -167,6 +206,11 @@ bool emailCls::writeSmtpInfo() {
 
 void emailCls::readEUsers() {
     for (auto& u : m_users) u.fill(QString());
+    // Only a plain file is read (a pipe in its place would hold the start-up), and only one of a
+    // size that 30 recipients can fill.
+    const QFileInfo info(usersPath());
+    if (info.exists() && (!info.isFile() || info.size() > kUsersFileLimit))
+        throw KestovaError(failure::DeviceIO, QStringLiteral("Device I/O error"));
     const auto lines = textfile::readLines(usersPath());
     if (!lines) throw KestovaError(failure::FileNotFound, QStringLiteral("File not found"));
     int slot = 0;
@@ -178,6 +222,25 @@ void emailCls::readEUsers() {
         for (int i = 0; i < FieldCount; ++i) m_users[slot][i] = f[i];
         ++slot;
     }
+}
+
+QString emailCls::recipientsFailedText() {
+    return QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. The file is damaged or missing.\r\n"
+                          "No alarm is sent by e-mail or SMS until the recipients are entered again.");
+}
+
+emailCls::RecipientsRead emailCls::readRecipientsForStart() {
+    const QFileInfo info(usersPath());
+    // A name that is there but leads nowhere readable (a link to itself, say) counts as damaged.
+    const bool there = info.exists() || info.isSymLink();
+    try {
+        readEUsers();
+        return RecipientsRead::Read;
+    } catch (const KestovaError&) {
+        for (auto& u : m_users) u.fill(QString());
+    }
+    msg::box(recipientsFailedText(), msg::OKOnly);
+    return there ? RecipientsRead::Damaged : RecipientsRead::Missing;
 }
 
 void emailCls::readSmtpInfo() {

@@ -2,16 +2,20 @@
 // Alarm notification by e-mail and SMS (through a mail-to-SMS gateway): up to 30 recipients,
 // the SMTP account, their two enciphered files, and the sender.
 //
-// The sender is a two-state machine on the GUI thread (Idle, Sending = emailSending). An alarm
-// opens one connection; the mail layer answers with queued events: Ready -> the message is put
-// together from the addresses and text held at that moment and sent; Sent -> close; Closed ->
-// Idle. A failure closes the connection, goes back to Idle and is reported once, as an
-// "Email Error: " system row of the alarm window. There is no queue: a newer alarm replaces the
-// text still waiting to be sent.
+// The sender is a two-state machine on the GUI thread (Idle, Sending = emailSending). Every
+// alarm becomes one message, with the recipients of the moment it rose; alarms that rise while
+// a connection runs wait their turn in order. An alarm opens one connection; the mail layer
+// answers with queued events: Ready -> the message is put together and sent; Sent -> the next
+// waiting message goes out on the same connection, or the connection is closed; Closed -> Idle
+// (or a new connection for an alarm that came in meanwhile). A failure closes the connection,
+// is reported once as an "Email Error: " system row of the alarm window, and the next waiting
+// message gets a connection of its own. At most WaitingLimit messages wait; an alarm beyond
+// that is not mailed, and the first such loss is reported as a row as well.
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <deque>
 
 class QTableWidget;
 class SmtpMail;
@@ -27,9 +31,13 @@ public:
     emailCls();
     ~emailCls() override;
 
+    static constexpr int WaitingLimit = 100;
+
     bool emailSending = false;
     QString eAddList;  // addresses of the message being sent, joined by ","
     QString eAlmMess;  // body of the message being sent
+    // Messages waiting behind the one being sent.
+    int waitingCount() const { return static_cast<int>(m_waiting.size()); }
 
     // Field 0-4 of slot 0-29; an index outside raises KestovaError 9.
     QString eUserInfo(int field, int slot) const;
@@ -41,7 +49,7 @@ public:
     QString eSmtpInfo(int index) const;
     void setESmtpInfo(int index, const QString& value);
 
-    // Starts an alarm message; returns at once. Failures (a bad flag text) raise KestovaError.
+    // Starts (or queues) an alarm message; returns at once. Failures (a bad flag text) raise KestovaError.
     void emailSMSAlarms(const QString& almString);
     // The comma-joined addresses that want alarms, in slot order; "" when nobody does.
     QString alarmAddresses() const;
@@ -58,6 +66,15 @@ public:
     void readEUsers();
     void readSmtpInfo();
 
+    // readEUsers for the start-up and a project load. A recipients file that is there but
+    // cannot be used (damaged, unreadable, not a plain file, far too large) costs only the
+    // notifications: the message names the file and the list is left empty, so no alarm is
+    // mailed until recipients are entered again. A missing file gets the same message and is
+    // returned, since it means the project's files are not all there.
+    enum class RecipientsRead { Read, Damaged, Missing };
+    RecipientsRead readRecipientsForStart();
+    static QString recipientsFailedText();
+
     // The mail layer (made on first use); tests shorten its time-outs.
     SmtpMail& Smtp1();
 
@@ -69,7 +86,19 @@ public:
     static QString errorRowText(const QString& errorText);
 
 private:
+    struct Pending {
+        QString addresses;
+        QString text;
+    };
+    // The oldest waiting message becomes the one being sent; false when none waits.
+    bool takeNext();
+    void openNext();
+    void sendCurrent();
+    void reportRow(const QString& row, const char* key);
+
     std::array<std::array<QString, FieldCount>, SlotCount> m_users;
+    std::deque<Pending> m_waiting;
+    bool m_lossReported = false;
     std::array<QString, FieldCount> m_smtp;
     SmtpMail* m_smtp1 = nullptr;
 };

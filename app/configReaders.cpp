@@ -25,15 +25,12 @@ bool readConfigFiles(Services& s, ConfigRead mode) {
     s.security->readUsers();
     s.security->readUserRights();
     s.security->readSecOptions();
+    // A damaged recipients file switches the notifications off and nothing else; a missing one
+    // means the project's files are not all there.
     bool recipientsOk = true;
-    if (mode == ConfigRead::StartUp) {
-        s.email->readEUsers();
-    } else {
-        try {
-            s.email->readEUsers();
-        } catch (const KestovaError&) {
-            recipientsOk = false;  // the rest of the configuration is still read
-        }
+    if (s.email->readRecipientsForStart() == emailCls::RecipientsRead::Missing) {
+        if (mode == ConfigRead::StartUp) throw KestovaError(failure::FileNotFound, QStringLiteral("File not found"));
+        recipientsOk = false;  // the rest of the configuration is still read
     }
     s.email->readSmtpInfo();
     s.aduCard->readAlmCardSettings();

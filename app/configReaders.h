@@ -4,10 +4,10 @@
 class Services;
 
 enum class ConfigRead {
-    StartUp,      // with the software alarms; a failed recipients file fails the start (throws)
-    ProjectLoad,  // without the software alarms; a failed recipients file is returned to the caller
+    StartUp,      // with the software alarms; a missing recipients file fails the start (throws)
+    ProjectLoad,  // without the software alarms; a missing recipients file is returned to the caller
 };
 
-// Every other reader reports its own failure and the reading goes on. The recipients reader
-// reports nothing: false when it failed (at start-up it throws instead).
+// Every reader reports its own failure and the reading goes on; a damaged recipients file
+// leaves e-mail off. False when the recipients file is missing (at start-up it throws instead).
 bool readConfigFiles(Services& s, ConfigRead mode);

@@ -207,11 +207,30 @@ void SmtpMail::send() {
                              .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
                              .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@kestova");
-    const QByteArray text = compose(message, date + QLatin1Char(' ') + zone, id);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, m = message, text] { w->send(m, text); }, Qt::QueuedConnection);
+    const Message m = plain(message);
+    const QByteArray text = compose(m, date + QLatin1Char(' ') + zone, id);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, m, text] { w->send(m, text); }, Qt::QueuedConnection);
 }
 
 void SmtpMail::close() { QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection); }
+
+QString SmtpMail::plainText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control) out += c;
+    return out;
+}
+
+QString SmtpMail::plainBody(const QString& body) {
+    QStringList lines = body.split(QStringLiteral("\r\n"));
+    for (QString& l : lines) l = plainText(l);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+SmtpMail::Message SmtpMail::plain(const Message& m) {
+    return {plainText(m.from), plainText(m.recipients), plainText(m.subject), plainBody(m.body)};
+}
 
 bool SmtpMail::safeLine(const QString& text) {
     for (const QChar c : text)
@@ -237,7 +256,8 @@ QByteArray SmtpMail::encodeHeader(const QString& text) {
     return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
 }
 
-QByteArray SmtpMail::compose(const Message& m, const QString& dateText, const QString& messageId) {
+QByteArray SmtpMail::compose(const Message& given, const QString& dateText, const QString& messageId) {
+    const Message m = plain(given);
     QByteArray out;
     auto header = [&out](const char* name, const QByteArray& value) { out += name + QByteArray(": ") + value + "\r\n"; };
     header("Date", dateText.toLatin1());

@@ -7,7 +7,8 @@
 //   close() -> QUIT and disconnect                                    -> stateChanged(Closed, 0)
 // Any failure gives one errorOccurred(text) instead, and the connection is left for close().
 // Certificate and host-name checks stay on; credentials go only to the login, never into a URL,
-// a log or an error text.
+// a log or an error text. Texts from outside (device and tag names, settings) are made plain
+// before they go out: no control character of theirs reaches a command, a header or the body.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,8 +44,15 @@ public:
     // Extra certificate authorities to trust (a PEM file); empty: the system's only.
     void setCaFile(const QString& path);
 
-    // The RFC 5322 text sent for a message (headers and body), "Date" from `when`.
+    // The RFC 5322 text sent for a message (headers and body), "Date" from `when`; the message
+    // made plain first.
     static QByteArray compose(const Message& m, const QString& dateText, const QString& messageId);
+    // The text without its control characters (CR, LF, NUL, TAB, DEL and the like).
+    static QString plainText(const QString& text);
+    // Each line of a CR LF-separated body made plain; the CR LFs between the lines stay.
+    static QString plainBody(const QString& body);
+    // Every field of the message made plain.
+    static Message plain(const Message& m);
     // "=?UTF-8?B?...?=" when the subject is not plain ASCII, the subject itself otherwise.
     static QByteArray encodeHeader(const QString& text);
     // Each address of a ","-separated list, trimmed, empty entries dropped.

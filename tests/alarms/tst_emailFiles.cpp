@@ -6,9 +6,11 @@
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
 #include "platform/TextFile.h"
+#include "support/DamagedFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 class EmailFilesTest : public EmailTest {
@@ -105,6 +107,34 @@ TEST_F(EmailFilesTest, MissingRecipientsFileIsTheCallersFailureAndEmptyFileIsAnE
     e->readEUsers();
     EXPECT_TRUE(e->eUserInfo(emailCls::fullName, 0).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(EmailFilesTest, ADamagedRecipientsFileIsNamedAndLeavesNoRecipientAMissingOneIsReturned) {
+    const QString path = projectPath(QStringLiteral("Defaults/eUsers.cfg"));
+    for (Damage d : allDamages()) {
+        SCOPED_TRACE(damageName(d));
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) QDir().rmdir(path);
+        QFile::remove(path);
+        // Three lines of one length: half of the file ends inside the second.
+        writeUsers({QStringLiteral("Ann,a@x,,1,0"), QStringLiteral("Bob,b@x,,1,0"), QStringLiteral("Cyd,c@x,,1,0")});
+        ASSERT_TRUE(damageFile(path, d));
+        boxes.clear();
+        EXPECT_EQ(e->readRecipientsForStart(), emailCls::RecipientsRead::Damaged);
+        EXPECT_TRUE(e->alarmAddresses().isEmpty());  // no alarm is mailed
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, emailCls::recipientsFailedText());
+    }
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) QDir().rmdir(path);
+    QFile::remove(path);
+    boxes.clear();
+    EXPECT_EQ(e->readRecipientsForStart(), emailCls::RecipientsRead::Missing);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. The file is damaged or "
+                                            "missing.\r\nNo alarm is sent by e-mail or SMS until the recipients are entered again."));
+    writeUsers({QStringLiteral("Ann,a@x,,1,0")});
+    EXPECT_EQ(e->readRecipientsForStart(), emailCls::RecipientsRead::Read);
+    EXPECT_EQ(e->alarmAddresses(), QStringLiteral("a@x"));
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 TEST_F(EmailFilesTest, ProjectLoadWithAShorterListLeavesNoEarlierRecipient) {

@@ -1,5 +1,6 @@
-// Alarm mail against a real SMTP server on loopback: what reaches the server, log-in failures,
-// a server that never answers, no server at all, STARTTLS with certificate checks.
+// Alarm mail against a real SMTP server on loopback: what reaches the server, alarms that wait
+// their turn, log-in failures, a server that never answers, no server at all, STARTTLS with
+// certificate checks.
 #include "alarms/EmailSink.h"
 #include "support/TestSupport.h"
 
@@ -172,7 +173,7 @@ TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
         << rows()[0][1].toStdString();
 }
 
-TEST_F(EmailSendTest, AnAlarmAfterTheMessageWasComposedIsNotSentAndTheNextOneConnectsAgain) {
+TEST_F(EmailSendTest, AnAlarmWhileTheServerHoldsTheMessageGoesOutOnANewConnectionAfterTheFailure) {
     EmailSink sink({QStringLiteral("--hang-data")});
     account(sink.server(), QString());
     e->setESmtpInfo(emailCls::loginName, QString());
@@ -181,13 +182,15 @@ TEST_F(EmailSendTest, AnAlarmAfterTheMessageWasComposedIsNotSentAndTheNextOneCon
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 1; }, 15000));
     e->emailSMSAlarms(QStringLiteral("second"));  // the open connection has composed its message already
     EXPECT_TRUE(e->emailSending);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
-    e->emailSMSAlarms(QStringLiteral("third"));
+    EXPECT_EQ(e->waitingCount(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 2; }, 15000));
+    EXPECT_EQ(rows().size(), 1);  // the first one's failure
     const auto held = sink.events(QStringLiteral("data-held"));
     EXPECT_EQ(body(held[0][QStringLiteral("data")].toString()), QStringLiteral("first\r\n"));
-    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("third\r\n"));
+    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("second\r\n"));
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
+    EXPECT_FALSE(e->emailSending);
 }
 
 TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
@@ -204,16 +207,36 @@ TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
     EXPECT_FALSE(e->emailSending);
 }
 
-TEST_F(EmailSendTest, SecondAlarmBeforeLogInReplacesTheTextAndOneMessageGoesOut) {
+TEST_F(EmailSendTest, EveryAlarmOfABurstIsMailedInOrderOnOneConnection) {
     EmailSink sink(authArgs());
     account(sink.server());
-    e->emailSMSAlarms(QStringLiteral("first"));
-    e->emailSMSAlarms(QStringLiteral("second"));
+    for (int i = 1; i <= 6; ++i) e->emailSMSAlarms(QStringLiteral("alarm %1").arg(i));
+    EXPECT_EQ(e->waitingCount(), 5);
     ASSERT_TRUE(idle());
     const auto msgs = sink.messages();
-    ASSERT_EQ(msgs.size(), 1);
-    EXPECT_EQ(body(msgs[0][QStringLiteral("data")].toString()), QStringLiteral("second\r\n"));
+    ASSERT_EQ(msgs.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(body(msgs[i][QStringLiteral("data")].toString()), QStringLiteral("alarm %1\r\n").arg(i + 1));
+        EXPECT_EQ(msgs[i][QStringLiteral("rcpt")].toArray().size(), 3);
+    }
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
+    EXPECT_EQ(sink.events(QStringLiteral("auth")).size(), 1);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(EmailSendTest, AnAlarmBeyondTheWaitingLimitIsReportedOnceAsARow) {
+    EmailSink sink({QStringLiteral("--hang")});  // nothing drains while the test looks
+    account(sink.server());
+    e->Smtp1().setTimeouts(20000, 30000);
+    for (int i = 0; i <= emailCls::WaitingLimit; ++i) e->emailSMSAlarms(QStringLiteral("alarm %1").arg(i));
+    EXPECT_EQ(e->waitingCount(), emailCls::WaitingLimit);
+    EXPECT_TRUE(rows().isEmpty());
+    e->emailSMSAlarms(QStringLiteral("one too many"));
+    e->emailSMSAlarms(QStringLiteral("two too many"));
+    EXPECT_EQ(e->waitingCount(), emailCls::WaitingLimit);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0], (QStringList{QStringLiteral("System"), QStringLiteral("Email Error: 100 alarm messages waiting - newer alarms are not mailed"),
+                                      QString::number(AlarmSource::SystemMessage)}));
 }
 
 TEST_F(EmailSendTest, NobodyWantingAlarmsChangesNothing) {
@@ -238,13 +261,19 @@ TEST_F(EmailSendTest, BadFlagTextIsTheCallersFailure) {
     EXPECT_FALSE(e->emailSending);
 }
 
-TEST_F(EmailSendTest, LineBreakInTheSubjectIsRefusedAndNothingIsSent) {
+TEST_F(EmailSendTest, ControlCharactersOfSubjectAndBodyAreTakenOutAndTheAlarmIsSent) {
     EmailSink sink(authArgs());
     account(sink.server(), kPassword, QStringLiteral("Alarm\r\nBcc: x@evil.test"));
-    e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
-    EXPECT_TRUE(sink.messages().isEmpty());
-    EXPECT_FALSE(e->emailSending);
+    e->emailSMSAlarms(QStringLiteral("Oven\r.\rBcc: y@evil.test\r\nline\ttwo") + QChar(0) + QChar(0x7f));
+    ASSERT_TRUE(idle());
+    const auto msgs = sink.messages();
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0][QStringLiteral("rcpt")].toArray().size(), 3);
+    const QString data = msgs[0][QStringLiteral("data")].toString();
+    EXPECT_EQ(header(data, QStringLiteral("Subject")), QStringLiteral("AlarmBcc: x@evil.test"));
+    EXPECT_EQ(header(data, QStringLiteral("Bcc")), QString());
+    EXPECT_EQ(body(data), QStringLiteral("Oven.Bcc: y@evil.test\r\nlinetwo\r\n"));
+    EXPECT_TRUE(rows().isEmpty());
 }
 
 TEST_F(EmailSendTest, NonAsciiSubjectIsEncoded) {

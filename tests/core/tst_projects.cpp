@@ -1,3 +1,4 @@
+#include "alarms/emailCls.h"
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
 #include "app/projectCommands.h"
@@ -93,16 +94,28 @@ TEST_F(ProjectTest, LoadCopiesFilesKeepsMissingOnesAndRestartsScanning) {
     EXPECT_EQ(services->comms->deviceReadCount, 0);
 }
 
-TEST_F(ProjectTest, AFailedRecipientsFileFailsTheLoadAndTheRestStillRuns) {
+TEST_F(ProjectTest, AMissingRecipientsFileIsNamedAndFailsTheLoadAndTheRestStillRuns) {
     QFile::remove(projectPath(QStringLiteral("Defaults/eUsers.cfg")));
     QFile::remove(projectPath(QStringLiteral("saved/eUsers.cfg")));
     chosenFolder = projectPath(QStringLiteral("saved"));
     loadProject(*main);
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error opening project!. Select the\r\nFactory Defaults directory as source.")});
+    EXPECT_EQ(boxTexts(), (QStringList{emailCls::recipientsFailedText(),
+                                       QStringLiteral("Error opening project!. Select the\r\nFactory Defaults directory as source.")}));
     EXPECT_EQ(main->commsTimer.interval(), 750);  // the readers after it ran
     EXPECT_EQ(services->comms->addressCount, 5);
     EXPECT_TRUE(main->commsTimer.isActive());
     EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova:"));
+}
+
+TEST_F(ProjectTest, ADamagedRecipientsFileIsNamedAndTheLoadSucceedsWithoutRecipients) {
+    services->email->setEUserInfo(emailCls::fullName, 0, QStringLiteral("Earlier"));
+    writeProjectFile(QStringLiteral("saved/eUsers.cfg"), "0011\r\n");
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    loadProject(*main);
+    EXPECT_EQ(boxTexts(), (QStringList{emailCls::recipientsFailedText(),
+                                       QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system.")}));
+    EXPECT_TRUE(services->email->eUserInfo(emailCls::fullName, 0).isEmpty());
+    EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova"));
 }
 
 TEST_F(ProjectTest, AnyOtherReaderReportsItselfAndTheLoadStillSucceeds) {

@@ -1,10 +1,16 @@
 // The real station process, started in temporary project folders.
+#include "support/DamagedFile.h"
 #include "support/TestSupport.h"
+
+#include "platform/Cipher.h"
+#include "platform/Hex.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +80,30 @@ bool mainWindowShown() {
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("BRK Kestova")});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
+}
+
+// Whether this process shows its main window, the last step of its start-up (other stations
+// may share the display).
+bool mainWindowShownBy(qint64 pid) {
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    tree.waitForFinished(10000);
+    for (const QString& line : QString::fromUtf8(tree.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QStringLiteral("\"BRK Kestova\""))) continue;
+        const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        QProcess prop;
+        prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+        prop.waitForFinished(10000);
+        if (!prop.readAllStandardOutput().trimmed().endsWith(" = " + QByteArray::number(pid))) continue;
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        info.waitForFinished(10000);
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        // The start-up window carries the application's name too, but not the screen's width.
+        static const QRegularExpression width(QStringLiteral("Width: (\\d+)"));
+        if (out.contains(QStringLiteral("IsViewable")) && width.match(out).captured(1).toInt() > 800) return true;
+    }
+    return false;
 }
 
 QString windowNames() {
@@ -148,9 +178,45 @@ TEST_F(ProcessTest, FolderWithoutDefaultsReportsEachReaderThenFails) {
     const QStringList got = s.boxes();
     ASSERT_GE(got.size(), expected.size() + 1);
     EXPECT_EQ(got.mid(0, expected.size()), expected);
-    // The security readers come next (their own messages), then the recipients' reader fails the start.
+    // The security readers come next (their own messages), then the recipients' reader names its
+    // file and, the file being missing, fails the start.
+    EXPECT_EQ(got[got.size() - 2],
+              box(QStringLiteral("BRK Kestova"), 0,
+                  QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. The file is damaged or missing.\r\n"
+                                 "No alarm is sent by e-mail or SMS until the recipients are entered again.")));
     EXPECT_EQ(got.last(), box(QStringLiteral("BRK Kestova"), 16,
                               QStringLiteral("The application has encountered and error while initializing data.\r\n"
                                              "This is probably due to a file that is missing.\r\n"
                                              "Please re-install software from the CD or orig source.")));
+}
+
+TEST_F(ProcessTest, DamagedRecipientsFileIsNamedAndTheStationStartsWithoutEmail) {
+    Cipher cipher;
+    cipher.setPassPhrase(settings::passPhrase());
+    for (Damage d : allDamages()) {
+        SCOPED_TRACE(damageName(d));
+        QTemporaryDir runtimeDir, projectDir;
+        copyTree(demoFolder(), projectDir.path());
+        // Three recipients of one length: half of the file ends inside the second.
+        const QString users = projectDir.filePath(QStringLiteral("Defaults/eUsers.cfg"));
+        QFile f(users);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const char* line : {"Ann,a@plant.test,,1,0", "Bob,b@plant.test,,1,0", "Cyd,c@plant.test,,1,0"})
+            f.write(hex::fromBytes(*cipher.encrypt(QByteArray(line))).toLatin1() + "\r\n");
+        f.close();
+        ASSERT_TRUE(damageFile(users, d));
+
+        Station s(projectDir.path(), runtimeDir.path());
+        s.start();
+        const qint64 pid = s.proc().processId();
+        if (qEnvironmentVariableIsSet("DISPLAY"))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+        else
+            QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
+        EXPECT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
+        EXPECT_EQ(s.boxes(), QStringList{box(QStringLiteral("BRK Kestova"), 0,
+                                             QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. "
+                                                            "The file is damaged or missing.\r\n"
+                                                            "No alarm is sent by e-mail or SMS until the recipients are entered again."))});
+    }
 }
