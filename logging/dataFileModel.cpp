@@ -110,7 +110,7 @@ std::optional<Failure> DataFileModel::load(const QString& path) {
             m_map.reset();
             m_base = nullptr;
             m_size = 0;
-            m_lineStart.clear();
+            m_lineStart = {};
             m_columns = 0;
         }
         endResetModel();
@@ -138,13 +138,14 @@ void DataFileModel::setText(QByteArray text) {
 
 bool DataFileModel::indexLines() {
     m_rows.clear();
-    m_lineStart.clear();
+    m_lineStart = {};
     m_columns = 0;
-    m_lineStart.reserve(size_t(m_size / 64 + 2));
     std::vector<qint64> found(4096);
     Scan s{m_base, m_size, 0, 0, found.data(), int(found.size()), 0};
     while (s.pos < s.size) {
         if (!mapped::runGuarded(scanLines, &s)) return false;
+        // Room for as many lines as the first ones' length lets the file hold.
+        if (m_lineStart.empty()) m_lineStart.reserve(size_t(double(m_size) / double(s.pos) * s.found * 1.05) + 2);
         m_lineStart.insert(m_lineStart.end(), found.begin(), found.begin() + s.found);
     }
     m_lineStart.push_back(m_size);
@@ -158,7 +159,7 @@ void DataFileModel::clear() {
     m_text.clear();
     m_base = nullptr;
     m_size = 0;
-    m_lineStart.clear();
+    m_lineStart = {};
     m_rows.clear();
     m_columns = 0;
     endResetModel();
