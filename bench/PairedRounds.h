@@ -19,6 +19,13 @@ inline double seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of the calling thread: for work that also waits (disk syncs), what it costs the thread.
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // One side: runs once and returns the seconds its measured part took (set-up left out).
 using Side = std::function<double()>;
 
@@ -29,6 +36,16 @@ Side timed(F f, int reps = 1) {
         const double t0 = seconds();
         for (int i = 0; i < reps; ++i) f();
         return (seconds() - t0) / reps;
+    };
+}
+
+// The same, counting the thread's CPU seconds instead of the clock's.
+template <class F>
+Side timedCpu(F f, int reps = 1) {
+    return [f, reps]() mutable {
+        const double t0 = threadCpuSeconds();
+        for (int i = 0; i < reps; ++i) f();
+        return (threadCpuSeconds() - t0) / reps;
     };
 }
 
@@ -64,13 +81,18 @@ inline Figures run(int rounds, const Side& ours, const Side& reference) {
     return f;
 }
 
+// Counters `<name>`, `<name>_min` and `<name>_max` only.
+inline void ratioCounters(benchmark::State& state, const Figures& f, const std::string& name) {
+    state.counters[name] = median(f.ratio);
+    state.counters[name + "_min"] = *std::min_element(f.ratio.begin(), f.ratio.end());
+    state.counters[name + "_max"] = *std::max_element(f.ratio.begin(), f.ratio.end());
+}
+
 // Counters `<name>` (the median ratio), `<name>_min`, `<name>_max`, and the two sides' median
 // milliseconds; the benchmark's own time is our median (register it with UseManualTime()).
 inline void report(benchmark::State& state, const Figures& f, const std::string& name) {
     state.SetIterationTime(median(f.ours));
-    state.counters[name] = median(f.ratio);
-    state.counters[name + "_min"] = *std::min_element(f.ratio.begin(), f.ratio.end());
-    state.counters[name + "_max"] = *std::max_element(f.ratio.begin(), f.ratio.end());
+    ratioCounters(state, f, name);
     state.counters["ours_ms"] = median(f.ours) * 1e3;
     state.counters[name + "_ref_ms"] = median(f.reference) * 1e3;
     state.counters["rounds"] = double(f.ratio.size());

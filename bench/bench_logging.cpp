@@ -95,7 +95,7 @@ QString bigFile(Station& st) {
     return path;
 }
 
-// The reference: the file read with read() and hashed with the library sha256sum's work matches.
+// The reference: the file read with read() and hashed by the same library: sha256sum's work, in process.
 QByteArray plainSha256(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0) return {};
