@@ -10,8 +10,8 @@
 
 namespace mapped {
 // Runs work(context); false when a read of a mapped file inside it faulted. The fault leaves
-// `work` part way without unwinding: it must hold nothing that needs destroying and may write only
-// to memory the caller throws away on false. Any thread may call it; calls may nest.
+// `work` part way without unwinding: it must hold nothing that needs destroying, take no lock and
+// write only to memory the caller throws away on false. Any thread may call it; calls may nest.
 bool runGuarded(void (*work)(void*), void* context);
 // Copies n bytes from a mapping; false when some are gone (the file was cut short).
 bool guardedCopy(char* to, const char* from, size_t n);
