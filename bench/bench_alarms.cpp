@@ -1,6 +1,7 @@
 // One 1.5 s alarm scan tick over 128 devices of mixed families and 200 enabled software alarms,
 // in the steady state of a running plant (alarms standing, no new edges), against the same tick
-// with every device's hardware alarms and every software alarm switched off.
+// of a second station with every device's hardware alarms and every software alarm switched off
+// (the tick's floor). Ratios over interleaved rounds.
 #include "app/createServices.h"
 #include "alarms/AlarmLog.h"
 #include "alarms/alarmCls.h"
@@ -12,6 +13,7 @@
 #include "platform/Beeper.h"
 #include "platform/MsgBox.h"
 #include "platform/RelayCard.h"
+#include "PairedRounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,7 @@ struct Station {
         window->scan().tick();  // the standing alarms rise once; later ticks find no edge
     }
     ~Station() {
+        Services::setCurrent(&s);
         delete window;
         relaycard::setWriteHook({});
         beeper::setHook({});
@@ -69,9 +72,16 @@ struct Station {
 };
 
 void BM_AlarmScanTick(benchmark::State& state) {
-    Station st(state.range(0) != 0);
-    for (auto _ : state) st.window->scan().tick();
-    state.SetLabel(state.range(0) ? "128 devices, 200 software alarms" : "alarms off (reference)");
+    Station on(true), off(false);
+    // Each side ticks its own station: the services are the current ones while it runs.
+    const auto ticks = [](Station& st) {
+        return paired::timed([&st] {
+            Services::setCurrent(&st.s);
+            st.window->scan().tick();
+        }, 200);
+    };
+    for (auto _ : state) paired::report(state, paired::run(11, ticks(on), ticks(off)), "vs_alarms_off");
+    state.SetLabel("128 devices, 200 software alarms");
 }
-BENCHMARK(BM_AlarmScanTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlarmScanTick)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 }  // namespace

@@ -1,6 +1,7 @@
 // Writing log rows: one interval row to each of 129 running logs (the system log with 256 tags),
 // against appending the same bytes with a plain write loop; and the stop of a 65,001-line file
-// (hash and sealed record) against sha256sum of the same file.
+// (hash and sealed record) against hashing the same file with read() and the same library's
+// SHA-256, as sha256sum does. Both sides in process, ratios over interleaved rounds.
 #include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -8,19 +9,22 @@
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "PairedRounds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 namespace {
+constexpr int kRounds = 11;
+
 struct Station {
     Services s;
     QTemporaryDir dir;
@@ -62,14 +66,7 @@ void BM_IntervalRowTo129Logs(benchmark::State& state) {
         if (slot == kSystemLogSlot ? !g.startLogging(QStringLiteral("Bench")) : !g.startDeviceLogging(int16_t(slot), QStringLiteral("Bench")))
             state.SkipWithError("a log did not start");
     }
-    for (auto _ : state) g.multiLogTick();
-    state.SetItemsProcessed(state.iterations() * loggingCls::kSlots);
-}
-BENCHMARK(BM_IntervalRowTo129Logs)->Unit(benchmark::kMicrosecond);
-
-// The reference: the same 129 lines, each opened, written and closed with plain system calls.
-void BM_PlainWriteOf129Rows(benchmark::State& state) {
-    Station st;
+    // The reference: the same 129 lines, each file opened, written and closed with plain system calls.
     QList<QByteArray> paths, lines;
     for (int slot = 0; slot < loggingCls::kSlots; ++slot) {
         paths << QFile::encodeName(st.dir.path() + QStringLiteral("/plain%1.csv").arg(slot));
@@ -78,15 +75,16 @@ void BM_PlainWriteOf129Rows(benchmark::State& state) {
         for (int i = 0; i < values; ++i) l += QByteArray::number(20.0 + (i % 60) * 0.1) + ',';
         lines << l + "\r\n";
     }
-    for (auto _ : state)
+    const paired::Side plain = paired::timed([&] {
         for (int i = 0; i < paths.size(); ++i) {
             const int fd = ::open(paths[i].constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
             benchmark::DoNotOptimize(::write(fd, lines[i].constData(), size_t(lines[i].size())));
             ::close(fd);
         }
-    state.SetItemsProcessed(state.iterations() * loggingCls::kSlots);
+    }, 20);
+    for (auto _ : state) paired::report(state, paired::run(kRounds, paired::timed([&] { g.multiLogTick(); }, 20), plain), "vs_plain_write");
 }
-BENCHMARK(BM_PlainWriteOf129Rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntervalRowTo129Logs)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 
 QString bigFile(Station& st) {
     const QString path = st.dir.path() + QStringLiteral("/big.csv");
@@ -95,6 +93,22 @@ QString bigFile(Station& st) {
     const QByteArray row = "3/7/24,9:05:12 AM,.,.,.,20,20.1,20.2,20.3,20.4,20.5,\r\n";
     for (int i = 0; i < 65001; ++i) f.write(row);
     return path;
+}
+
+// The reference: the file read with read() and hashed by the same library: sha256sum's work, in process.
+QByteArray plainSha256(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return {};
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+    static char buf[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) EVP_DigestUpdate(md, buf, size_t(n));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(md, digest, &len);
+    EVP_MD_CTX_free(md);
+    ::close(fd);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(len));
 }
 
 void BM_StopOf65001LineFile(benchmark::State& state) {
@@ -106,30 +120,26 @@ void BM_StopOf65001LineFile(benchmark::State& state) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            QFile f(path);
-            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            f.write(original);
+    constexpr int kReps = 10;
+    // Each stop finds the file as the running log left it; putting it back is not timed.
+    const paired::Side stop = [&] {
+        double spent = 0;
+        for (int i = 0; i < kReps; ++i) {
+            {
+                QFile f(path);
+                f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                f.write(original);
+            }
+            g.deviceLogFileName[0] = path;
+            g.deviceLogActive[0] = true;
+            const double t0 = paired::seconds();
+            g.stopDeviceLogging(0, QStringLiteral("Bench"));
+            spent += paired::seconds() - t0;
         }
-        g.deviceLogFileName[0] = path;
-        g.deviceLogActive[0] = true;
-        state.ResumeTiming();
-        g.stopDeviceLogging(0, QStringLiteral("Bench"));
-    }
+        return spent / kReps;
+    };
+    const paired::Side hash = paired::timed([&] { benchmark::DoNotOptimize(plainSha256(path)); }, kReps);
+    for (auto _ : state) paired::report(state, paired::run(kRounds, stop, hash), "vs_read_evp_sha256");
 }
-BENCHMARK(BM_StopOf65001LineFile)->Unit(benchmark::kMillisecond);
-
-void BM_Sha256sumOf65001LineFile(benchmark::State& state) {
-    Station st;
-    const QString path = bigFile(st);
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("sha256sum"), {path});
-        p.waitForFinished();
-        benchmark::DoNotOptimize(p.readAllStandardOutput());
-    }
-}
-BENCHMARK(BM_Sha256sumOf65001LineFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopOf65001LineFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 }  // namespace

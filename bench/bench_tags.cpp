@@ -1,11 +1,12 @@
 // Reading tags.tgn (84,480 lines) into tagDatabase, against reading and splitting the same
-// file's lines without converting them.
+// file's lines by the same text layer without converting them; ratios over interleaved rounds.
 #include "app/createServices.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
+#include "PairedRounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,20 +26,16 @@ void BM_InitFilesTagsTgn(benchmark::State& state) {
         ++boxes;
         return msg::defaultAnswer(r.style);
     });
-    for (auto _ : state) s.ctrlData->initFiles();
+    const QString path = kDemo + QStringLiteral("/Defaults/tags.tgn");
+    const paired::Side init = paired::timed([&] { s.ctrlData->initFiles(); }, 5);
+    const paired::Side read = paired::timed([&] {
+        auto lines = textfile::readLines(path);
+        benchmark::DoNotOptimize(lines);
+    }, 5);
+    for (auto _ : state) paired::report(state, paired::run(11, init, read), "vs_read_lines");
     if (boxes) state.SkipWithError("tags.tgn was refused");
     msg::setHandler({});
     Services::setCurrent(nullptr);
 }
-BENCHMARK(BM_InitFilesTagsTgn)->Unit(benchmark::kMillisecond);
-
-// The reference: the same file read and split into lines by the same text layer.
-void BM_ReadLinesTagsTgn(benchmark::State& state) {
-    const QString path = kDemo + QStringLiteral("/Defaults/tags.tgn");
-    for (auto _ : state) {
-        auto lines = textfile::readLines(path);
-        benchmark::DoNotOptimize(lines);
-    }
-}
-BENCHMARK(BM_ReadLinesTagsTgn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitFilesTagsTgn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 }  // namespace

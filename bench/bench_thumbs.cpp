@@ -1,109 +1,43 @@
 // One 500 ms thumbnail refresh tick over 32 shown banks (128 devices of mixed families) whose
-// values all changed since the last tick, repaints included, against the tick's own floor: the
-// same 32 yields to the message loop without the panel work.
-#include "app/createServices.h"
-#include "comms/commsCls.h"
-#include "comms/ctrlDataCls.h"
-#include "core/Services.h"
-#include "core/fileIoCls.h"
-#include "app/frmMain.h"
-#include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
+// values all changed since the last tick, repaints included, against the tick's own floor in the
+// same station: the same 33 turns of the message loop without the panel work. Ratios over
+// interleaved rounds.
+#include "BankStation.h"
+#include "PairedRounds.h"
 #include "thumbnails/frmMainDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLabel>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
-struct Station {
-    QTemporaryDir dir;
-    Services s;
-    frmMain* main = nullptr;
-
-    Station() {
-        QStandardPaths::setTestModeEnabled(true);
-        Services::setCurrent(&s);
-        createServices(s);
-        s.fileIo->defaultFilePath = dir.path();
-        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
-        static const int16_t types[] = {0, 19, 18, 8, 9, 3, 2, 12};
-        commsCls& c = *s.comms;
-        for (int d = 0; d < kDevices; ++d) {
-            s.ctrlData->controllerOn[d] = true;
-            s.ctrlData->controllerType[d] = types[d % 8];
-            s.ctrlData->deviceNames[d] = QStringLiteral("Device %1").arg(d + 1);
-            s.ctrlData->valPos[d] = int16_t(d * kTagsPerDevice);
-            for (int o = 0; o < kTagsPerDevice; ++o) {
-                const int r = d * kTagsPerDevice + o;
-                c.tag(tagcol::DeviceOn, r) = 1;
-                c.tag(tagcol::TagName, r) = QStringLiteral("Tag %1").arg(o);
-                c.tag(tagcol::LiveValue, r) = o % 2 ? QVariant(QStringLiteral("%1.5").arg(o)) : QVariant(o * 1.25);
-            }
-            auto& raw = c.rawRegisterImage[d];
-            raw[15] = 8, raw[29] = 3, raw[30] = 1, raw[31] = 10 << 8;  // Astrel running
-            raw[4] = 1, raw[6] = 1203, raw[10] = 150;                 // T-Series running
-            raw[38] = 1, raw[23] = 2, raw[26] = 75;                   // Quillon SV running
-            for (int k = 16; k <= 22; ++k) raw[k] = int16_t('A' | ('b' << 8));
-            s.logging->deviceLogActive[d] = d % 2 == 0;
-        }
-        main = new frmMain;
-        s.shell = main;
-        main->show();
-    }
-    ~Station() {
-        delete main;
-        msg::setHandler({});
-        Services::setCurrent(nullptr);
-    }
-};
-
-// Counts the repaints of the value labels.
-struct PaintCounter : QObject {
-    qint64 paints = 0;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(o, e);
-    }
-};
-
-// Every live value of every device takes a new value, as a poll scan brings.
-void changeValues(int round) {
-    commsCls& c = *svc().comms;
-    for (int r = 0; r < kDevices * kTagsPerDevice; ++r)
-        c.tag(tagcol::LiveValue, r) = QVariant(double(r % kTagsPerDevice) + 0.25 * (round % 4));
-}
-
 void BM_ThumbnailTick32Banks(benchmark::State& state) {
-    Station st;
-    for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
+    BankStation st;
+    st.open32Banks();
     QApplication::processEvents();
     PaintCounter counter;
     for (auto* bank : st.main->findChildren<frmMainDisplay*>())
         for (QLabel* l : bank->tempPV) l->installEventFilter(&counter);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        changeValues(++round);
-        state.ResumeTiming();
-        st.main->onGuiTick();
-        QApplication::processEvents();  // the repaints the tick asked for
-    }
-    if (counter.paints == 0) state.SkipWithError("no value was repainted");
-    state.counters["value_repaints_per_tick"] = double(counter.paints) / double(state.iterations());
-}
-BENCHMARK(BM_ThumbnailTick32Banks)->Unit(benchmark::kMicrosecond);
-
-// The reference: the main window with 32 bank windows, yielded to 32 times without refreshing.
-void BM_ThumbnailTickYieldsOnly(benchmark::State& state) {
-    Station st;
-    for (int n = 1; n <= 32; ++n) st.main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
-    QApplication::processEvents();
-    for (auto _ : state)
+    int round = 0, ticks = 0;
+    // A poll scan's new values come before each tick; setting them is not timed.
+    const paired::Side tick = [&] {
+        double spent = 0;
+        for (int i = 0; i < 20; ++i, ++ticks) {
+            st.changeValues(++round);
+            const double t0 = paired::seconds();
+            st.main->onGuiTick();
+            QApplication::processEvents();  // the repaints the tick asked for
+            spent += paired::seconds() - t0;
+        }
+        return spent / 20;
+    };
+    const paired::Side yields = paired::timed([] {
         for (int i = 0; i <= 32; ++i) QApplication::processEvents();
+    }, 200);
+    for (auto _ : state) paired::report(state, paired::run(11, tick, yields), "vs_yields_only");
+    if (counter.paints == 0) state.SkipWithError("no value was repainted");
+    state.counters["value_repaints_per_tick"] = double(counter.paints) / double(ticks);
 }
-BENCHMARK(BM_ThumbnailTickYieldsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThumbnailTick32Banks)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 }  // namespace

@@ -1,12 +1,8 @@
 // One value-grid refresh with 128 devices of 60 named tags each (7680 rows, every value changed
-// since the last tick), against the thumbnail refresh tick of 32 banks built into the same
-// binary (bench_thumbs.cpp): the grid's tick should cost no more than the banks' tick.
-#include "app/createServices.h"
-#include "comms/commsCls.h"
-#include "comms/ctrlDataCls.h"
-#include "core/Services.h"
-#include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
+// since the last tick), against the thumbnail refresh tick of 32 banks in the same station: the
+// grid's tick should cost no more than the banks' tick. Ratios over interleaved rounds.
+#include "BankStation.h"
+#include "PairedRounds.h"
 #include "thumbnails/DigitalValues.h"
 #include "thumbnails/DigitalValuesModel.h"
 
@@ -14,54 +10,50 @@
 
 #include <QApplication>
 #include <QMdiArea>
-#include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 
 namespace {
 void BM_ValueGridRefresh128x60(benchmark::State& state) {
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    Services s;
-    Services::setCurrent(&s);
-    createServices(s);
-    s.fileIo->defaultFilePath = dir.path();
-    msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
-    commsCls& c = *s.comms;
-    for (int d = 0; d < kDevices; ++d) {
-        s.ctrlData->controllerOn[d] = true;
-        s.ctrlData->controllerType[d] = int16_t(d % 2 ? 0 : 3);
-        s.ctrlData->valPos[d] = int16_t(d * kTagsPerDevice);
+    BankStation st;
+    commsCls& c = *st.s.comms;
+    for (int d = 0; d < kDevices; ++d)
         for (int o = 0; o < kTagsPerDevice; ++o) {
             const int r = d * kTagsPerDevice + o;
-            c.tag(tagcol::DeviceOn, r) = 1;
             c.tag(tagcol::TagName, r) = QStringLiteral("Tag %1.%2").arg(d).arg(o);
             c.tag(tagcol::ScaleFactor, r) = 0.1;
-            c.tag(tagcol::LiveValue, r) = QStringLiteral("%1.5").arg(o);
         }
-    }
-    {
-        QMdiArea area;
-        area.resize(1024, 768);
-        auto* grid = new DigitalValues;
-        grid->Timer1.stop();  // ticks are driven here
-        area.addSubWindow(grid);
-        area.show();
-        grid->show();
-        QApplication::processEvents();
-        int tick = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            ++tick;
-            for (int r = 0; r < kTagRows; ++r) c.tag(tagcol::LiveValue, r) = QString::number(tick % 100 + r % 7) + QStringLiteral(".5");
-            state.ResumeTiming();
-            grid->Timer1_Timer();
-            QApplication::processEvents();  // the repaint the changed values ask for
-        }
-        state.counters["rows"] = grid->model->rowCount();
-    }
-    msg::setHandler({});
-    Services::setCurrent(nullptr);
+    st.open32Banks();
+    QMdiArea area;
+    area.resize(1024, 768);
+    auto* grid = new DigitalValues;
+    grid->Timer1.stop();  // ticks are driven here
+    area.addSubWindow(grid);
+    area.show();
+    grid->show();
+    QApplication::processEvents();
+    int round = 0;
+    // A poll scan's new values come before each tick; setting them is not timed.
+    const auto side = [&](auto&& change, auto&& tick) {
+        return [&round, change, tick] {
+            double spent = 0;
+            for (int i = 0; i < 20; ++i) {
+                change(++round);
+                const double t0 = paired::seconds();
+                tick();
+                QApplication::processEvents();  // the repaints the tick asked for
+                spent += paired::seconds() - t0;
+            }
+            return spent / 20;
+        };
+    };
+    const paired::Side gridTick = side(
+        [&](int n) {
+            for (int r = 0; r < kTagRows; ++r) c.tag(tagcol::LiveValue, r) = QString::number(n % 100 + r % 7) + QStringLiteral(".5");
+        },
+        [&] { grid->Timer1_Timer(); });
+    const paired::Side bankTick = side([&](int n) { st.changeValues(n); }, [&] { st.main->onGuiTick(); });
+    for (auto _ : state) paired::report(state, paired::run(11, gridTick, bankTick), "vs_thumbnail_tick");
+    state.counters["rows"] = grid->model->rowCount();
 }
-BENCHMARK(BM_ValueGridRefresh128x60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValueGridRefresh128x60)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 }  // namespace

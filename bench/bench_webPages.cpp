@@ -1,5 +1,7 @@
 // One status-page cycle (128 pages from the demo template, devices of mixed families, 60 named
-// tags each, 16 inputs, 32 outputs), against copying the same 128 finished files with `cp`.
+// tags each, 16 inputs, 32 outputs), against writing the same 128 finished pages in process through
+// the station's own file writer (a temporary file, written, synced, put in place of the page), so
+// both sides pay the same disk syncs; ratios over interleaved rounds, by the clock and by CPU.
 #include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
 #include "app/createServices.h"
@@ -8,13 +10,14 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
+#include "platform/TextFile.h"
+#include "PairedRounds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -75,24 +78,26 @@ struct Station {
 
 void BM_StatusPageCycle128(benchmark::State& state) {
     Station st;
-    for (auto _ : state) st.cycle();
-}
-BENCHMARK(BM_StatusPageCycle128)->Unit(benchmark::kMillisecond);
-
-// The reference: the same 128 pages copied with one `cp` into another folder.
-void BM_CopySamePagesWithCp(benchmark::State& state) {
-    Station st;
     st.cycle();
-    const QString to = st.dir.filePath(QStringLiteral("copy"));
-    QDir().mkpath(to);
-    QStringList args;
-    for (int d = 0; d < kDevices; ++d) args << st.web + QStringLiteral("/Device%1.html").arg(d);
-    args << to;
-    for (auto _ : state) {
-        QProcess cp;
-        cp.start(QStringLiteral("cp"), args);
-        cp.waitForFinished();
+    QList<QByteArray> pages;
+    QStringList paths;
+    for (int d = 0; d < kDevices; ++d) {
+        QFile f(st.web + QStringLiteral("/Device%1.html").arg(d));
+        f.open(QIODevice::ReadOnly);
+        pages << f.readAll();
+        paths << st.dir.filePath(QStringLiteral("copy/Device%1.html").arg(d));
     }
+    QDir().mkpath(st.dir.filePath(QStringLiteral("copy")));
+    const auto plain = [&] {
+        for (int d = 0; d < kDevices; ++d) textfile::writeAll(paths[d], pages[d]);
+    };
+    const auto cycle = [&] { st.cycle(); };
+    for (auto _ : state) {
+        // The clock's time (the syncs' waits included), and the GUI thread's CPU time.
+        paired::report(state, paired::run(11, paired::timed(cycle), paired::timed(plain)), "vs_same_bytes_written");
+        paired::ratioCounters(state, paired::run(11, paired::timedCpu(cycle), paired::timedCpu(plain)), "cpu_vs_same_bytes_written");
+    }
+    state.counters["page_bytes"] = double(pages.value(0).size());
 }
-BENCHMARK(BM_CopySamePagesWithCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusPageCycle128)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 }  // namespace

@@ -12,6 +12,82 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+#ifdef __SSE2__
+long long laneSum(__m128i counts) {
+    const __m128i s = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return _mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s));
+}
+#endif
+
+// The commas in [p, e), sixteen bytes at a time: g++ -O2 leaves a plain counting loop byte by byte.
+int commas(const char* p, const char* e) {
+#ifdef __SSE2__
+    if (e - p >= 16) {
+        const __m128i comma = _mm_set1_epi8(',');
+        __m128i counts = _mm_setzero_si128();  // per byte lane, at most 255 before they are summed
+        long long total = 0;
+        int blocks = 0;
+        for (; e - p >= 16; p += 16) {
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), comma));
+            if (++blocks == 255) {
+                total += laneSum(counts);
+                counts = _mm_setzero_si128();
+                blocks = 0;
+            }
+        }
+        if (p < e) {
+            // The range's last sixteen bytes, less the lanes the loop counted already.
+            const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(char(15 - (e - p))));
+            const __m128i hit = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16)), comma);
+            counts = _mm_sub_epi8(counts, _mm_and_si128(hit, fresh));
+        }
+        return int(total + laneSum(counts));
+    }
+#endif
+    return int(std::count(p, e, ','));
+}
+
+// Indexes lines from `pos` on, at most `capacity` of them: their starts go to `starts`. Run
+// guarded: the bytes may be a mapping of a file that another program cuts short meanwhile.
+struct Scan {
+    const char* base;
+    qint64 size;
+    qint64 pos;
+    int widest;
+    qint64* starts;
+    int capacity;
+    int found;
+};
+
+void scanLines(void* context) {
+    Scan& s = *static_cast<Scan*>(context);
+    const char* const base = s.base;
+    qint64 pos = s.pos;
+    int widest = s.widest, found = 0;
+    while (pos < s.size && found < s.capacity) {
+        s.starts[found++] = pos;
+        const void* nl = std::memchr(base + pos, '\n', size_t(s.size - pos));
+        const qint64 next = nl ? static_cast<const char*>(nl) - base + 1 : s.size;
+        qint64 end = nl ? next - 1 : s.size;
+        if (end > pos && base[end - 1] == '\r') --end;
+        // A row ends with "," after its last value: that empty field holds no data.
+        int fields = commas(base + pos, base + end) + 1;
+        if (end > pos && base[end - 1] == ',') --fields;
+        widest = std::max(widest, fields);
+        pos = next;
+    }
+    s.pos = pos;
+    s.widest = widest;
+    s.found = found;
+}
+}  // namespace
+
 std::optional<Failure> DataFileModel::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -22,6 +98,24 @@ std::optional<Failure> DataFileModel::load(const QString& path) {
     if (f.size() >= std::numeric_limits<int>::max()) {
         clear();
         return Failure{7, QStringLiteral("Out of memory")};
+    }
+    if (auto map = MappedFile::open(path); map && map->size() < std::numeric_limits<int>::max()) {
+        beginResetModel();
+        m_text.clear();
+        m_base = map->data();
+        m_size = map->size();
+        m_map = std::move(map);
+        const bool whole = indexLines();
+        if (!whole) {
+            m_map.reset();
+            m_base = nullptr;
+            m_size = 0;
+            m_lineStart = {};
+            m_columns = 0;
+        }
+        endResetModel();
+        if (whole) return std::nullopt;
+        // Cut short while it was being indexed: what is left of it is read instead.
     }
     QByteArray text = f.readAll();
     if (f.error() != QFileDevice::NoError) {
@@ -34,37 +128,39 @@ std::optional<Failure> DataFileModel::load(const QString& path) {
 
 void DataFileModel::setText(QByteArray text) {
     beginResetModel();
+    m_map.reset();
     m_text = std::move(text);
-    m_split.clear();
-    m_lineStart.clear();
-    m_columns = 0;
-    const char* const base = m_text.constData();
-    const qsizetype size = m_text.size();
-    m_lineStart.reserve(size_t(size / 64 + 2));
-    int widest = 0;
-    qsizetype pos = 0;
-    while (pos < size) {
-        m_lineStart.push_back(pos);
-        const void* nl = std::memchr(base + pos, '\n', size_t(size - pos));
-        const qsizetype next = nl ? static_cast<const char*>(nl) - base + 1 : size;
-        qsizetype end = nl ? next - 1 : size;
-        if (end > pos && base[end - 1] == '\r') --end;
-        // A row ends with "," after its last value: that empty field holds no data.
-        int fields = int(std::count(base + pos, base + end, ',')) + 1;
-        if (end > pos && base[end - 1] == ',') --fields;
-        widest = std::max(widest, fields);
-        pos = next;
-    }
-    m_lineStart.push_back(size);
-    m_columns = std::max(0, widest - 1);
+    m_base = m_text.constData();
+    m_size = m_text.size();
+    indexLines();  // bytes of its own never fault
     endResetModel();
+}
+
+bool DataFileModel::indexLines() {
+    m_rows.clear();
+    m_lineStart = {};
+    m_columns = 0;
+    std::vector<qint64> found(4096);
+    Scan s{m_base, m_size, 0, 0, found.data(), int(found.size()), 0};
+    while (s.pos < s.size) {
+        if (!mapped::runGuarded(scanLines, &s)) return false;
+        // Room for as many lines as the first ones' length lets the file hold.
+        if (m_lineStart.empty()) m_lineStart.reserve(size_t(double(m_size) / double(s.pos) * s.found * 1.05) + 2);
+        m_lineStart.insert(m_lineStart.end(), found.begin(), found.begin() + s.found);
+    }
+    m_lineStart.push_back(m_size);
+    m_columns = std::max(0, s.widest - 1);
+    return true;
 }
 
 void DataFileModel::clear() {
     beginResetModel();
+    m_map.reset();
     m_text.clear();
-    m_lineStart.clear();
-    m_split.clear();
+    m_base = nullptr;
+    m_size = 0;
+    m_lineStart = {};
+    m_rows.clear();
     m_columns = 0;
     endResetModel();
 }
@@ -76,41 +172,50 @@ int DataFileModel::rowCount(const QModelIndex& parent) const {
 
 int DataFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
 
-DataFileModel::Span DataFileModel::line(int k) const {
-    const qsizetype b = m_lineStart[size_t(k)];
-    qsizetype e = m_lineStart[size_t(k) + 1];
-    if (e > b && m_text[e - 1] == '\n') --e;
-    if (e > b && m_text[e - 1] == '\r') --e;
-    return {int(b), int(e)};
+bool DataFileModel::copyLine(int k, std::string& to) const {
+    const qint64 b = m_lineStart[size_t(k)];
+    const qint64 e = m_lineStart[size_t(k) + 1];
+    to.resize(size_t(e - b));
+    if (!m_map) {
+        std::memcpy(to.data(), m_base + b, to.size());
+    } else if (!mapped::guardedCopy(to.data(), m_base + b, to.size()) ||
+               // Past a shorter file's end, the rest of its last page reads as zeros.
+               (std::memchr(to.data(), '\0', to.size()) && m_map->currentSize() < e)) {
+        to.clear();
+        return false;
+    }
+    if (!to.empty() && to.back() == '\n') to.pop_back();
+    if (!to.empty() && to.back() == '\r') to.pop_back();
+    return true;
 }
 
-std::string_view DataFileModel::lineBytes(int gridRow) const {
+std::string_view DataFileModel::lineBytes(int gridRow, std::string& buffer) const {
+    buffer.clear();
     if (gridRow < 0 || size_t(gridRow) + 1 >= m_lineStart.size()) return {};
-    const Span s = line(gridRow);
-    return std::string_view(m_text.constData() + s.begin, size_t(s.end - s.begin));
+    copyLine(gridRow, buffer);
+    return buffer;
 }
 
-const std::vector<int>& DataFileModel::fieldStarts(int k) const {
-    if (const auto* cached = m_split.object(k)) return *cached;
-    auto* starts = new std::vector<int>;
-    const Span s = line(k);
-    starts->push_back(s.begin);
-    const char* const base = m_text.constData();
-    for (int i = s.begin; i < s.end; ++i)
-        if (base[i] == ',') starts->push_back(i + 1);
-    starts->push_back(s.end + 1);  // one past a virtual "," at the end
-    m_split.insert(k, starts);
-    return *m_split.object(k);
+const DataFileModel::Row& DataFileModel::row(int k) const {
+    if (const Row* cached = m_rows.object(k)) return *cached;
+    auto* r = new Row;
+    copyLine(k, r->bytes);  // a row whose bytes are gone reads as empty
+    r->starts.push_back(0);
+    for (size_t i = 0; i < r->bytes.size(); ++i)
+        if (r->bytes[i] == ',') r->starts.push_back(int(i) + 1);
+    r->starts.push_back(int(r->bytes.size()) + 1);  // one past a virtual "," at the end
+    m_rows.insert(k, r);
+    return *m_rows.object(k);
 }
 
 QString DataFileModel::cell(int gridRow, int gridColumn) const {
     if (gridRow < 0 || gridColumn < 0 || size_t(gridRow) + 1 >= m_lineStart.size() || gridColumn > m_columns)
         return QString();
-    const std::vector<int>& starts = fieldStarts(gridRow);
-    if (size_t(gridColumn) + 1 >= starts.size()) return QString();
-    const int b = starts[size_t(gridColumn)];
-    const int e = starts[size_t(gridColumn) + 1] - 1;
-    return QString::fromLatin1(m_text.constData() + b, e - b);
+    const Row& r = row(gridRow);
+    if (size_t(gridColumn) + 1 >= r.starts.size()) return QString();
+    const int b = r.starts[size_t(gridColumn)];
+    const int e = r.starts[size_t(gridColumn) + 1] - 1;
+    return QString::fromLatin1(r.bytes.data() + b, e - b);
 }
 
 QStringList DataFileModel::gridRow(int gridRow) const {

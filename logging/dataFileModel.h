@@ -1,15 +1,20 @@
 #pragma once
-// A data file shown as a table: the file is read once into memory and indexed by line
-// offsets; a row is split into cells only when the view asks for it, so a file of 65,001
-// lines by 256 tags opens in the time of one read.
+// A data file shown as a table: the file is mapped and indexed by line offsets in one pass; a
+// row is copied out and split into cells only when the view asks for it, so a file of a million
+// lines opens in about the time of one read of it. Another program may cut the file short while
+// it is shown: a row whose bytes are gone reads as empty (the mapped reads are guarded), and a
+// file cut short while it is being indexed is read into memory instead.
 #include "core/Failure.h"
+#include "platform/MappedFile.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCache>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +23,8 @@ class DataFileModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Reads the whole file; the first line gives the column headings, the first field of each
-    // later line its row heading (the date). Nothing is kept when the read fails.
+    // Maps (or reads) the whole file; the first line gives the column headings, the first field
+    // of each later line its row heading (the date). Nothing is kept when the read fails.
     std::optional<Failure> load(const QString& path);
     // Takes the text itself (benchmarks, tests).
     void setText(QByteArray text);
@@ -37,23 +42,29 @@ public:
     QString cell(int gridRow, int gridColumn) const;
     // Whole fields of one grid row (row 0 the headings), padded to the column count + 1.
     QStringList gridRow(int gridRow) const;
-    const QByteArray& text() const { return m_text; }
-    // The bytes of grid row r (0 = headings) without its line end; reads nothing shared but
-    // the text and the index, so a worker may call it while the model stays unchanged.
-    std::string_view lineBytes(int gridRow) const;
+    // The bytes of grid row r (0 = headings) without its line end, copied into `buffer` (empty
+    // when the file lost them); reads nothing shared but the bytes and the index, so a worker may
+    // call it while the model stays unchanged.
+    std::string_view lineBytes(int gridRow, std::string& buffer) const;
 
 private:
-    struct Span {
-        int begin, end;
+    struct Row {
+        std::string bytes;        // the line without its line end
+        std::vector<int> starts;  // offset of each field, then one past a virtual "," at the end
     };
-    // Byte range of line k (0 the heading line) without its line end.
-    Span line(int k) const;
-    const std::vector<int>& fieldStarts(int k) const;
+    // Copies line k (0 the heading line) without its line end; false when its bytes are gone.
+    bool copyLine(int k, std::string& to) const;
+    const Row& row(int k) const;
+    // Indexes the lines of m_base; false when the mapped file was cut short meanwhile.
+    bool indexLines();
 
-    QByteArray m_text;
+    QByteArray m_text;                    // the bytes when read, not mapped
+    std::unique_ptr<MappedFile> m_map;    // the bytes when mapped
+    const char* m_base = nullptr;
+    qint64 m_size = 0;
     std::vector<qint64> m_lineStart;  // offset of each line, then one past the last
     int m_columns = 0;
-    mutable QCache<int, std::vector<int>> m_split{512};
+    mutable QCache<int, Row> m_rows{512};
 };
 
 // Writes the grid (heading row included, the date as first cell of each row) as comma-separated

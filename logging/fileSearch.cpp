@@ -1,5 +1,7 @@
 #include "logging/fileSearch.h"
 
+#include "platform/MappedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,10 +42,18 @@ bool fileContains(const QString& path, const QByteArray& needle) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     const qint64 size = f.size();
     if (size < needle.size()) return false;
-    if (const uchar* p = f.map(0, size)) {
-        const bool found = memmem(p, size_t(size), needle.constData(), size_t(needle.size())) != nullptr;
-        f.unmap(const_cast<uchar*>(p));
-        return found;
+    if (const auto map = MappedFile::open(path)) {
+        struct Find {
+            const MappedFile* map;
+            const QByteArray* needle;
+            bool found;
+        } find{map.get(), &needle, false};
+        const bool whole = mapped::runGuarded([](void* p) {
+            auto& f = *static_cast<Find*>(p);
+            f.found = memmem(f.map->data(), size_t(f.map->size()), f.needle->constData(), size_t(f.needle->size())) != nullptr;
+        }, &find);
+        if (whole) return find.found;
+        // Cut short by another program while it was searched: what is left of it is read instead.
     }
     // Not mappable (a pipe, a special file): blocks with an overlap of the text's length.
     QByteArray carry;

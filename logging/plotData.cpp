@@ -167,7 +167,8 @@ std::optional<double> TimeReader::days(std::string_view date, std::string_view t
 
 std::optional<double> rowTime(const DataFileModel& m, int gridRow, const TimeReader& reader) {
     std::vector<std::string_view> f;
-    split(m.lineBytes(gridRow), f);
+    std::string line;
+    split(m.lineBytes(gridRow, line), f);
     if (gridRow < 1 || f.size() < 2) return std::nullopt;
     return reader.days(f[0], f[1]);
 }
@@ -182,9 +183,9 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
         rangeLast = std::max(rangeLast, std::min(rows, b.lastRow));
         total += (long long)std::max(0, b.lastRow - b.firstRow + 1) * std::max(0, b.lastCol - b.firstCol + 1);
     }
-    const std::string_view headings = m.lineBytes(0);
+    std::string headings, line;
     std::vector<std::string_view> fields;
-    split(headings, fields);
+    split(m.lineBytes(0, headings), fields);
     const std::vector<std::string_view> titles = fields;
     long long done = 0;
     int lastPercent = -1;
@@ -202,11 +203,11 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
             res.channels.push_back(std::move(ch));
         }
         for (int r = first; r <= last; ++r) {
-            split(m.lineBytes(r), fields);
+            split(m.lineBytes(r, line), fields);
             const std::optional<double> x = fields.size() >= 2 ? reader.days(fields[0], fields[1]) : std::nullopt;
             if (!x) {
                 res.failed = true;
-                res.failure = QString::fromLatin1(m.lineBytes(r).data(), qsizetype(std::min<size_t>(m.lineBytes(r).size(), 60)));
+                res.failure = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 60)));
                 return res;
             }
             for (int c = b.firstCol; c <= b.lastCol; ++c) {
