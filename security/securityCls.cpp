@@ -239,8 +239,9 @@ void securityCls::writeUrights() {
 }
 
 void securityCls::readSecOptions() {
-    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("op.sec")));
-    // A line takes effect only whole: a damaged file never leaves security weaker than before.
+    const QString path = defaultsPath(QStringLiteral("op.sec"));
+    const auto lines = textfile::readLines(path);
+    // A line takes effect only whole.
     bool ok = lines.has_value() && !lines->isEmpty() && !lines->first().isEmpty();
     if (ok) {
         for (const QString& line : *lines) {
@@ -268,8 +269,14 @@ void securityCls::readSecOptions() {
             AutoLogOut = *sw[3];
         }
     }
-    if (!ok)
-        readFailed(QStringLiteral("The application has encountered and error while reading file \r\nop.sec. The file is damaged or missing."));
+    if (ok) return;
+    // A damaged or missing file fails closed: rights are checked and the audit trail written
+    // until an administrator saves the security options again.
+    Enable21Cfr = true;
+    AuditOn = true;
+    readFailed(QStringLiteral("The application has encountered and error while reading file \r\nop.sec. The file is damaged or missing.") +
+               QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path) +
+               QStringLiteral("\r\nSecurity and the audit trail stay on until the security options are saved\r\nagain; log on to use protected commands."));
 }
 
 void securityCls::writeSecOptions() {

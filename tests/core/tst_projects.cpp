@@ -114,6 +114,29 @@ TEST_F(ProjectTest, AnyOtherReaderReportsItselfAndTheLoadStillSucceeds) {
     EXPECT_EQ(boxes[1].text, QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system."));
 }
 
+// A project whose op.sec is damaged never leaves security off after its load.
+TEST_F(ProjectTest, ADamagedSecurityOptionsFileLoadsWithSecurityOn) {
+    const struct { bool securityBefore; const char* content; } cases[] = {
+        {false, ""}, {true, ""}, {false, "False,False,90"}, {false, "\r\nFalse,False,90,False,300,False\r\n"}};
+    securityCls& sec = *services->security;
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        sec.Enable21Cfr = c.securityBefore;
+        sec.AuditOn = false;
+        sec.AuthUser = false;
+        sec.CurUserLevel = 3;
+        sec.setAdminArray(74, true);
+        writeProjectFile(QStringLiteral("saved/op.sec"), c.content);
+        services->comms->devicesScanComplete = true;
+        boxes.clear();
+        loadProject(*main);
+        EXPECT_TRUE(sec.Enable21Cfr);
+        EXPECT_TRUE(sec.AuditOn);
+        EXPECT_TRUE(boxTexts().join('|').contains(QStringLiteral("op.sec. The file is damaged or missing."))) << boxTexts().join('|').toStdString();
+    }
+}
+
 TEST_F(ProjectTest, WithSecurityOnLoadAndSaveTakeTheSecurityRightAndAreAudited) {
     QDir().mkpath(projectPath(QStringLiteral("Audit")));
     securityCls& sec = *services->security;
