@@ -34,6 +34,10 @@ void writeFailed(const Failure& f, const QString& what) {
              msg::Critical | msg::OKOnly);
 }
 
+// A double quote at the start of a field makes CSV readers join fields, and lines, until the
+// next quote: dropped like the separator and the line breaks.
+QString auditField(const QString& s) { return textfile::recordField(s).remove(QLatin1Char('"')); }
+
 [[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
 }  // namespace
 
@@ -148,8 +152,7 @@ void securityCls::appendAudit(const QString& who, const QString& theDevice, cons
     const QString path = svc().fileIo->projectPath(
         QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(d.month()).arg(d.day()).arg(d.year()));
     const QString line = clockx::dateText(d) + QLatin1Char(',') + clockx::timeText(now.time()) + QLatin1Char(',') +
-                         textfile::recordField(who) + QLatin1Char(',') + textfile::recordField(theDevice) + QLatin1Char(',') +
-                         textfile::recordField(theAction);
+                         auditField(who) + QLatin1Char(',') + auditField(theDevice) + QLatin1Char(',') + auditField(theAction);
     if (textfile::appendLine(path, line)) return;
     const Failure f = writeFailure(path);
     msg::box(QStringLiteral("Error %1 = %2. %3\r\nPlease contact factory with this error.")
