@@ -12,9 +12,14 @@ std::optional<QStringList> readLines(const QString& path);
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<QByteArray> readAll(const QString& path);
 
-// Replaces the whole file atomically: a failed write leaves the old file whole.
+// Replaces the whole file atomically: a failed write leaves the old file whole. Temporaries
+// that a killed save of the same file left beside it ("<name>.XXXXXX"), untouched for minutes,
+// are removed first. An existing file keeps its permissions.
 bool writeLines(const QString& path, const QStringList& lines, const char* eol = "\r\n");
 bool writeAll(const QString& path, const QByteArray& bytes);
+// The same for files holding users, passwords, rights or mail settings: readable and writable
+// by their owner alone, whatever the file was before.
+bool writePrivateLines(const QString& path, const QStringList& lines);
 
 // Appends one line and flushes it (logs that are only ever appended to).
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");

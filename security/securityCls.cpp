@@ -90,6 +90,14 @@ bool securityCls::passwordMatches(int userPos, const QString& typed) const {
 
 void securityCls::setPassword(int userPos, const QString& plain) { setUserAry(password, userPos, pwhash::make(plain)); }
 
+void securityCls::strengthenPasswordHash(int userPos, const QString& typed) {
+    if (!pwhash::weakerThanNew(UserAry(password, userPos))) return;
+    const QString hash = pwhash::make(typed);
+    if (hash.isEmpty()) return;  // the old hash still works; next time
+    setUserAry(password, userPos, hash);
+    writeUsers();
+}
+
 // ---- rights checks ----
 
 bool securityCls::CheckUserLevel(int16_t progFunction, const QString& theDevice, const QString& Action, bool writeAudit) {
@@ -210,7 +218,7 @@ void securityCls::writeUsers() {
         out << svc().fileIo->encryptData(plain.join(QLatin1Char(',')));
     }
     const QString path = defaultsPath(QStringLiteral("us.sec"));
-    if (!textfile::writeLines(path, out)) writeFailed(writeFailure(path), QStringLiteral("Error writing users to file"));
+    if (!textfile::writePrivateLines(path, out)) writeFailed(writeFailure(path), QStringLiteral("Error writing users to file"));
 }
 
 void securityCls::readUserRights() {
@@ -234,7 +242,7 @@ void securityCls::writeUrights() {
         QStringList out;
         for (int n = 1; n <= RightCount; ++n) out << boolText(m_rights[lvl][n]);
         const QString path = defaultsPath(QLatin1String(rightsFiles[lvl]));
-        if (!textfile::writeLines(path, out)) {
+        if (!textfile::writePrivateLines(path, out)) {
             writeFailed(writeFailure(path), QStringLiteral("Error writing users rights to file"));
             return;
         }
@@ -287,5 +295,5 @@ void securityCls::writeSecOptions() {
                                      boolText(AuditOn), QString::number(LogOutTime), boolText(AutoLogOut)}
                              .join(QLatin1Char(','));
     const QString path = defaultsPath(QStringLiteral("op.sec"));
-    if (!textfile::writeLines(path, {line})) writeFailed(writeFailure(path), QStringLiteral("Error writing security options to file"));
+    if (!textfile::writePrivateLines(path, {line})) writeFailed(writeFailure(path), QStringLiteral("Error writing security options to file"));
 }

@@ -3,12 +3,16 @@
 
 #include "core/Failure.h"
 #include "platform/Settings.h"
+#include "alarms/AduCardCls.h"
+#include "alarms/emailCls.h"
 #include "security/frmLogin.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 const QString usersMsg = QStringLiteral("The application has encountered and error while reading file \r\nus.sec. The file is damaged or missing.");
@@ -256,4 +260,34 @@ TEST(PasswordHash, NewHashesTake600000RoundsAndStoredOnesKeepTheirCount) {
                                        "19c98694e973ed5de8d4ed05828530c1a8661dc60ce083376848f2c5ec5407b0");
     EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), old));
     EXPECT_FALSE(pwhash::verify(QStringLiteral("kestova1"), old));
+}
+
+namespace {
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+}  // namespace
+
+// Users, rights, options and the mail settings are readable by their owner alone, also when the
+// file was readable by others before; other project files keep their mode.
+TEST_F(SecurityFilesTest, SecurityAndMailFilesAreWrittenForTheirOwnerOnly) {
+    const QStringList privateFiles{"us.sec", "usy.sec", "uop.sec", "usu.sec", "uad.sec", "op.sec", "eUsers.cfg", "eSmtp.cfg"};
+    for (const QString& n : privateFiles + QStringList{QStringLiteral("adu.cfg")}) {
+        writeProjectFile(QStringLiteral("Defaults/") + n, "old\r\n");
+        QFile::setPermissions(projectPath(QStringLiteral("Defaults/") + n),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    QFile::remove(projectPath(QStringLiteral("Defaults/us.sec")));  // and a file made anew
+    sec().setUserAry(securityCls::userId, 0, QStringLiteral("user01"));
+    sec().setUserAry(securityCls::fullName, 0, QStringLiteral("User One"));
+    sec().writeUsers();
+    sec().writeUrights();
+    sec().writeSecOptions();
+    ASSERT_TRUE(services->email->writeEUsers());
+    ASSERT_TRUE(services->email->writeSmtpInfo());
+    ASSERT_TRUE(services->aduCard->writeAlmCardSettings());
+    for (const QString& n : privateFiles) EXPECT_EQ(modeOf(projectPath(QStringLiteral("Defaults/") + n)), 0600) << n.toStdString();
+    EXPECT_EQ(modeOf(projectPath(QStringLiteral("Defaults/adu.cfg"))), 0644);
+    EXPECT_TRUE(boxes.isEmpty());
 }
