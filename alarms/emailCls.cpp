@@ -182,7 +182,8 @@ void emailCls::readEUsers() {
 
 void emailCls::readSmtpInfo() {
     m_smtp.fill(QString());
-    const auto lines = textfile::readLines(smtpPath());
+    // One line: the hex of nonce, tag and the account's fields.
+    const auto lines = textfile::readLines(smtpPath(), textfile::capFor(1, 2 * (28 + FieldCount * (textfile::nameChars + 1))));
     bool ok = lines.has_value();
     if (ok) {
         for (const QString& line : *lines) {

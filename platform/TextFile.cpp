@@ -11,28 +11,31 @@
 
 namespace textfile {
 std::optional<QStringList> readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray all = f.readAll();
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = all.size();
-    while (start < n) {
-        qsizetype end = all.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last) end = n;
-        qsizetype stop = end;
-        if (stop > start && all.at(stop - 1) == '\r') --stop;
-        lines.append(QString::fromLatin1(all.constData() + start, stop - start));
-        start = end + 1;
-    }
-    return lines;
+    const auto all = readAll(path);
+    if (!all) return std::nullopt;
+    return splitLines(*all);
 }
 
 std::optional<QByteArray> readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return f.readAll();
+}
+
+std::optional<QStringList> readLines(const QString& path, qint64 maxBytes) {
+    const auto all = readAll(path, maxBytes);
+    if (!all) return std::nullopt;
+    return splitLines(*all);
+}
+
+std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (f.size() > maxBytes) return std::nullopt;
+    // Read one byte past the cap: a file that grows, or a device, is refused all the same.
+    QByteArray all = f.read(maxBytes + 1);
+    if (all.size() > maxBytes || f.error() != QFileDevice::NoError) return std::nullopt;
+    return all;
 }
 
 namespace {

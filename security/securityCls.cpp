@@ -182,7 +182,9 @@ void securityCls::sysWriteAtrail(const QString& theDevice, const QString& theAct
 
 void securityCls::readUsers() {
     for (auto& slot : m_users) slot.fill(QString());
-    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("us.sec")));
+    // A line: the hex of nonce, tag and seven fields.
+    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("us.sec")),
+                                           textfile::capFor(SlotCount, 2 * (28 + FieldCount * (textfile::nameChars + 1))));
     bool ok = lines.has_value();
     if (ok) {
         int counter = 0;
@@ -223,7 +225,7 @@ void securityCls::writeUsers() {
 
 void securityCls::readUserRights() {
     for (int lvl = 0; lvl < 4; ++lvl) {
-        const auto lines = textfile::readLines(defaultsPath(QLatin1String(rightsFiles[lvl])));
+        const auto lines = textfile::readLines(defaultsPath(QLatin1String(rightsFiles[lvl])), textfile::capFor(RightCount, textfile::numberChars));
         bool ok = lines.has_value();
         for (int n = 1; ok && n <= RightCount && n <= lines->size(); ++n) {
             const auto b = textfile::toSwitch(lines->at(n - 1));
@@ -251,7 +253,7 @@ void securityCls::writeUrights() {
 
 void securityCls::readSecOptions() {
     const QString path = defaultsPath(QStringLiteral("op.sec"));
-    const auto lines = textfile::readLines(path);
+    const auto lines = textfile::readLines(path, textfile::capFor(1, 6 * (textfile::numberChars + 1)));
     // A line takes effect only whole.
     bool ok = lines.has_value() && !lines->isEmpty() && !lines->first().isEmpty();
     if (ok) {
