@@ -34,9 +34,11 @@ def main():
     key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=16, salt=b"BRK Kestova line cipher",
                      iterations=100000).derive(phrase.encode("latin-1"))
     aes = AESGCM(key)
-    with open(sys.argv[4], "rb") as f:
-        trusted = serialization.load_pem_public_key(f.read())
-    raw_trusted = trusted.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
+    raw_trusted = None  # no key file: no record counts
+    if os.path.exists(sys.argv[4]):
+        with open(sys.argv[4], "rb") as f:
+            trusted = serialization.load_pem_public_key(f.read())
+        raw_trusted = trusted.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
     name = os.path.basename(data).encode("latin-1")
     previous = b"\0" * 64
     records = []
