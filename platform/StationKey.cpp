@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -53,7 +54,10 @@ Key readPrivate(const QString& path) {
     if (!pem) return {};
     Bio b = memoryOf(*pem);
     Key k = own(PEM_read_bio_PrivateKey(b.get(), nullptr, nullptr, nullptr));
-    if (!k || EVP_PKEY_get_id(k.get()) != EVP_PKEY_ED25519) return {};
+    if (!k || EVP_PKEY_get_id(k.get()) != EVP_PKEY_ED25519) {
+        ERR_clear_error();  // the next user of the library starts from a clean error queue
+        return {};
+    }
     return k;
 }
 
@@ -162,6 +166,7 @@ QList<QByteArray> trustedKeys() {
         if (!raw.isEmpty() && !keys.contains(raw)) keys.append(raw);
     }
     keys.removeAll(QByteArray());
+    ERR_clear_error();  // files that held no key leave nothing for the library's next user
     return keys;
 }
 
@@ -171,8 +176,10 @@ bool verify(const QByteArray& rawPublicKey, const QByteArray& message, const QBy
                                             reinterpret_cast<const unsigned char*>(rawPublicKey.constData()),
                                             size_t(rawPublicKey.size())));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!k || !md || EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, k.get()) != 1) return false;
-    return EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) == 1;
+    const bool good = k && md && EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, k.get()) == 1 &&
+                      EVP_DigestVerify(md.get(), reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+                                       reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) == 1;
+    if (!good) ERR_clear_error();
+    return good;
 }
 }  // namespace stationkey
