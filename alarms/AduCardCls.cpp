@@ -82,7 +82,8 @@ void AduCardCls::setSettings(const RelayCardSettings& s) {
 }
 
 void AduCardCls::readAlmCardSettings() {
-    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\adu.cfg")));
+    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\adu.cfg")),
+                                           textfile::capFor(1, 8 * (textfile::numberChars + 1)));
     const AduCfgParse p = parseAduCfg(lines.value_or(QStringList()), settings());
     setSettings(p.settings);
     if (!lines || !p.ok)

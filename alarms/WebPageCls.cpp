@@ -86,7 +86,8 @@ bool WebPageCls::writeWebFile() {
 }
 
 void WebPageCls::readWebFile() {
-    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\web.cfg")));
+    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\web.cfg")),
+                                       textfile::capFor(1, textfile::numberChars + 1 + textfile::pathChars));
     bool ok = l.has_value() && !l->isEmpty();
     if (ok && !l->first().isEmpty()) {
         const QStringList f = l->first().split(QLatin1Char(','));

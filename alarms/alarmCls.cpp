@@ -66,7 +66,8 @@ void alarmCls::writeAlmLog(const QString& almString, const QString& theAction) {
 }
 
 void alarmCls::readUserAlarms() {
-    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\userAlarms.cfg")));
+    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\userAlarms.cfg")),
+                                           textfile::capFor(kSoftAlarms, 6 * (textfile::numberChars + 1) + textfile::nameChars));
     const UserAlarmsParse p = parseUserAlarms(lines.value_or(QStringList()));
     softAlarms = p.alarms;
     if (!lines || !p.complete)

@@ -192,14 +192,14 @@ bool emailCls::writeEUsers() {
         QStringList fields(u.begin(), u.end());
         out << svc().fileIo->encryptData(fields.join(QLatin1Char(',')));
     }
-    if (textfile::writeLines(usersPath(), out)) return true;
+    if (textfile::writePrivateLines(usersPath(), out)) return true;
     writeFailed(usersPath(), QStringLiteral("Error writing email users to file"));
     return false;
 }
 
 bool emailCls::writeSmtpInfo() {
     const QStringList fields(m_smtp.begin(), m_smtp.end());
-    if (textfile::writeLines(smtpPath(), {svc().fileIo->encryptData(fields.join(QLatin1Char(',')))})) return true;
+    if (textfile::writePrivateLines(smtpPath(), {svc().fileIo->encryptData(fields.join(QLatin1Char(',')))})) return true;
     writeFailed(smtpPath(), QStringLiteral("Error writing SMTP options to file"));
     return false;
 }
@@ -245,7 +245,8 @@ emailCls::RecipientsRead emailCls::readRecipientsForStart() {
 
 void emailCls::readSmtpInfo() {
     m_smtp.fill(QString());
-    const auto lines = textfile::readLines(smtpPath());
+    // One line: the hex of nonce, tag and the account's fields.
+    const auto lines = textfile::readLines(smtpPath(), textfile::capFor(1, 2 * (28 + FieldCount * (textfile::nameChars + 1))));
     bool ok = lines.has_value();
     if (ok) {
         for (const QString& line : *lines) {

@@ -12,6 +12,7 @@
 #include "core/fileIoCls.h"
 #include "core/frmLogger.h"
 #include "app/frmMain.h"
+#include "app/projectLoadMarker.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -86,6 +87,7 @@ void frmSplash::load() {
         readConfiguration();
         if (m_svc.security->Enable21Cfr && m_svc.security->AuditOn)
             m_svc.security->sysWriteAtrail(QStringLiteral("System"), QStringLiteral("System Started"));
+        loadmarker::reportInterruptedLoad(m_svc);
     } catch (...) {
         startupFailure();
         return;

@@ -10,6 +10,7 @@
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
 #include "app/frmMain.h"
+#include "app/projectLoadMarker.h"
 #include "logging/loggingCls.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
@@ -74,6 +75,13 @@ bool projectRight(const QString& action) {
     return sec.validateUser(74, QStringLiteral("System"), action);
 }
 
+// Users, rights, security options and mail settings are the owner's alone, also when copied in.
+void keepPrivate(const QString& defaults) {
+    const QDir d(defaults);
+    for (const QString& n : d.entryList({QStringLiteral("*.sec"), QStringLiteral("eUsers.cfg"), QStringLiteral("eSmtp.cfg")}, QDir::Files))
+        QFile::setPermissions(d.filePath(n), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 void auditProject(const QString& action) {
     securityCls& sec = *svc().security;
     if (sec.Enable21Cfr && sec.AuditOn) sec.writeAtrail(QStringLiteral("System"), action);
@@ -102,7 +110,10 @@ void loadProject(frmMain& main) {
     }
     main.setStatusText(QStringLiteral("Copying Files. Please Wait..."));
     int failed = 0;
+    loadmarker::begin(s, QDir::cleanPath(chosen));
     s.fileApi->rgbCopyFiles(source, destination, QStringLiteral("*.*"), &failed);
+    keepPrivate(destination);
+    loadmarker::end(s);
     // Audited before the project's own users and security options are read, under the user who loaded it.
     if (failed == 0) auditProject(QStringLiteral("Project loaded from ") + QDir::toNativeSeparators(chosen));
     const bool readersOk = reloadConfigFiles(main);

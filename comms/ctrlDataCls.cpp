@@ -18,8 +18,9 @@ void report(const QString& secondLine) {
     msg::box(QStringLiteral("The application has encountered an error while reading file\r\n") + secondLine, msg::OKOnly);
 }
 
-QStringList lines(const QString& sub) {
-    auto l = textfile::readLines(svc().fileIo->projectPath(sub));
+// maxBytes: a file far larger than its format can hold is damaged and is not read.
+QStringList lines(const QString& sub, qint64 maxBytes) {
+    auto l = textfile::readLines(svc().fileIo->projectPath(sub), maxBytes);
     if (!l) throw BadFile{};
     return *l;
 }
@@ -60,7 +61,9 @@ void guarded(const QString& message, F&& body) {
 void ctrlDataCls::initFiles() {
     for (int d = 0; d < kDevices; ++d) valPos[d] = static_cast<int16_t>(d * kTagsPerDevice);
     guarded(QStringLiteral("Tags.tgn. The file is damaged or missing."), [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\tags.tgn"));
+        // 11 lines a record: nine numbers and two names.
+        const QStringList l = lines(QStringLiteral("\\Defaults\\tags.tgn"),
+                                    textfile::capFor(qint64(kTagRows) * 11, (9 * textfile::numberChars + 2 * textfile::nameChars) / 11 + 1));
         commsCls& c = *svc().comms;
         using namespace tagcol;
         for (int row = 0; row < kTagRows; ++row) {
@@ -98,7 +101,7 @@ template <size_t W>
 void ctrlDataCls::readNameFile(const QString& file, std::array<std::array<QString, W>, 128>& table,
                                const QString& message) {
     guarded(message, [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\") + file);
+        const QStringList l = lines(QStringLiteral("\\Defaults\\") + file, textfile::capFor(kDevices, qint64(W) * (textfile::nameChars + 1)));
         for (int d = 0; d < kDevices; ++d) {
             const QString& line = lineAt(l, d);
             if (line.isEmpty()) continue;
@@ -131,7 +134,7 @@ void ctrlDataCls::ReadOutputNameFile() {
 
 void ctrlDataCls::readCtrlNumFile() {
     guarded(QStringLiteral("ctrlNum.cfg. The file is damaged or missing."), [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\ctrlNum.cfg"));
+        const QStringList l = lines(QStringLiteral("\\Defaults\\ctrlNum.cfg"), textfile::capFor(kDevices, 7 * (textfile::numberChars + 1)));
         for (int d = 0; d < kDevices; ++d) {
             const QString& line = lineAt(l, d);
             if (line.isEmpty()) continue;
@@ -148,7 +151,7 @@ void ctrlDataCls::readCtrlNumFile() {
 
 void ctrlDataCls::readCommAlarmSettings() {
     guarded(QStringLiteral("commAlmSettings.cfg. The file is damaged or missing."), [&] {
-        const QStringList l = lines(QStringLiteral("\\Defaults\\commAlmSettings.cfg"));
+        const QStringList l = lines(QStringLiteral("\\Defaults\\commAlmSettings.cfg"), textfile::capFor(1, 5 * (textfile::numberChars + 1)));
         const QStringList f = lineAt(l, 0).split(QLatin1Char(','));
         const int16_t interval = int16(f[0]);
         // A zero or negative interval would make a busy timer: refuse it like any bad number.
@@ -165,7 +168,8 @@ void ctrlDataCls::readCommAlarmSettings() {
 
 void ctrlDataCls::readSysLogOptions() {
     guarded(QStringLiteral("sysLogOptions.cfg. The file is damaged or missing."), [&] {
-        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\sysLogOptions.cfg")));
+        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\sysLogOptions.cfg")),
+                                            textfile::capFor(1, 3 * (textfile::numberChars + 1) + textfile::pathChars));
         const logopts::SystemParse p = logopts::parseSystem(text.value_or(QByteArray()));
         LogSettings& g = *svc().logSettings;
         // The fields read before a bad one stay.
@@ -179,7 +183,8 @@ void ctrlDataCls::readSysLogOptions() {
 
 void ctrlDataCls::readDeviceLogOptions() {
     guarded(QStringLiteral("devLogOptions.cfg. The file is damaged or missing."), [&] {
-        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\devLogOptions.cfg")));
+        const auto text = textfile::readAll(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\devLogOptions.cfg")),
+                                            textfile::capFor(kDevices, 5 * (textfile::numberChars + 1) + textfile::pathChars));
         const logopts::DeviceParse p = logopts::parseDevices(text.value_or(QByteArray()));
         LogSettings& g = *svc().logSettings;
         for (int d = 0; d < p.linesRead; ++d) {

@@ -17,7 +17,8 @@ const QString& screenConfigCls::screenOption(int i, int p) const {
 }
 
 void screenConfigCls::readScreenConfigFile() {
-    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\screens.cfg")));
+    const auto l = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\screens.cfg")),
+                                       textfile::capFor(kOptions, 2 * (textfile::nameChars + 1)));
     bool ok = l.has_value();
     for (int i = 0; ok && i < kOptions; ++i) {
         if (i >= l->size()) { ok = false; break; }

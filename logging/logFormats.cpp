@@ -73,6 +73,8 @@ QString signaturePath(const QString& dataPath) {
     return stem + QStringLiteral(".sif");
 }
 
+bool signatureIsDataFile(const QString& dataPath) { return signaturePath(dataPath) == dataPath; }
+
 QStringList splitLines(const QByteArray& text) { return textfile::splitLines(text); }
 
 DataFile parseDataFile(const QByteArray& text) {

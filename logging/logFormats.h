@@ -32,6 +32,9 @@ QString freshName(const QString& folder, const QString& prefix, const QDateTime&
                   const std::function<bool(const QString&)>& exists);
 // The signature file beside a data file: the name cut at its last "." and ".sif" added.
 QString signaturePath(const QString& dataPath);
+// True when the data file's signature file would be the data file itself ("X.sif"): such a
+// name is refused, or the logger and the signing would write records into the data.
+bool signatureIsDataFile(const QString& dataPath);
 
 // The text of a data file: header fields and rows, without the empty field after the last ",".
 struct DataFile {

@@ -14,6 +14,7 @@
 #include "logging/signatureChain.h"
 #include "platform/Cipher.h"
 #include "platform/Settings.h"
+#include "platform/StationKey.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
 
@@ -38,14 +39,25 @@ QString failureText(const Failure& f, const QString& what, const QString& path) 
     return QStringLiteral("Error - %1- %2. %3%4.").arg(f.number).arg(f.description, what, base(path));
 }
 
-std::optional<QString> sealRecord(const QString& record, const QString& dataPath, const QString& sifPath) {
+// previousSignature empty: the header record, the first of a new chain.
+std::optional<QString> sealRecord(const QString& record, const QString& dataPath, const QByteArray& previousSignature) {
     Services& s = svc();
     s.cipherObject.setPassPhrase(settings::passPhrase());
-    const QByteArray previous = sigchain::tagOf(logio::lastLine(sifPath));
-    return sigchain::seal(s.cipherObject, record, QFileInfo(dataPath).fileName(), previous);
+    const auto key = stationkey::Signer::load();
+    if (!key) return std::nullopt;
+    return sigchain::seal(s.cipherObject, *key, record, QFileInfo(dataPath).fileName(), previousSignature);
 }
 
 const Failure sealFailure{5, QStringLiteral("Invalid procedure call or argument")};
+const Failure badName{52, QStringLiteral("Bad file name or number")};
+
+// The path a file is known by whatever spelling or link leads to it; the plain absolute path
+// while it does not exist.
+QString canonical(const QString& path) {
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
 }  // namespace
 
 loggingCls::loggingCls() = default;
@@ -129,10 +141,10 @@ bool loggingCls::startSlot(int slot, const QString& actor) {
     if (deviceLotNum[slot].isEmpty()) deviceLotNum[slot] = QStringLiteral(".");
 
     std::optional<Failure> f;
-    {
-        Services& s = svc();
-        s.cipherObject.setPassPhrase(settings::passPhrase());
-        const auto header = sigchain::seal(s.cipherObject, sigchain::headerRecord(), QFileInfo(path).fileName(), QByteArray());
+    if (logfmt::signatureIsDataFile(path)) {
+        f = badName;
+    } else {
+        const auto header = sealRecord(sigchain::headerRecord(), path, QByteArray());
         f = header ? logio::create(sif, header->toLatin1() + crlf) : sealFailure;
     }
     if (!f) {
@@ -193,7 +205,8 @@ bool loggingCls::stopSlot(int slot, const QString& actor) {
     const QDateTime now = clockx::now();
     const QString record = logfmt::signatureRecordText({clockx::dateText(now.date()), clockx::timeText(now.time()), actor,
                                                         QStringLiteral("File Signed"), QStringLiteral("File Stopped"), hash});
-    const auto sealed = sealRecord(record, path, sif);
+    const QByteArray previous = sigchain::signatureOf(logio::lastLine(sif));
+    const auto sealed = previous.isEmpty() ? std::nullopt : sealRecord(record, path, previous);
     const auto g = sealed ? logio::append(sif, sealed->toLatin1() + crlf) : sealFailure;
     if (!f) f = g;
     deviceCurLogPoints[slot] = 0;
@@ -257,8 +270,12 @@ void loggingCls::autoAssignProfFileName(int16_t tAdd) {
 QString loggingCls::dateTimeString() const { return logfmt::dateTimeStamp(clockx::now()); }
 
 bool loggingCls::isDataFileOpen(const QString& fileName) const {
+    // Compared as the files they lead to: a running log opened through a link or another
+    // spelling of its path is still being written.
+    const QString wanted = canonical(fileName);
     for (int slot = 0; slot < kSlots; ++slot)
-        if (deviceLogActive[slot] && deviceLogFileName[slot] == fileName) return true;
+        if (deviceLogActive[slot] && (deviceLogFileName[slot] == fileName || canonical(deviceLogFileName[slot]) == wanted))
+            return true;
     return false;
 }
 

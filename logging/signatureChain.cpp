@@ -1,46 +1,75 @@
 #include "logging/signatureChain.h"
 
 #include "platform/Cipher.h"
+#include "platform/StationKey.h"
 
 #include <QRegularExpression>
 
 namespace sigchain {
-QByteArray associatedData(const QString& dataFileName, const QByteArray& previousTag) {
-    QByteArray aad = dataFileName.toLatin1();
-    aad.append('\0');
-    aad.append(previousTag.size() == Cipher::tagLength ? previousTag : QByteArray(Cipher::tagLength, '\0'));
-    return aad;
-}
+namespace {
+constexpr int trailer = stationkey::publicKeyLength + stationkey::signatureLength;
+constexpr int nonceLength = 12;
 
-QByteArray tagOf(const QString& hexLine) {
+std::optional<QByteArray> binaryOf(const QString& hexLine) {
     static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})+$"));
-    if (!hex.match(hexLine).hasMatch()) return QByteArray();
-    const QByteArray bin = QByteArray::fromHex(hexLine.toLatin1());
-    if (bin.size() < 12 + Cipher::tagLength) return QByteArray();
-    return bin.right(Cipher::tagLength);
+    if (!hex.match(hexLine).hasMatch()) return std::nullopt;
+    QByteArray bin = QByteArray::fromHex(hexLine.toLatin1());
+    if (bin.size() < nonceLength + Cipher::tagLength + trailer) return std::nullopt;
+    return bin;
+}
+}  // namespace
+
+QByteArray signedMessage(const QString& dataFileName, const QByteArray& previousSignature, const QString& record) {
+    QByteArray m("BRK Kestova signature record");
+    m.append('\0');
+    m.append(dataFileName.toLatin1());
+    m.append('\0');
+    m.append(previousSignature.size() == stationkey::signatureLength ? previousSignature
+                                                                     : QByteArray(stationkey::signatureLength, '\0'));
+    m.append(record.toLatin1());
+    return m;
 }
 
-std::optional<QString> seal(const Cipher& c, const QString& record, const QString& dataFileName,
-                            const QByteArray& previousTag) {
-    const auto sealed = c.encrypt(record.toLatin1(), associatedData(dataFileName, previousTag));
-    if (!sealed) return std::nullopt;
-    return QString::fromLatin1(sealed->toHex().toUpper());
+QByteArray signatureOf(const QString& hexLine) {
+    const auto bin = binaryOf(hexLine);
+    return bin ? bin->right(stationkey::signatureLength) : QByteArray();
 }
 
-QList<Opened> openAll(const Cipher& c, const QStringList& hexLines, const QString& dataFileName) {
+std::optional<QString> seal(const Cipher& c, const stationkey::Signer& key, const QString& record,
+                            const QString& dataFileName, const QByteArray& previousSignature) {
+    const auto sealed = c.encrypt(record.toLatin1());
+    const auto sig = key.sign(signedMessage(dataFileName, previousSignature, record));
+    if (!sealed || !sig) return std::nullopt;
+    return QString::fromLatin1((*sealed + key.publicKey() + *sig).toHex().toUpper());
+}
+
+QList<Opened> openAll(const Cipher& c, const QList<QByteArray>& trustedKeys, const QStringList& hexLines,
+                      const QString& dataFileName) {
     QList<Opened> out;
     QByteArray previous;
     for (const QString& line : hexLines) {
         Opened o;
-        const QByteArray tag = tagOf(line);
-        if (!tag.isEmpty()) {
-            if (const auto plain = c.decrypt(QByteArray::fromHex(line.toLatin1()), associatedData(dataFileName, previous))) {
-                o.text = QString::fromLatin1(*plain);
-                o.ok = true;
+        const auto bin = binaryOf(line);
+        QByteArray sig;
+        if (bin) {
+            sig = bin->right(stationkey::signatureLength);
+            const QByteArray pub = bin->mid(bin->size() - trailer, stationkey::publicKeyLength);
+            const auto plain = c.decrypt(bin->left(bin->size() - trailer));
+            if (plain) {
+                const QString text = QString::fromLatin1(*plain);
+                if (stationkey::verify(pub, signedMessage(dataFileName, previous, text), sig)) {
+                    if (trustedKeys.contains(pub)) {
+                        o.text = text;
+                        o.ok = true;
+                        o.fault = Fault::None;
+                    } else {
+                        o.fault = Fault::Untrusted;
+                    }
+                }
             }
         }
         out.append(o);
-        previous = tag;
+        previous = sig;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "logging/logFileIo.h"
 #include "logging/signatureChain.h"
 #include "platform/Cipher.h"
+#include "platform/StationKey.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 namespace sigfile {
 namespace {
 const Failure notFound{53, QStringLiteral("File not found")};
+const Failure badName{52, QStringLiteral("Bad file name or number")};
+const Failure invalidCall{5, QStringLiteral("Invalid procedure call or argument")};
 }
 
 QString fileHash(const QString& path) {
@@ -20,22 +23,25 @@ QString fileHash(const QString& path) {
 
 std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out) {
     out = Loaded{};
+    if (logfmt::signatureIsDataFile(dataPath)) return badName;
     QFile f(logfmt::signaturePath(dataPath));
     if (!f.open(QIODevice::ReadOnly)) return f.exists() ? logio::fromErrno(EACCES) : notFound;
     const QByteArray text = f.readAll();
     if (f.error() != QFileDevice::NoError) return Failure{57, QStringLiteral("Device I/O error")};
-    const QList<sigchain::Opened> opened = c.hasKey()
-                                               ? sigchain::openAll(c, logfmt::splitLines(text), QFileInfo(dataPath).fileName())
-                                               : QList<sigchain::Opened>();
+    const QList<sigchain::Opened> opened =
+        c.hasKey() ? sigchain::openAll(c, stationkey::trustedKeys(), logfmt::splitLines(text), QFileInfo(dataPath).fileName())
+                   : QList<sigchain::Opened>();
     for (int i = 0; i < opened.size(); ++i) {
         const sigchain::Opened& o = opened[i];
         if (i == 0) {
             out.headerAuthentic = o.ok;
+            out.headerUntrusted = o.fault == sigchain::Fault::Untrusted;
             if (o.ok) out.header = o.text.split(QLatin1Char(','));
             continue;
         }
         Record r;
         r.authentic = o.ok;
+        r.untrusted = o.fault == sigchain::Fault::Untrusted;
         if (o.ok) r.fields = o.text.split(QLatin1Char(','));
         out.rows.append(r);
     }
@@ -49,17 +55,20 @@ bool commentAcceptable(const QString& comment) {
 
 std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
                             const QDateTime& now) {
-    if (!commentAcceptable(comment)) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
+    if (!commentAcceptable(comment)) return invalidCall;
+    if (logfmt::signatureIsDataFile(dataPath)) return badName;
     const QString sif = logfmt::signaturePath(dataPath);
     if (!QFileInfo::exists(sif)) return notFound;
     const QString hash = fileHash(dataPath);
     if (hash.isEmpty()) return notFound;
     const QString record = logfmt::signatureRecordText({clockx::dateText(now.date()), clockx::timeText(now.time()),
                                                         logfmt::cleanField(fullName), QStringLiteral("File Signed"), comment, hash});
-    const QByteArray previous = sigchain::tagOf(logio::lastLine(sif));
-    if (previous.isEmpty()) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
-    const auto sealed = sigchain::seal(c, record, QFileInfo(dataPath).fileName(), previous);
-    if (!sealed) return Failure{5, QStringLiteral("Invalid procedure call or argument")};
+    const QByteArray previous = sigchain::signatureOf(logio::lastLine(sif));
+    if (previous.isEmpty()) return invalidCall;
+    const auto key = stationkey::Signer::load();
+    if (!key) return Failure{75, QStringLiteral("Path/File access error")};
+    const auto sealed = sigchain::seal(c, *key, record, QFileInfo(dataPath).fileName(), previous);
+    if (!sealed) return invalidCall;
     return logio::append(sif, sealed->toLatin1() + QByteArray("\r\n"));
 }
 
@@ -70,16 +79,21 @@ Verification verify(const Loaded& s, int row, const QString& dataPath) {
         return v;
     }
     if (!s.headerAuthentic) {
-        v.reason = QStringLiteral("The header record of the signature file is not authentic.");
+        v.reason = s.headerUntrusted ? QStringLiteral("The header record of the signature file is not authentic: it was signed "
+                                                      "by a station this station does not trust.")
+                                     : QStringLiteral("The header record of the signature file is not authentic.");
         return v;
     }
     for (int k = 1; k <= row; ++k) {
-        if (!s.rows[k - 1].authentic) {
-            v.reason = QStringLiteral("Signature record %1 is not authentic: it was damaged, edited, moved, "
-                                      "removed from before it or copied from another file.")
-                           .arg(k);
-            return v;
-        }
+        const Record& r = s.rows[k - 1];
+        if (r.authentic) continue;
+        v.reason = r.untrusted ? QStringLiteral("Signature record %1 is not authentic: it was signed by a station this "
+                                                "station does not trust.")
+                                     .arg(k)
+                               : QStringLiteral("Signature record %1 is not authentic: it was damaged, edited, moved, "
+                                                "removed from before it or copied from another file.")
+                                     .arg(k);
+        return v;
     }
     const QStringList& fields = s.rows[row - 1].fields;
     if (fields.size() != 6) {

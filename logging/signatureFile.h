@@ -18,21 +18,25 @@ namespace sigfile {
 struct Record {
     QStringList fields;  // empty when the record does not open
     bool authentic = false;
+    bool untrusted = false;  // signed, but by a key this station does not trust
 };
 struct Loaded {
     QStringList header;    // fields of the header record
     QList<Record> rows;    // the records after it, in file order
     bool headerAuthentic = false;
+    bool headerUntrusted = false;
 };
-// Reads and opens every record of the data file's signature file; a missing or unreadable
-// file is a failure.
+// Reads and opens every record of the data file's signature file against the keys this station
+// trusts; a missing or unreadable file is a failure, and so is a data file that would be its own
+// signature file.
 std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out);
 
 // A comment goes into one field: no separator and no line break.
 bool commentAcceptable(const QString& comment);
 
-// Appends "date,time,name,File Signed,comment,hash" sealed into the chain. Refused (nothing
-// written) when the comment is not acceptable or the file's hash cannot be computed.
+// Appends "date,time,name,File Signed,comment,hash" signed by this station into the chain.
+// Refused (nothing written) when the comment is not acceptable, the file's hash cannot be
+// computed or the station's key cannot be had.
 std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
                             const QDateTime& now);
 

@@ -1,6 +1,9 @@
 #include "platform/TextFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cmath>
@@ -8,22 +11,9 @@
 
 namespace textfile {
 std::optional<QStringList> readLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray all = f.readAll();
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = all.size();
-    while (start < n) {
-        qsizetype end = all.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last) end = n;
-        qsizetype stop = end;
-        if (stop > start && all.at(stop - 1) == '\r') --stop;
-        lines.append(QString::fromLatin1(all.constData() + start, stop - start));
-        start = end + 1;
-    }
-    return lines;
+    const auto all = readAll(path);
+    if (!all) return std::nullopt;
+    return splitLines(*all);
 }
 
 std::optional<QByteArray> readAll(const QString& path) {
@@ -32,9 +22,60 @@ std::optional<QByteArray> readAll(const QString& path) {
     return f.readAll();
 }
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
+std::optional<QStringList> readLines(const QString& path, qint64 maxBytes) {
+    const auto all = readAll(path, maxBytes);
+    if (!all) return std::nullopt;
+    return splitLines(*all);
+}
+
+std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (f.size() > maxBytes) return std::nullopt;
+    // Read one byte past the cap: a file that grows, or a device, is refused all the same.
+    QByteArray all = f.read(maxBytes + 1);
+    if (all.size() > maxBytes || f.error() != QFileDevice::NoError) return std::nullopt;
+    return all;
+}
+
+namespace {
+constexpr qint64 staleAfterSeconds = 300;  // a save writes its file in one go
+
+// QSaveFile writes "<name>." and six random letters beside the file (where the file system
+// cannot keep an unnamed temporary file) and renames it over the file. A tail that reads as a
+// word ("backup", "BACKUP", "Backup") is someone's own file, never taken for one.
+bool temporaryTail(const QString& tail) {
+    if (tail.size() != 6) return false;
+    for (QChar c : tail)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))) return false;
+    const QString rest = tail.mid(1);
+    return tail != tail.toLower() && tail != tail.toUpper() && rest != rest.toLower();
+}
+
+// Temporaries of this file's saves that were killed before their rename: untouched for minutes,
+// they belong to no running save.
+void removeStaleTemporaries(const QString& target) {
+    const QFileInfo t(target);
+    const QString prefix = t.fileName() + QLatin1Char('.');
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-staleAfterSeconds);
+    for (const QFileInfo& e : t.absoluteDir().entryInfoList({QStringLiteral("*.??????")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString n = e.fileName();
+        if (n.size() == prefix.size() + 6 && n.startsWith(prefix) && temporaryTail(n.right(6)) && !e.isSymLink() &&
+            e.lastModified().toUTC() < limit)
+            QFile::remove(e.absoluteFilePath());
+    }
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    const QFileInfo fi(path);
+    removeStaleTemporaries(fi.isSymLink() && !fi.canonicalFilePath().isEmpty() ? fi.canonicalFilePath() : path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
+    // Set on the temporary before any byte is in it.
+    if (ownerOnly && !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        f.cancelWriting();
+        return false;
+    }
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;
@@ -42,15 +83,22 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
     return f.commit();
 }
 
-bool writeLines(const QString& path, const QStringList& lines, const char* eol) {
+QByteArray joined(const QStringList& lines, const char* eol) {
     QByteArray out;
     const QByteArray e(eol);
     for (const QString& l : lines) {
         out += l.toLatin1();
         out += e;
     }
-    return writeAll(path, out);
+    return out;
 }
+}  // namespace
+
+bool writeAll(const QString& path, const QByteArray& bytes) { return replaceFile(path, bytes, false); }
+
+bool writeLines(const QString& path, const QStringList& lines, const char* eol) { return writeAll(path, joined(lines, eol)); }
+
+bool writePrivateLines(const QString& path, const QStringList& lines) { return replaceFile(path, joined(lines, "\r\n"), true); }
 
 bool appendLine(const QString& path, const QString& line, const char* eol) {
     QFile f(path);

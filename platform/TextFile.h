@@ -12,9 +12,24 @@ std::optional<QStringList> readLines(const QString& path);
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<QByteArray> readAll(const QString& path);
 
-// Replaces the whole file atomically: a failed write leaves the old file whole.
+// The same for a file of a known format: one larger than `maxBytes` is refused (nullopt, as a
+// damaged file) without being read, so a file far larger than its format can hold costs no memory.
+std::optional<QStringList> readLines(const QString& path, qint64 maxBytes);
+std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
+// A generous cap for a format of at most `lines` lines of at most `lineChars` characters each:
+// twice that, and never less than 4 KB.
+constexpr qint64 capFor(qint64 lines, qint64 lineChars) { return 2 * lines * (lineChars + 2) + 4096; }
+// Widest values the formats hold, for the caps: a number, a name or text, a folder path.
+constexpr qint64 numberChars = 32, nameChars = 256, pathChars = 4096;
+
+// Replaces the whole file atomically: a failed write leaves the old file whole. Temporaries
+// that a killed save of the same file left beside it ("<name>.XXXXXX"), untouched for minutes,
+// are removed first. An existing file keeps its permissions.
 bool writeLines(const QString& path, const QStringList& lines, const char* eol = "\r\n");
 bool writeAll(const QString& path, const QByteArray& bytes);
+// The same for files holding users, passwords, rights or mail settings: readable and writable
+// by their owner alone, whatever the file was before.
+bool writePrivateLines(const QString& path, const QStringList& lines);
 
 // Appends one line and flushes it (logs that are only ever appended to).
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");

@@ -43,4 +43,11 @@ bool verify(const QString& password, const QString& stored) {
     const QByteArray got = derive(password, salt, iter);
     return got.size() == hashBytes && CRYPTO_memcmp(got.constData(), want.constData(), hashBytes) == 0;
 }
+
+bool weakerThanNew(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    bool ok = false;
+    const int iter = parts.size() == 4 && parts[0] == QLatin1String("pbkdf2") ? parts[1].toInt(&ok) : 0;
+    return ok && iter < iterations;
+}
 }  // namespace pwhash

@@ -12,4 +12,6 @@ constexpr int hashBytes = 32;
 QString make(const QString& password);
 // Constant-time comparison of the derived hash; a malformed stored text never matches.
 bool verify(const QString& password, const QString& stored);
+// True for a well-formed stored text made with fewer iterations than new hashes take.
+bool weakerThanNew(const QString& stored);
 }  // namespace pwhash

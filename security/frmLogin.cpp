@@ -116,6 +116,7 @@ void frmLogin::cmdOK_Click() {
     sec.CurUserName = sec.UserAry(securityCls::userId, slot);
     sec.CurUserFullName = sec.UserAry(securityCls::fullName, slot);
     sec.CurUserLevel = static_cast<int16_t>(sec.UserAry(securityCls::level, slot).toInt());
+    sec.strengthenPasswordHash(slot, pass);
     msgBoxPos(sec.CurUserFullName + QStringLiteral(" Logged In!"), msg::Information, QStringLiteral("Log On"), this);
     sec.LoginSucceed = true;
     accept();

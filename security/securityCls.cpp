@@ -34,6 +34,10 @@ void writeFailed(const Failure& f, const QString& what) {
              msg::Critical | msg::OKOnly);
 }
 
+// A double quote at the start of a field makes CSV readers join fields, and lines, until the
+// next quote: dropped like the separator and the line breaks.
+QString auditField(const QString& s) { return textfile::recordField(s).remove(QLatin1Char('"')); }
+
 [[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
 }  // namespace
 
@@ -85,6 +89,14 @@ bool securityCls::passwordMatches(int userPos, const QString& typed) const {
 }
 
 void securityCls::setPassword(int userPos, const QString& plain) { setUserAry(password, userPos, pwhash::make(plain)); }
+
+void securityCls::strengthenPasswordHash(int userPos, const QString& typed) {
+    if (!pwhash::weakerThanNew(UserAry(password, userPos))) return;
+    const QString hash = pwhash::make(typed);
+    if (hash.isEmpty()) return;  // the old hash still works; next time
+    setUserAry(password, userPos, hash);
+    writeUsers();
+}
 
 // ---- rights checks ----
 
@@ -148,8 +160,7 @@ void securityCls::appendAudit(const QString& who, const QString& theDevice, cons
     const QString path = svc().fileIo->projectPath(
         QStringLiteral("\\Audit\\%1-%2-%3 Audit.atr").arg(d.month()).arg(d.day()).arg(d.year()));
     const QString line = clockx::dateText(d) + QLatin1Char(',') + clockx::timeText(now.time()) + QLatin1Char(',') +
-                         textfile::recordField(who) + QLatin1Char(',') + textfile::recordField(theDevice) + QLatin1Char(',') +
-                         textfile::recordField(theAction);
+                         auditField(who) + QLatin1Char(',') + auditField(theDevice) + QLatin1Char(',') + auditField(theAction);
     if (textfile::appendLine(path, line)) return;
     const Failure f = writeFailure(path);
     msg::box(QStringLiteral("Error %1 = %2. %3\r\nPlease contact factory with this error.")
@@ -171,7 +182,9 @@ void securityCls::sysWriteAtrail(const QString& theDevice, const QString& theAct
 
 void securityCls::readUsers() {
     for (auto& slot : m_users) slot.fill(QString());
-    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("us.sec")));
+    // A line: the hex of nonce, tag and seven fields.
+    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("us.sec")),
+                                           textfile::capFor(SlotCount, 2 * (28 + FieldCount * (textfile::nameChars + 1))));
     bool ok = lines.has_value();
     if (ok) {
         int counter = 0;
@@ -207,12 +220,12 @@ void securityCls::writeUsers() {
         out << svc().fileIo->encryptData(plain.join(QLatin1Char(',')));
     }
     const QString path = defaultsPath(QStringLiteral("us.sec"));
-    if (!textfile::writeLines(path, out)) writeFailed(writeFailure(path), QStringLiteral("Error writing users to file"));
+    if (!textfile::writePrivateLines(path, out)) writeFailed(writeFailure(path), QStringLiteral("Error writing users to file"));
 }
 
 void securityCls::readUserRights() {
     for (int lvl = 0; lvl < 4; ++lvl) {
-        const auto lines = textfile::readLines(defaultsPath(QLatin1String(rightsFiles[lvl])));
+        const auto lines = textfile::readLines(defaultsPath(QLatin1String(rightsFiles[lvl])), textfile::capFor(RightCount, textfile::numberChars));
         bool ok = lines.has_value();
         for (int n = 1; ok && n <= RightCount && n <= lines->size(); ++n) {
             const auto b = textfile::toSwitch(lines->at(n - 1));
@@ -231,7 +244,7 @@ void securityCls::writeUrights() {
         QStringList out;
         for (int n = 1; n <= RightCount; ++n) out << boolText(m_rights[lvl][n]);
         const QString path = defaultsPath(QLatin1String(rightsFiles[lvl]));
-        if (!textfile::writeLines(path, out)) {
+        if (!textfile::writePrivateLines(path, out)) {
             writeFailed(writeFailure(path), QStringLiteral("Error writing users rights to file"));
             return;
         }
@@ -239,8 +252,9 @@ void securityCls::writeUrights() {
 }
 
 void securityCls::readSecOptions() {
-    const auto lines = textfile::readLines(defaultsPath(QStringLiteral("op.sec")));
-    // A line takes effect only whole: a damaged file never leaves security weaker than before.
+    const QString path = defaultsPath(QStringLiteral("op.sec"));
+    const auto lines = textfile::readLines(path, textfile::capFor(1, 6 * (textfile::numberChars + 1)));
+    // A line takes effect only whole.
     bool ok = lines.has_value() && !lines->isEmpty() && !lines->first().isEmpty();
     if (ok) {
         for (const QString& line : *lines) {
@@ -268,8 +282,14 @@ void securityCls::readSecOptions() {
             AutoLogOut = *sw[3];
         }
     }
-    if (!ok)
-        readFailed(QStringLiteral("The application has encountered and error while reading file \r\nop.sec. The file is damaged or missing."));
+    if (ok) return;
+    // A damaged or missing file fails closed: rights are checked and the audit trail written
+    // until an administrator saves the security options again.
+    Enable21Cfr = true;
+    AuditOn = true;
+    readFailed(QStringLiteral("The application has encountered and error while reading file \r\nop.sec. The file is damaged or missing.") +
+               QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path) +
+               QStringLiteral("\r\nSecurity and the audit trail stay on until the security options are saved\r\nagain; log on to use protected commands."));
 }
 
 void securityCls::writeSecOptions() {
@@ -277,5 +297,5 @@ void securityCls::writeSecOptions() {
                                      boolText(AuditOn), QString::number(LogOutTime), boolText(AutoLogOut)}
                              .join(QLatin1Char(','));
     const QString path = defaultsPath(QStringLiteral("op.sec"));
-    if (!textfile::writeLines(path, {line})) writeFailed(writeFailure(path), QStringLiteral("Error writing security options to file"));
+    if (!textfile::writePrivateLines(path, {line})) writeFailed(writeFailure(path), QStringLiteral("Error writing security options to file"));
 }

@@ -83,6 +83,9 @@ public:
     // Password of a slot: checked and replaced through the hash only.
     bool passwordMatches(int userPos, const QString& typed) const;
     void setPassword(int userPos, const QString& plain);
+    // After a good log-on: a hash made with fewer iterations than new ones is made again from
+    // the password just typed and us.sec rewritten; the date of the last change stays.
+    void strengthenPasswordHash(int userPos, const QString& typed);
     // Text for a comma-separated file: commas and line breaks removed.
     static QString fieldText(const QString& s);
 

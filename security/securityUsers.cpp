@@ -21,7 +21,8 @@ void securityCls::readUrDescriptions(QTreeWidget& urLV) {
     urLV.setColumnCount(1);
     urLV.setHeaderLabels({QStringLiteral("USER RIGHTS")});
     urLV.setColumnWidth(0, twips::toPx(3500));
-    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\secV.sec")));
+    const auto lines = textfile::readLines(svc().fileIo->projectPath(QStringLiteral("\\Defaults\\secV.sec")),
+                                           textfile::capFor(RightCount, 4 * textfile::nameChars));
     if (!lines) {
         msg::box(QStringLiteral("Error %1 = %2Error reading user descriptions!\r\nThe file is damaged or missing.")
                      .arg(failure::FileNotFound)

@@ -1,11 +1,18 @@
+#include "alarms/AduCardCls.h"
+#include "alarms/WebPageCls.h"
 #include "alarms/alarmCls.h"
+#include "alarms/emailCls.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "comms/screenConfigCls.h"
+#include "security/securityCls.h"
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace {
 QString damaged(const char* file) {
@@ -171,4 +178,44 @@ TEST_F(ReaderTest, LogOptions) {
     EXPECT_EQ(g.almLogInterval[126], 5);
     EXPECT_EQ(g.deviceLogPath[126], QStringLiteral("/x"));
     EXPECT_EQ(g.deviceLogIntervalSaved[127], 0);
+}
+
+// A project file far larger than its format can hold (here its own good content followed by
+// megabytes of empty lines) is refused whole with the reader's damaged-file message.
+TEST_F(ReaderTest, FilesFarLargerThanTheirFormatAreDamaged) {
+    Services& s = *services;
+    const struct {
+        const char* file;
+        const char* named;  // as the message names it
+        std::function<void()> read;
+    } cases[] = {
+        {"tags.tgn", "Tags.tgn", [&] { s.ctrlData->initFiles(); }},
+        {"ctrlNum.cfg", "ctrlNum.cfg", [&] { s.ctrlData->readCtrlNumFile(); }},
+        {"Options.cfg", "Options.cfg", [&] { s.ctrlData->readOptionFile(); }},
+        {"commAlmSettings.cfg", "commAlmSettings.cfg", [&] { s.ctrlData->readCommAlarmSettings(); }},
+        {"devLogOptions.cfg", "devLogOptions.cfg", [&] { s.ctrlData->readDeviceLogOptions(); }},
+        {"screens.cfg", "screens.cfg", [&] { s.screenConfig->readScreenConfigFile(); }},
+        {"userAlarms.cfg", "userAlarms.cfg", [&] { s.alarm->readUserAlarms(); }},
+        {"adu.cfg", "adu.cfg", [&] { s.aduCard->readAlmCardSettings(); }},
+        {"web.cfg", "web.cfg", [&] { s.webPage->readWebFile(); }},
+        {"us.sec", "us.sec", [&] { s.security->readUsers(); }},
+        {"usy.sec", "User Rights", [&] { s.security->readUserRights(); }},
+        {"op.sec", "op.sec", [&] { s.security->readSecOptions(); }},
+        {"eSmtp.cfg", "esmtp.cfg", [&] { s.email->readSmtpInfo(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        copyDemoDefaults();
+        const QString path = projectPath(QStringLiteral("Defaults/")) + QLatin1String(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        const QByteArray blank(1 << 20, '\n');
+        for (int mb = 0; mb < (QLatin1String(c.file) == QLatin1String("tags.tgn") ? 14 : 3); ++mb) f.write(blank);
+        f.close();
+        boxes.clear();
+        c.read();
+        EXPECT_EQ(boxes.size(), 1);
+        const QString text = boxes.isEmpty() ? QString() : boxes[0].text;
+        EXPECT_TRUE(text.contains(QLatin1String(c.named)) && text.contains(QStringLiteral("damaged"))) << text.toStdString();
+    }
 }

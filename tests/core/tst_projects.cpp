@@ -9,6 +9,11 @@
 #include "support/MainWindowFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QFile>
 #include <QTimer>
 
@@ -89,6 +94,11 @@ TEST_F(ProjectTest, LoadCopiesFilesKeepsMissingOnesAndRestartsScanning) {
     EXPECT_TRUE(QFile::exists(projectPath(QStringLiteral("Defaults/web.cfg"))));   // kept
     EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Defaults/inner.cfg"))));  // sub-folders not copied
     EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Defaults/sub"))));
+    EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Load Project.unfinished"))));  // a finished load leaves no marker
+    for (const char* n : {"us.sec", "op.sec", "uad.sec", "eUsers.cfg", "eSmtp.cfg"})  // copied in for the owner alone
+        EXPECT_EQ(QFile::permissions(projectPath(QStringLiteral("Defaults/") + QLatin1String(n))) &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions()) << n;
     EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova"));
     EXPECT_FALSE(services->comms->devicesScanComplete);
     EXPECT_EQ(services->comms->deviceReadCount, 0);
@@ -125,6 +135,29 @@ TEST_F(ProjectTest, AnyOtherReaderReportsItselfAndTheLoadStillSucceeds) {
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("adu.cfg"))) << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[1].text, QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system."));
+}
+
+// A project whose op.sec is damaged never leaves security off after its load.
+TEST_F(ProjectTest, ADamagedSecurityOptionsFileLoadsWithSecurityOn) {
+    const struct { bool securityBefore; const char* content; } cases[] = {
+        {false, ""}, {true, ""}, {false, "False,False,90"}, {false, "\r\nFalse,False,90,False,300,False\r\n"}};
+    securityCls& sec = *services->security;
+    chosenFolder = projectPath(QStringLiteral("saved"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        sec.Enable21Cfr = c.securityBefore;
+        sec.AuditOn = false;
+        sec.AuthUser = false;
+        sec.CurUserLevel = 3;
+        sec.setAdminArray(74, true);
+        writeProjectFile(QStringLiteral("saved/op.sec"), c.content);
+        services->comms->devicesScanComplete = true;
+        boxes.clear();
+        loadProject(*main);
+        EXPECT_TRUE(sec.Enable21Cfr);
+        EXPECT_TRUE(sec.AuditOn);
+        EXPECT_TRUE(boxTexts().join('|').contains(QStringLiteral("op.sec. The file is damaged or missing."))) << boxTexts().join('|').toStdString();
+    }
 }
 
 TEST_F(ProjectTest, WithSecurityOnLoadAndSaveTakeTheSecurityRightAndAreAudited) {
@@ -186,4 +219,112 @@ TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {
     saveProject(*main);
     CommonDialog::setHandler({});
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name.")});
+}
+
+// Run only as the child of the test below: loads projects a and b into the folder it is given,
+// again and again, until it is killed.
+TEST_F(ProjectTest, DISABLED_LoadUnderKillChild) {
+    const QString base = qEnvironmentVariable("KESTOVA_LOAD_CHILD");
+    ASSERT_FALSE(base.isEmpty());
+    services->fileIo->defaultFilePath = base;
+    for (int i = 0;; ++i) {
+        chosenFolder = base + (i % 2 ? QStringLiteral("/b") : QStringLiteral("/a"));
+        services->comms->devicesScanComplete = true;
+        loadProject(*main);
+        boxes.clear();
+    }
+}
+
+// A load killed half way can leave the files of two projects; the marker it leaves makes the next
+// start of the real station say so and write it to the audit trail.
+TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
+    const QString base = projectPath(QStringLiteral("station"));
+    copyTree(demoFolder(), base);
+    QDir(base + QStringLiteral("/Audit")).removeRecursively();
+    QDir().mkpath(base + QStringLiteral("/Audit"));
+    // Two projects that differ in files spread over the set.
+    copyTree(base + QStringLiteral("/Defaults"), base + QStringLiteral("/a"));
+    copyTree(base + QStringLiteral("/Defaults"), base + QStringLiteral("/b"));
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    put(base + QStringLiteral("/b/commAlmSettings.cfg"), "750,False,False,False,False\r\n");
+    put(base + QStringLiteral("/b/secV.sec"), fileBytes(base + QStringLiteral("/a/secV.sec")).replace("\r\n", " \r\n"));
+    put(base + QStringLiteral("/b/tags.tgn"), fileBytes(base + QStringLiteral("/a/tags.tgn")).replace("Loop1 PV", "Loop1 PVb"));
+    put(base + QStringLiteral("/b/Options.cfg"), fileBytes(base + QStringLiteral("/a/Options.cfg")).replace("Event 1,", "Step 1,"));
+    const QStringList names = QDir(base + QStringLiteral("/a")).entryList(QDir::Files);
+    auto mixed = [&] {
+        int fromA = 0, fromB = 0;
+        for (const QString& n : names) {
+            const QByteArray got = fileBytes(base + QStringLiteral("/Defaults/") + n);
+            const QByteArray a = fileBytes(base + QStringLiteral("/a/") + n), b = fileBytes(base + QStringLiteral("/b/") + n);
+            if (a == b) continue;
+            fromA += got == a;
+            fromB += got == b;
+        }
+        return fromA > 0 && fromB > 0;
+    };
+    ASSERT_FALSE(mixed());
+    const QString marker = base + QStringLiteral("/Load Project.unfinished");
+
+    QProcessEnvironment env = killableChildEnvironment(dir->path() + QStringLiteral("/child-tmp"));
+    env.insert(QStringLiteral("KESTOVA_LOAD_CHILD"), base);
+    QRandomGenerator rng(29);
+    int mixes = 0;
+    for (int round = 0; round < 40 && !(mixes > 0 && QFile::exists(marker)); ++round) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=ProjectTest.DISABLED_LoadUnderKillChild")});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QTest::qWait(400 + int(rng.bounded(400)));
+        child.kill();
+        child.waitForFinished(5000);
+        if (mixed()) {
+            ++mixes;
+            ASSERT_TRUE(QFile::exists(marker)) << round << ": files of two projects and no marker";
+        }
+    }
+    ASSERT_GT(mixes, 0) << "no kill fell inside a copy";
+    ASSERT_TRUE(QFile::exists(marker));
+
+    // The real station, started on that folder.
+    QTemporaryDir runtime;
+    QProcessEnvironment stationEnv = QProcessEnvironment::systemEnvironment();
+    stationEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    stationEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.path() + QStringLiteral("/config"));
+    stationEnv.insert(QStringLiteral("KESTOVA_MSGBOX_LOG"), runtime.path() + QStringLiteral("/boxes.log"));
+    stationEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess station;
+    station.setProcessEnvironment(stationEnv);
+    station.setWorkingDirectory(base);
+    station.start(QStringLiteral(KESTOVA_BINARY), {});
+    ASSERT_TRUE(station.waitForStarted(10000));
+    auto audit = [&] {
+        QStringList lines;
+        const QDir d(base + QStringLiteral("/Audit"));
+        for (const QString& f : d.entryList(QDir::Files)) lines += textfile::readLines(d.filePath(f)).value_or(QStringList());
+        return lines;
+    };
+    const QString boxesPath = runtime.path() + QStringLiteral("/boxes.log");
+    const bool audited = QTest::qWaitFor(
+        [&] { return (!audit().isEmpty() && fileBytes(boxesPath).endsWith('\n')) || station.state() != QProcess::Running; }, 30000);
+    const QByteArray boxesLog = fileBytes(boxesPath);
+    station.kill();
+    station.waitForFinished(5000);
+    ASSERT_TRUE(audited);
+    const QString from = QDir::toNativeSeparators(QDir::cleanPath(base + QStringLiteral("/a")));
+    const QString fromB = QDir::toNativeSeparators(QDir::cleanPath(base + QStringLiteral("/b")));
+    ASSERT_EQ(audit().size(), 1);
+    const QString line = audit()[0];
+    EXPECT_TRUE(line.endsWith(QStringLiteral(",Kestova System,System,Project load from ") + from +
+                              QStringLiteral(" was interrupted. Project files may be mixed.")) ||
+                line.endsWith(QStringLiteral(",Kestova System,System,Project load from ") + fromB +
+                              QStringLiteral(" was interrupted. Project files may be mixed.")))
+        << line.toStdString();
+    EXPECT_TRUE(boxesLog.startsWith("Load Project|48|The last project load was interrupted before all files were copied.\\n"))
+        << boxesLog.toStdString();
+    EXPECT_FALSE(QFile::exists(marker));  // told once
 }

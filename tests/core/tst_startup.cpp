@@ -6,6 +6,7 @@
 #include "app/frmSplash.h"
 #include "platform/Twips.h"
 #include "platform/TextFile.h"
+#include "security/securityCls.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -85,18 +86,26 @@ TEST_F(StartupTest, AlarmWindowDefaultsToCentredInTheClientArea) {
     EXPECT_EQ(services->alarmLog->size(), QSize(twips::toPx(8790), twips::toPx(3165)));
 }
 
+// A damaged op.sec starts the station with security and the audit trail on, and says which file.
 TEST_F(StartupTest, SystemStartedIsAuditedOnlyWithSecurityAndAuditOn) {
-    const struct { const char* options; int lines; } cases[] = {
-        {"False,False,90,True,300,False", 0}, {"True,False,90,False,300,False", 0}, {"True,False,90,True,300,False", 1}};
+    const struct { const char* content; int lines; bool damaged; } cases[] = {
+        {"False,False,90,True,300,False\r\n", 0, false},
+        {"True,False,90,False,300,False\r\n", 0, false},
+        {"True,False,90,True,300,False\r\n", 1, false},
+        {"False,False,9", 1, true},                              // truncated
+        {"\r\nFalse,False,90,False,300,False\r\n", 1, true},  // first line blank
+        {"", 1, true},                                           // empty
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(c.content);
         copyDemoDefaults();
         QDir(projectPath(QStringLiteral("Audit"))).removeRecursively();
         QDir().mkpath(projectPath(QStringLiteral("Audit")));
-        writeProjectFile(QStringLiteral("Defaults/op.sec"), QByteArray(c.options) + "\r\n");
+        writeProjectFile(QStringLiteral("Defaults/op.sec"), QByteArray(c.content));
         delete stationMainWindow();
         services->shell = nullptr;
         services->instanceLock.release();
+        boxes.clear();
         auto* splash = new frmSplash(*services);
         splash->load();
         const QStringList files = QDir(projectPath(QStringLiteral("Audit"))).entryList(QDir::Files);
@@ -105,6 +114,14 @@ TEST_F(StartupTest, SystemStartedIsAuditedOnlyWithSecurityAndAuditOn) {
         ASSERT_EQ(lines.size(), c.lines);
         if (c.lines) {
             EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Kestova System,System,System Started")));
+        }
+        if (c.damaged) {
+            EXPECT_TRUE(services->security->Enable21Cfr);
+            EXPECT_TRUE(services->security->AuditOn);
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].text.contains(projectPath(QStringLiteral("Defaults/op.sec")))) << boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
         }
         delete splash;
     }

@@ -220,3 +220,41 @@ TEST_F(ProcessTest, DamagedRecipientsFileIsNamedAndTheStationStartsWithoutEmail)
                                                             "No alarm is sent by e-mail or SMS until the recipients are entered again."))});
     }
 }
+
+// A damaged op.sec: the station starts with security and the audit trail on, says which file,
+// and its audit trail records the start.
+TEST_F(ProcessTest, ADamagedSecurityOptionsFileStartsWithSecurityOn) {
+    const struct { const char* what; QByteArray content; } cases[] = {
+        {"truncated", "False,False,90,Fa"}, {"first line blank", "\r\nFalse,False,90,False,300,False\r\n"}, {"empty", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder, run;
+        copyTree(demoFolder(), folder.path());
+        QDir(folder.path() + QStringLiteral("/Audit")).removeRecursively();
+        QDir().mkpath(folder.path() + QStringLiteral("/Audit"));
+        QFile op(folder.path() + QStringLiteral("/Defaults/op.sec"));
+        ASSERT_TRUE(op.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        op.write(c.content);
+        op.close();
+        Station s(folder.path(), run.path());
+        s.start();
+        auto audit = [&] {
+            QStringList lines;
+            const QDir d(folder.path() + QStringLiteral("/Audit"));
+            for (const QString& f : d.entryList(QDir::Files)) {
+                QFile a(d.filePath(f));
+                if (a.open(QIODevice::ReadOnly)) lines += QString::fromLatin1(a.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            }
+            return lines;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !audit().isEmpty() || s.proc().state() != QProcess::Running; }, 30000));
+        ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
+        ASSERT_EQ(audit().size(), 1);
+        EXPECT_TRUE(audit()[0].endsWith(QStringLiteral(",Kestova System,System,System Started"))) << audit()[0].toStdString();
+        const QStringList boxes = s.boxes();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("op.sec. The file is damaged or missing.")));
+        EXPECT_TRUE(boxes[0].contains(folder.path() + QStringLiteral("/Defaults/op.sec"))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Security and the audit trail stay on")));
+    }
+}

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "logging/loggingCls.h"
 #include "platform/Settings.h"
+#include "platform/StationKey.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -69,7 +70,8 @@ protected:
     QJsonObject verify(const QString& data, const QString& sif) {
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(KESTOVA_SOURCE_DIR "/tests/logging/verify_log.py"), data, sif, settings::passPhrase()});
+                {QStringLiteral(KESTOVA_SOURCE_DIR "/tests/logging/verify_log.py"), data, sif, settings::passPhrase(),
+                 stationkey::publicKeyPath()});
         p.waitForFinished(60000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }

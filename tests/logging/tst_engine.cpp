@@ -110,7 +110,7 @@ TEST_F(EngineTest, SignatureChainRefusesEditedReorderedAndCopiedRecords) {
     EXPECT_EQ(oks(), (QList<bool>{true, false}));
     // The station's own reader agrees with the independent one.
     services->cipherObject.setPassPhrase(settings::passPhrase());
-    const auto opened = sigchain::openAll(services->cipherObject, {QString::fromLatin1(lines[0].trimmed()), QString::fromLatin1(edited)},
+    const auto opened = sigchain::openAll(services->cipherObject, stationkey::trustedKeys(), {QString::fromLatin1(lines[0].trimmed()), QString::fromLatin1(edited)},
                                           QStringLiteral("Run.csv"));
     EXPECT_TRUE(opened[0].ok);
     EXPECT_FALSE(opened[1].ok);

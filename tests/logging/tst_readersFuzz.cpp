@@ -4,6 +4,7 @@
 #include "comms/logOptions.h"
 #include "logging/signatureChain.h"
 #include "platform/Cipher.h"
+#include "platform/StationKey.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,16 @@ TEST(LogReadersFuzz, DataAndSignatureFilesNeverYieldAForgedRecord) {
     Cipher c;
     c.setPassPhrase(QStringLiteral("fuzz"));
     const QString name = QStringLiteral("Run.csv");
+    const auto key = stationkey::Signer::load();
+    ASSERT_TRUE(key);
+    const QList<QByteArray> trusted{key->publicKey()};
     QStringList sealed;
-    QByteArray tag;
+    QByteArray previous;
     for (const QString& r : {sigchain::headerRecord(), QStringLiteral("3/7/24,9:05:12 AM,Ann,File Signed,File Stopped,AB")}) {
-        sealed << *sigchain::seal(c, r, name, tag);
-        tag = sigchain::tagOf(sealed.last());
+        sealed << *sigchain::seal(c, *key, r, name, previous);
+        previous = sigchain::signatureOf(sealed.last());
     }
-    ASSERT_TRUE(sigchain::openAll(c, sealed, name)[1].ok);
+    ASSERT_TRUE(sigchain::openAll(c, trusted, sealed, name)[1].ok);
     for (int i = 0; i < 2000; ++i) {
         const QByteArray text = noise(rng, 300);
         const logfmt::DataFile f = logfmt::parseDataFile(text);
@@ -85,12 +89,12 @@ TEST(LogReadersFuzz, DataAndSignatureFilesNeverYieldAForgedRecord) {
         QStringList damaged = sealed;
         const int which = i % 2;
         damaged[which] = QString::fromLatin1(damage(rng, sealed[which].toLatin1()));
-        const auto opened = sigchain::openAll(c, damaged, name);
+        const auto opened = sigchain::openAll(c, trusted, damaged, name);
         ASSERT_EQ(opened.size(), 2);
         if (damaged[which] != sealed[which]) {
             ASSERT_FALSE(opened[which].ok) << damaged[which].toStdString();
         }
-        ASSERT_FALSE(sigchain::openAll(c, {QString::fromLatin1(noise(rng, 200))}, name)[0].ok);
+        ASSERT_FALSE(sigchain::openAll(c, trusted, {QString::fromLatin1(noise(rng, 200))}, name)[0].ok);
         if (const auto r = logfmt::parseSignatureRecord(QString::fromLatin1(text))) {
             ASSERT_EQ(logfmt::signatureRecordText(*r).count(QLatin1Char(',')), 5);
         }

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Reads a data file and its signature file on its own, without the station's code.
 
-usage: verify_log.py DATA.csv SIGNATURES.sif PASS_PHRASE
+usage: verify_log.py DATA.csv SIGNATURES.sif PASS_PHRASE PUBLIC_KEY.pem
 Prints one JSON object: the header width, the width of every row, the SHA-256 of the data
-file and, for every signature line, whether it opens in the chain and its text.
+file and, for every signature line, whether it deciphers and carries a good signature by the
+given public key in the chain, and its text.
 """
 import csv
 import hashlib
@@ -11,7 +12,8 @@ import json
 import os
 import sys
 
-from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
 
@@ -32,23 +34,36 @@ def main():
     key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=16, salt=b"BRK Kestova line cipher",
                      iterations=100000).derive(phrase.encode("latin-1"))
     aes = AESGCM(key)
+    raw_trusted = None  # no key file: no record counts
+    if os.path.exists(sys.argv[4]):
+        with open(sys.argv[4], "rb") as f:
+            trusted = serialization.load_pem_public_key(f.read())
+        raw_trusted = trusted.public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw)
     name = os.path.basename(data).encode("latin-1")
-    previous = b"\0" * 16
+    previous = b"\0" * 64
     records = []
     with open(sif, "rb") as f:
         lines = [l for l in f.read().split(b"\r\n") if l]
     for line in lines:
+        record = {"ok": False, "text": ""}
         try:
-            sealed = bytes.fromhex(line.decode("ascii"))
+            raw = bytes.fromhex(line.decode("ascii"))
         except ValueError:
-            records.append({"ok": False, "text": ""})
+            records.append(record)
+            previous = b"\0" * 64
             continue
+        sealed, pub, sig = raw[:-96], raw[-96:-64], raw[-64:]
         try:
-            plain = aes.decrypt(sealed[:12], sealed[12:], name + b"\0" + previous)
-            records.append({"ok": True, "text": plain.decode("latin-1")})
-        except Exception:
-            records.append({"ok": False, "text": ""})
-        previous = sealed[-16:]
+            plain = aes.decrypt(sealed[:12], sealed[12:], None)
+            signed = b"BRK Kestova signature record\0" + name + b"\0" + previous + plain
+            Ed25519PublicKey.from_public_bytes(pub).verify(sig, signed)
+            if pub == raw_trusted:
+                record = {"ok": True, "text": plain.decode("latin-1")}
+        except Exception:  # a tag or signature that does not check, a key that is no key
+            pass
+        records.append(record)
+        # A line too short to hold a record continues the chain as its start would.
+        previous = sig if len(raw) >= 12 + 16 + 96 else b"\0" * 64
     out["records"] = records
     print(json.dumps(out))
 

@@ -3,9 +3,11 @@
 
 #include "security/frmChngPasswrd.h"
 #include "security/frmLogin.h"
+#include "platform/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +85,69 @@ TEST_F(LogOnTest, ThirdFailureEndsInTheSystemIdentityAndNamesTheTypedUser) {
     EXPECT_EQ(boxes.last().text, QStringLiteral("User Login tries exceeded! User level set to\r\n"
                                                 "system operator level. Information written to Audit Trail."));
     EXPECT_EQ(boxes.last().style & 0x70, msg::Critical);
+}
+
+// A hash made with fewer iterations than new ones (by an independent maker) is made again at the
+// user's next good log-on; the change date stays, and a strong hash is left alone.
+TEST_F(LogOnTest, AWeakPasswordHashIsStrengthenedAtTheNextGoodLogOn) {
+    auto python = [](const char* script, const QStringList& args) {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QLatin1String(script)} + args);
+        py.waitForFinished(60000);
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        return QString::fromLatin1(py.readAllStandardOutput().trimmed());
+    };
+    const QString weak = python(R"PY(
+import hashlib, os
+salt = os.urandom(16)
+print('pbkdf2$100000$' + salt.hex() + '$' + hashlib.pbkdf2_hmac('sha256', b'oldpass1', salt, 100000, 32).hex())
+)PY", {});
+    ASSERT_TRUE(weak.startsWith(QStringLiteral("pbkdf2$100000$")));
+    putUser(3, QStringLiteral("older1"), QStringLiteral("Old Timer"), 2, QStringLiteral("unused"), false, 40);
+    sec().setUserAry(securityCls::password, 3, weak);
+    sec().writeUsers();
+    const QString path = projectPath(QStringLiteral("Defaults/us.sec"));
+    auto stored = [&] {
+        // The record of older1 as an outsider deciphers it: iterations, whether the password checks, the date.
+        return python(R"PY(
+import sys, hashlib
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+path, phrase, pw = sys.argv[1:4]
+key = hashlib.pbkdf2_hmac('sha256', phrase.encode('latin-1'), b'BRK Kestova line cipher', 100000, 16)
+for line in open(path, 'rb').read().split(b'\r\n'):
+    if not line: continue
+    blob = bytes.fromhex(line.decode())
+    f = AESGCM(key).decrypt(blob[:12], blob[12:], None).decode('latin-1').split(',')
+    if f[0] != 'older1': continue
+    kind, it, salt, h = f[3].split('$')
+    good = hashlib.pbkdf2_hmac('sha256', pw.encode(), bytes.fromhex(salt), int(it), 32).hex() == h
+    print(it, good, f[5], sep='|')
+)PY", {path, settings::passPhrase(), QStringLiteral("oldpass1")});
+    };
+    const QString date = sec().UserAry(securityCls::dateUpdated, 3);
+    EXPECT_EQ(stored(), QStringLiteral("100000|True|") + date);
+
+    {  // a wrong password changes nothing
+        frmLogin w(nullptr);
+        attempt(w, QStringLiteral("older1"), QStringLiteral("wrongpass"));
+    }
+    EXPECT_EQ(stored(), QStringLiteral("100000|True|") + date);
+    {
+        frmLogin w(nullptr);
+        attempt(w, QStringLiteral("older1"), QStringLiteral("oldpass1"));
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(stored(), QStringLiteral("600000|True|") + date);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    f.close();
+    {
+        frmLogin w(nullptr);
+        attempt(w, QStringLiteral("older1"), QStringLiteral("oldpass1"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), after);  // not written again
 }
 
 TEST_F(LogOnTest, PasswordAgeing) {

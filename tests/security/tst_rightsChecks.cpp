@@ -3,6 +3,9 @@
 
 #include "security/frmLogin.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -156,6 +159,32 @@ TEST_F(ChecksTest, AuditFilesFollowTheClockAcrossMidnight) {
     QFile raw(projectPath(QStringLiteral("Audit/12-9-2026 Audit.atr")));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().endsWith("\r\n"));
+}
+
+// What a CSV reader makes of the audit file: Python's csv module, one row per line.
+TEST_F(ChecksTest, QuotesInNamesNeverJoinAuditFields) {
+    sec().CurUserFullName = QStringLiteral("\"Climate");
+    sec().writeAtrail(QStringLiteral("Oven \"3\""), QStringLiteral("SP changed to \"80\""));
+    sec().sysWriteAtrail(QStringLiteral("\"System"), QStringLiteral("System Started"));
+    sec().CurUserFullName = QStringLiteral("Ann Smith\"");
+    sec().writeAtrail(QStringLiteral("System"), QStringLiteral("\"Log On"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import csv,json,sys\n"
+                                                   "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+                                                   "    print(json.dumps(list(csv.reader(f))))"),
+              sec().auditPath()});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 3) << py.readAllStandardError().toStdString();
+    const QStringList expected[3] = {{QStringLiteral("Climate"), QStringLiteral("Oven 3"), QStringLiteral("SP changed to 80")},
+                                     {QStringLiteral("Kestova System"), QStringLiteral("System"), QStringLiteral("System Started")},
+                                     {QStringLiteral("Ann Smith"), QStringLiteral("System"), QStringLiteral("Log On")}};
+    for (int r = 0; r < 3; ++r) {
+        const QJsonArray row = rows[r].toArray();
+        ASSERT_EQ(row.size(), 5) << r;
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(row[f + 2].toString(), expected[r][f]) << r << " " << f;
+    }
 }
 
 TEST_F(ChecksTest, MissingAuditFolderIsReportedAndTheActionGoesOn) {

@@ -3,12 +3,16 @@
 
 #include "core/Failure.h"
 #include "platform/Settings.h"
+#include "alarms/AduCardCls.h"
+#include "alarms/emailCls.h"
 #include "security/frmLogin.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace {
 const QString usersMsg = QStringLiteral("The application has encountered and error while reading file \r\nus.sec. The file is damaged or missing.");
@@ -179,13 +183,16 @@ TEST_F(SecurityFilesTest, OptionsFile) {
 
     struct Case { const char* content; bool sec, auth; int days; bool audit; int logout; bool msg; };
     const Case cases[] = {
-        // A damaged file changes nothing: security is never weaker than before.
+        // A damaged file keeps the other options and turns security and the audit trail on.
         {"False,True,30\r\n", true, false, 90, true, 300, true},  // short line
         {"", true, false, 90, true, 300, true},                    // empty file
         {"\r\nFalse,False,0,False,0,False\r\n", true, false, 90, true, 300, true},  // blank first line
         {"True,False,7,False,60,True\r\nFalse,False,8,False,70,False\r\n", false, false, 8, false, 70, false},  // last line wins
-        {"True,True,40000,True,60,True\r\n", false, false, 8, false, 70, true},  // too big for 16 bits
+        {"True,True,40000,True,60,True\r\n", true, false, 8, true, 70, true},  // too big for 16 bits: off becomes on
         {"1,0,5,-1,20,0\r\n", true, false, 5, true, 20, false},               // numbers as switches
+        {"False,False,5,False,20,False\r\n", false, false, 5, false, 20, false},
+        {"\r\n", true, false, 5, true, 20, true},                                  // blank first line, from off
+        {"False,False,6,False,20,False\r\nFalse,False\r\n", true, false, 6, true, 20, true},  // a damaged last line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -198,8 +205,19 @@ TEST_F(SecurityFilesTest, OptionsFile) {
         EXPECT_EQ(sec().AgeDays, c.days);
         EXPECT_EQ(sec().AuditOn, c.audit);
         EXPECT_EQ(sec().LogOutTime, c.logout);
-        EXPECT_EQ(boxTexts(), c.msg ? QStringList{optionsMsg} : QStringList{});
+        if (c.msg) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].text.startsWith(optionsMsg + QStringLiteral("\r\n\r\n") + projectPath(QStringLiteral("Defaults/op.sec"))))
+                << boxes[0].text.toStdString();
+        } else {
+            EXPECT_EQ(boxTexts(), QStringList{});
+        }
     }
+    // Missing: the same.
+    sec().Enable21Cfr = sec().AuditOn = false;
+    QFile::remove(projectPath(QStringLiteral("Defaults/op.sec")));
+    sec().readSecOptions();
+    EXPECT_TRUE(sec().Enable21Cfr && sec().AuditOn);
 }
 
 TEST_F(SecurityFilesTest, IndexesOutsideTheirBoundsAreRefused) {
@@ -242,4 +260,34 @@ TEST(PasswordHash, NewHashesTake600000RoundsAndStoredOnesKeepTheirCount) {
                                        "19c98694e973ed5de8d4ed05828530c1a8661dc60ce083376848f2c5ec5407b0");
     EXPECT_TRUE(pwhash::verify(QStringLiteral("Kestova1"), old));
     EXPECT_FALSE(pwhash::verify(QStringLiteral("kestova1"), old));
+}
+
+namespace {
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+}  // namespace
+
+// Users, rights, options and the mail settings are readable by their owner alone, also when the
+// file was readable by others before; other project files keep their mode.
+TEST_F(SecurityFilesTest, SecurityAndMailFilesAreWrittenForTheirOwnerOnly) {
+    const QStringList privateFiles{"us.sec", "usy.sec", "uop.sec", "usu.sec", "uad.sec", "op.sec", "eUsers.cfg", "eSmtp.cfg"};
+    for (const QString& n : privateFiles + QStringList{QStringLiteral("adu.cfg")}) {
+        writeProjectFile(QStringLiteral("Defaults/") + n, "old\r\n");
+        QFile::setPermissions(projectPath(QStringLiteral("Defaults/") + n),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    QFile::remove(projectPath(QStringLiteral("Defaults/us.sec")));  // and a file made anew
+    sec().setUserAry(securityCls::userId, 0, QStringLiteral("user01"));
+    sec().setUserAry(securityCls::fullName, 0, QStringLiteral("User One"));
+    sec().writeUsers();
+    sec().writeUrights();
+    sec().writeSecOptions();
+    ASSERT_TRUE(services->email->writeEUsers());
+    ASSERT_TRUE(services->email->writeSmtpInfo());
+    ASSERT_TRUE(services->aduCard->writeAlmCardSettings());
+    for (const QString& n : privateFiles) EXPECT_EQ(modeOf(projectPath(QStringLiteral("Defaults/") + n)), 0600) << n.toStdString();
+    EXPECT_EQ(modeOf(projectPath(QStringLiteral("Defaults/adu.cfg"))), 0644);
+    EXPECT_TRUE(boxes.isEmpty());
 }
