@@ -208,9 +208,9 @@ int main(int argc, char* argv[]) {
     QTest::qWait(4000);
     if (auto* p = newest<frmProfiler>()) {
         helppics::save(p, QStringLiteral("tseries-profiler"));
-        p->profTab->setCurrentIndex(1);
+        p->profTab->setCurrentIndex(2);
         QTest::qWait(800);
-        helppics::save(p, QStringLiteral("tseries-profile-tab"));
+        helppics::save(p, QStringLiteral("tseries-run"));
     }
     closeAll();
     trigger("mnuSVProfiler");
