@@ -1,0 +1,261 @@
+// Takes the station's help pictures: starts the station on a copy of the demo project with the
+// controller simulator, as the demo does, opens each window through its menu item and saves
+// it under the folder that KESTOVA_HELP_PICTURES names. Run by scripts/help-screenshots.sh.
+#include "alarms/AlarmLog.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
+#include "astrel/frm_MainFacePlate.h"
+#include "comms/commsCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
+#include "core/frmLogger.h"
+#include "logging/frmHistory.h"
+#include "logging/loggingCls.h"
+#include "platform/MsgBox.h"
+#include "profilers/frmProfiler.h"
+#include "security/frmPasswords.h"
+#include "security/securityCls.h"
+#include "support/ControllerSim.h"
+#include "thumbnails/frmMainDisplay.h"
+#include "help/helpPictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDirIterator>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+void copyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(f, target);
+    }
+}
+
+frmMain* mainWindow() { return stationMainWindow(); }
+
+void trigger(const char* item) {
+    if (QAction* a = mainWindow()->item(QString::fromLatin1(item))) a->trigger();
+}
+
+template <class W>
+W* newest() {
+    W* found = nullptr;
+    for (QMdiSubWindow* w : mainWindow()->mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* x = qobject_cast<W*>(w)) found = x;
+    return found;
+}
+
+void closeAll() {
+    for (QMdiSubWindow* w : mainWindow()->mdiArea->subWindowList())
+        if (w != svc().alarmLog && static_cast<QWidget*>(w) != static_cast<QWidget*>(svc().logger)) w->close();
+    QTest::qWait(300);
+}
+
+// A modal window: opened by `open`, made ready by `prepare`, saved, then cancelled.
+void shootModal(const QString& name, const std::function<void()>& open, const std::function<void(QWidget*)>& prepare = {}) {
+    QTimer::singleShot(1500, [name, prepare] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && prepare) prepare(w);
+        QTest::qWait(400);
+        helppics::save(w, name);
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    open();
+}
+
+// A short device log of the 530 Series, signed, for the data-file viewer.
+QString makeSignedLog() {
+    Services& s = svc();
+    loggingCls& log = *s.logging;
+    const int16_t d = 1;
+    // The loop's PV, SP and output, as the Logging button's set-up would tick them.
+    for (int o = 0; o < 3; ++o) s.comms->tag(tagcol::DeviceLog, s.ctrlData->valPos[d] + o) = 1;
+    log.autoAssignDeviceFileName(d);
+    const QString file = log.deviceLogFileName[d];
+    log.startDeviceLogging(d, QStringLiteral("Kestova System"));
+    QTest::qWait(1500);
+    log.writeDeviceFile(d, QStringLiteral("Door opened for sample"), QStringLiteral("B-104"), QStringLiteral("L-7"));
+    QTest::qWait(6000);
+    helppics::save(newest<QMdiSubWindow>(), QStringLiteral("logging-overview"));
+    QTest::qWait(6000);
+    log.stopDeviceLogging(d, QStringLiteral("Kestova System"));
+    // The system log that the demo starts with the station, with its rows so far.
+    const QString system = log.deviceLogFileName[kSystemLogSlot];
+    log.stopLogging(QStringLiteral("Kestova System"));
+    return system.isEmpty() ? file : system;
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (helppics::outputFolder().isEmpty()) {
+        std::fprintf(stderr, "Set KESTOVA_HELP_PICTURES to the folder for the pictures.\n");
+        return 2;
+    }
+    QDir().mkpath(helppics::outputFolder());
+    // Settings, log files and the project stay in a folder of their own.
+    QTemporaryDir scratch;
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("BRK Kestova"));
+    QApplication::setOrganizationName(QStringLiteral("BRK"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString project = scratch.path() + QStringLiteral("/demo");
+    copyTree(QStringLiteral(KESTOVA_SOURCE_DIR "/demo"), project);
+    auto sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"),
+                                               QStringList{QStringLiteral("--preset"), QStringLiteral("--alarms"), QStringLiteral("--drift")});
+    if (!sim->ready()) {
+        std::fprintf(stderr, "The controller simulator did not start.\n");
+        return 1;
+    }
+    {
+        QFile in(project + QStringLiteral("/Modserv.ini"));
+        in.open(QIODevice::ReadOnly);
+        QByteArray ini;
+        for (const QByteArray& line : in.readAll().split('\n'))
+            ini += line.startsWith("PORT:=") ? "PORT:=" + sim->stationPort().toLocal8Bit() + "\r" : line, ini += '\n';
+        in.close();
+        QFile out(project + QStringLiteral("/Modserv.ini"));
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(ini.trimmed() + "\r\n");
+    }
+    qputenv("KESTOVA_MODSERV_INI", (project + QStringLiteral("/Modserv.ini")).toLocal8Bit());
+    QDir::setCurrent(project);
+    // Messages are answered with their default button and printed, so nothing waits for a user.
+    msg::setHandler([](const msg::Request& r) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        return msg::defaultAnswer(r.style);
+    });
+
+    Services services;
+    Services::setCurrent(&services);
+    auto* splash = new frmSplash(services);
+    splash->load();
+    QTest::qWait(3500);
+    frmMain* m = mainWindow();
+    m->showNormal();
+    m->setGeometry(0, 0, 1120, 760);
+    QTest::qWait(6000);  // the first scan of every device
+
+    // Thumbnails and the main window.
+    trigger("mnuAddBank1");
+    trigger("mnuAddBank2");
+    QTest::qWait(2500);
+    frmMainDisplay* bank2 = newest<frmMainDisplay>();
+    frmMainDisplay* bank1 = nullptr;
+    for (QMdiSubWindow* w : m->mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* b = qobject_cast<frmMainDisplay*>(w); b && b != bank2) bank1 = b;
+    if (bank1 && bank2) {
+        bank1->move(10, 10);
+        bank2->move(bank1->width() + 20, 10);
+    }
+    trigger("mnuAlarmLog");
+    AlarmLog* alarms = services.alarmLog;
+    alarms->setGeometry(10, bank1 ? bank1->height() + 20 : 320, 760, 210);
+    QTest::qWait(3000);
+    helppics::save(m, QStringLiteral("main-window"), 800);
+    helppics::save(bank1, QStringLiteral("thumbnails"));
+    helppics::save(alarms, QStringLiteral("alarm-window"));
+    if (bank1)
+        shootModal(QStringLiteral("device-log-setup"), [bank1] { bank1->logBtn[1]->click(); });
+    closeAll();
+    alarms->showMinimized();
+
+    trigger("mnuDigValues");
+    QTest::qWait(2500);
+    if (QMdiSubWindow* w = m->mdiArea->activeSubWindow()) {
+        w->resize(w->width(), 420);
+        QTest::qWait(1500);
+        helppics::save(w, QStringLiteral("digital-values"));
+    }
+    closeAll();
+
+    trigger("mnuTrend1");
+    QTest::qWait(25000);
+    helppics::save(m->mdiArea->activeSubWindow(), QStringLiteral("trend"));
+    closeAll();
+
+    trigger("mnuChamberView");
+    QTest::qWait(4000);
+    if (auto* a = newest<frm_MainFacePlate>()) {
+        helppics::save(a, QStringLiteral("astrel-detail"));
+        a->mainViewTab->setCurrentIndex(1);
+        a->askSchedulePath = [project](bool) { return project + QStringLiteral("/Schedules/Demo.txt"); };
+        a->openScheduleFile();
+        QTest::qWait(2000);
+        helppics::save(a, QStringLiteral("astrel-schedule"));
+    }
+    closeAll();
+
+    trigger("mnuProfiler");
+    QTest::qWait(4000);
+    if (auto* p = newest<frmProfiler>()) {
+        helppics::save(p, QStringLiteral("tseries-profiler"));
+        p->profTab->setCurrentIndex(2);
+        QTest::qWait(800);
+        helppics::save(p, QStringLiteral("tseries-run"));
+    }
+    closeAll();
+    trigger("mnuSVProfiler");
+    QTest::qWait(4000);
+    helppics::save(newest<frmProfiler>(), QStringLiteral("quillon-sv"));
+    closeAll();
+
+    trigger("mnuTune");
+    QTest::qWait(12000);
+    helppics::save(m->mdiArea->activeSubWindow(), QStringLiteral("loop-tuning"));
+    closeAll();
+
+    // A data file with a signature, in the viewer; the logging overview while the log runs.
+    trigger("mnuLogOv");
+    const QString file = makeSignedLog();
+    closeAll();
+    securityCls& sec = *services.security;
+    sec.Enable21Cfr = true;
+    sec.CurUserLevel = 3;
+    sec.CurUserFullName = QStringLiteral("Kestova Admin");
+    msg::setInputHandler([](const QString&, const QString&) { return QStringLiteral("Reviewed and released"); });
+    trigger("mnuHistory");
+    QTest::qWait(1000);
+    if (auto* v = newest<frmHistory>()) {
+        services.fileIo->currentHistFileName = file;
+        v->loadHistGrid();
+        v->signDataFile();
+        v->loadSigFile();
+        QTest::qWait(800);
+        v->resize(860, 520);
+        QTest::qWait(500);
+        helppics::save(v, QStringLiteral("data-file-viewer"));
+    }
+    sec.Enable21Cfr = false;
+    sec.CurUserLevel = 0;
+    closeAll();
+
+    shootModal(QStringLiteral("security-rights"), [] { trigger("mnuSecurity"); },
+               [](QWidget* w) {
+                   if (auto* f = qobject_cast<frmPasswords*>(w)) f->secTab->setCurrentIndex(2);
+               });
+    shootModal(QStringLiteral("device-setup"), [] { trigger("mnuClabels"); });
+    shootModal(QStringLiteral("email-settings"), [] { trigger("mnuEmail"); });
+
+    sim.reset();
+    std::fflush(stderr);
+    return 0;
+}
