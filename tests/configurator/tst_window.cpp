@@ -152,11 +152,14 @@ TEST_F(WindowTest, TypePickedFromTheListIsStoredAndAListClosedWithoutAPickIsNot)
 
     // A count cell takes values up to the row type's maximum.
     w->mainGrid->setCurrentIndex(config()->mainGrid.index(0, 4));  // "Max Digi In" of the Astrel-Vx
-    QSpinBox* count = nullptr;
-    for (QSpinBox* b : w->mainGrid->viewport()->findChildren<QSpinBox*>())
+    QLineEdit* count = nullptr;
+    for (QLineEdit* b : w->mainGrid->viewport()->findChildren<QLineEdit*>())
         if (b->isVisible()) count = b;  // editors closed earlier are hidden until deleted
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->maximum(), 16);
+    EXPECT_EQ(count->text(), QStringLiteral("16"));
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("17"));
+    EXPECT_EQ(count->text(), QStringLiteral("1"));  // 17 is past the most an Astrel-Vx takes
 }
 
 TEST_F(WindowTest, EnterWalksTheLoopEditors) {
