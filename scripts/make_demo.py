@@ -3,8 +3,8 @@
 
 Five devices are switched on, one of each common family; the rest are "Not Used". Their
 counts are the most their types allow, as the configurator would keep them, and every named
-tag is in the system log, which the demo starts with switched off (Logging, System Data
-Logging starts it).
+tag is in the system log, which the demo starts with switched off (Setup, System Data
+Logging, Start Log starts it).
 Run from the repository root: scripts/make_demo.py
 """
 import os
