@@ -45,8 +45,8 @@ QAbstractItemView* viewOf(QWidget* editor) {
     return nullptr;
 }
 
-// Keys that move through the grid rather than change the cell. A closed list would step its
-// item on each of them; a count box would step on the first two.
+// Keys that move through the grid rather than change the cell: a closed list would step its
+// item on each of them; in a text box only the up and down keys leave the text.
 bool movesThroughGrid(const QKeyEvent& k, bool list) {
     if (k.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
     switch (k.key()) {
