@@ -10,6 +10,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
+#include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "platform/TextFile.h"
@@ -78,6 +79,7 @@ frmUserAlms::frmUserAlms()
     almMessTxt->setMaxLength(25);
     // The file separates its fields by commas: none gets in, typed or pasted.
     almMessTxt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), almMessTxt));
+    latin1::guard(almMessTxt);
     almSP = new QDoubleSpinBox(almFrame);
     almDb = new QDoubleSpinBox(almFrame);
     for (QDoubleSpinBox* b : {almSP, almDb}) b->setKeyboardTracking(false);

@@ -6,6 +6,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "logging/loggingCls.h"
+#include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -37,6 +38,9 @@ frmSchedStart::frmSchedStart(QWidget* owner, QueueSender send, MarkerRowWriter m
     g->addWidget(new QLabel(QStringLiteral("Lot #:")), 2, 0);
     TruckTxt = new QLineEdit;
     g->addWidget(TruckTxt, 2, 1);
+    // Both go into the device's data file.
+    latin1::guard(batchTxt);
+    latin1::guard(TruckTxt);
     auto* b = new QHBoxLayout;
     startSchedBtn = new QPushButton(QStringLiteral("Start Schedule"));
     cancelSchedBtn = new QPushButton(QStringLiteral("Cancel"));

@@ -8,6 +8,7 @@
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
 #include "platform/MsgBox.h"
+#include "platform/Latin1Guard.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
 
@@ -44,6 +45,8 @@ public:
             e->setMaxLength(frmControlSetup::kNameLength);
             // The validator also refuses what is pasted into the cell.
             e->setValidator(new QRegularExpressionValidator(nameRule(), e));
+            // tags.tgn is read as Latin-1.
+            latin1::guard(e);
         }
         return e;
     }

@@ -1,6 +1,7 @@
 #include "configurator/ConfigGrid.h"
 
 #include "configurator/NameRules.h"
+#include "platform/Latin1Guard.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -111,7 +112,11 @@ bool ConfigGrid::edit(int col, int row, const QString& value) {
     Cell& c = at(col, row);
     QString text = value;
     switch (k.kind) {
-        case Kind::Text: text = names::clean(value, k.maxLength); break;
+        case Kind::Text:
+            // Never a character that the Latin-1 files would turn into "?".
+            if (latin1::firstOutside(value) >= 0) return false;
+            text = names::clean(value, k.maxLength);
+            break;
         case Kind::Check: text = value.toDouble() != 0 ? QStringLiteral("1") : QStringLiteral("0"); break;
         case Kind::Count: {
             bool ok = false;

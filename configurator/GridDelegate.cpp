@@ -3,29 +3,77 @@
 #include "configurator/ConfigGrid.h"
 #include "configurator/NameRules.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QSpinBox>
 
 namespace {
 ConfigGrid::Kind kindOf(const QModelIndex& index) {
     const auto* grid = qobject_cast<const ConfigGrid*>(index.model());
     return grid ? grid->kind(index.column() + 1) : ConfigGrid::Kind::Text;
 }
+
+// The user's typing marks a box as edited; text the program puts in does not.
+QLineEdit* typedBox(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setProperty("edited", true); });
+    return edit;
+}
+
+// A whole number from 0 up to the row's maximum: a digit that would pass it is not taken.
+class CountValidator : public QValidator {
+public:
+    CountValidator(int maximum, QObject* parent) : QValidator(parent), m_maximum(maximum) {}
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) return Intermediate;
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+        bool ok = false;
+        const int n = input.toInt(&ok);
+        return ok && n <= m_maximum ? Acceptable : Invalid;
+    }
+
+private:
+    int m_maximum;
+};
+
+QAbstractItemView* viewOf(QWidget* editor) {
+    for (QWidget* w = editor->parentWidget(); w; w = w->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view;
+    return nullptr;
+}
+
+// Keys that move through the grid rather than change the cell: a closed list would step its
+// item on each of them; in a text box only the up and down keys leave the text.
+bool movesThroughGrid(const QKeyEvent& k, bool list) {
+    if (k.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    switch (k.key()) {
+        case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+            return true;
+        case Qt::Key_Home: case Qt::Key_End: case Qt::Key_Left: case Qt::Key_Right:
+            return list;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     switch (kindOf(index)) {
         case ConfigGrid::Kind::Count: {
-            auto* box = new QSpinBox(parent);
-            box->setLocale(QLocale::c());
-            box->setRange(index.data(ConfigGrid::MinimumRole).toInt(), index.data(ConfigGrid::MaximumRole).toInt());
-            return box;
+            // A box that shows the count as the file holds it, even one above the type's limit;
+            // what is typed must lie within the row's range.
+            auto* edit = typedBox(parent);
+            edit->setValidator(new CountValidator(index.data(ConfigGrid::MaximumRole).toInt(), edit));
+            return edit;
         }
         case ConfigGrid::Kind::Choice: {
             auto* box = new QComboBox(parent);
             box->addItems(index.data(ConfigGrid::ChoicesRole).toStringList());
-            // Closing the list with a pick is the pick; closing it otherwise changes nothing.
+            // An item chosen by the user (from the open list, or by typing its first letters) is
+            // the pick; closing the list otherwise changes nothing.
             connect(box, &QComboBox::activated, this, [this, box] {
                 box->setProperty("picked", true);
                 emit const_cast<GridDelegate*>(this)->commitData(box);
@@ -34,7 +82,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             return box;
         }
         case ConfigGrid::Kind::Text: {
-            auto* edit = new QLineEdit(parent);
+            auto* edit = typedBox(parent);
             edit->setValidator(new names::NameValidator(edit));
             const int max = index.data(ConfigGrid::MaxLengthRole).toInt();
             if (max > 0) edit->setMaxLength(max);
@@ -48,10 +96,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentIndex(index.data(Qt::EditRole).toInt());
-    } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        spin->setValue(index.data(Qt::EditRole).toInt());
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        edit->setText(index.data(Qt::EditRole).toString());
+        // The cell's own text, whatever the box's rules (they apply to typing only).
+        const QString text = index.data(Qt::DisplayRole).toString();
+        edit->setProperty("shown", text);
+        edit->setText(text);
     } else {
         QStyledItemDelegate::setEditorData(editor, index);
     }
@@ -60,12 +109,28 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         if (box->property("picked").toBool() && box->currentIndex() >= 0) model->setData(index, box->currentIndex(), Qt::EditRole);
-    } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        if (spin->value() != index.data(Qt::EditRole).toInt() || model->data(index, Qt::DisplayRole).toString().isEmpty())
-            model->setData(index, spin->value(), Qt::EditRole);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        if (edit->text() != index.data(Qt::EditRole).toString()) model->setData(index, edit->text(), Qt::EditRole);
+        if (!edit->property("edited").toBool() || edit->text() == edit->property("shown").toString()) return;
+        // A count box left empty or half typed keeps the cell as it was.
+        if (kindOf(index) == ConfigGrid::Kind::Count && !edit->hasAcceptableInput()) return;
+        model->setData(index, edit->text(), Qt::EditRole);
     } else {
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    const bool list = qobject_cast<QComboBox*>(object) != nullptr;
+    QAbstractItemView* view = editor ? viewOf(editor) : nullptr;
+    if (view && event->type() == QEvent::KeyPress && movesThroughGrid(*static_cast<QKeyEvent*>(event), list)) {
+        // The grid moves to the next cell, which closes this editor after asking it for its data.
+        QApplication::sendEvent(view, event);
+        return true;
+    }
+    if (view && list && event->type() == QEvent::Wheel) {
+        QApplication::sendEvent(view->viewport(), event);
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }

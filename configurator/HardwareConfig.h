@@ -24,6 +24,9 @@ struct LoopEditors {
     QString upperLabel = QStringLiteral("SP/Scale Max:");
     bool loopShown = true;    // SP and %Out names
     bool limitsShown = true;  // the two limit editors
+    // What the user changed since the editors were loaded: only that is stored, so that
+    // clicking through the loops never rewrites a value the editors cannot hold as read.
+    bool decChanged = false, lowChanged = false, highChanged = false;
 };
 
 class HardwareConfig : public QObject {
@@ -55,6 +58,7 @@ public:
     void selectLoopCell(int col, int row);
     void storeLoopEditors(int col, int row);
     void showLoopEditors();
+    // The user's changes of the decimal position and the limits.
     void setDecPos(int value);
     void setLowLimit(double v);
     void setHighLimit(double v);
@@ -108,6 +112,7 @@ private:
     void buildEventGrid();
     static void buildNameGrid(ConfigGrid& grid, const QString& head);
     double limitValue(double v) const;
+    bool applyDecPos(int value);
     bool m_tagReadFailed = false;
     int m_commIndex = -1;
     ModservFile m_modserv;

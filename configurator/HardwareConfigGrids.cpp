@@ -161,23 +161,27 @@ void HardwareConfig::storeLoopEditors(int col, int row) {
     const int r = curTagRecord;
     const int d = editors.decPos;
     const bool knownDec = d >= 0 && d <= 3;
+    const bool dec = knownDec && editors.decChanged;
+    // A new decimal position brings the limits into its range: they are stored with it.
+    const bool low = editors.lowChanged || editors.decChanged;
+    const bool high = editors.highChanged || editors.decChanged;
     if (loopEditKind == 1) {
         tagTable.setCell(TagName, r, editors.pv);
         tagTable.setCell(TagName, r + 1, editors.sp);
         tagTable.setCell(TagName, r + 2, editors.out);
         for (int rec : {r, r + 1}) {
-            if (knownDec) {
+            if (dec) {
                 tagTable.setNumber(ScaleFactor, rec, kFactor[d]);
                 tagTable.setNumber(WriteMultiplier, rec, kMultiplier[d]);
             }
-            tagTable.setNumber(LowLimit, rec, editors.low);
-            tagTable.setNumber(HighLimit, rec, editors.high);
+            if (low) tagTable.setNumber(LowLimit, rec, editors.low);
+            if (high) tagTable.setNumber(HighLimit, rec, editors.high);
         }
     } else {
         tagTable.setCell(TagName, r, editors.pv);
-        if (knownDec) tagTable.setNumber(ScaleFactor, r, kFactor[d]);
-        tagTable.setNumber(LowLimit, r, editors.low);
-        tagTable.setNumber(HighLimit, r, editors.high);
+        if (dec) tagTable.setNumber(ScaleFactor, r, kFactor[d]);
+        if (low) tagTable.setNumber(LowLimit, r, editors.low);
+        if (high) tagTable.setNumber(HighLimit, r, editors.high);
     }
     loopGrid.setText(col, row, editors.pv);
 }
@@ -191,10 +195,11 @@ void HardwareConfig::showLoopEditors() {
     }
     if (const auto f = textfile::toDouble(tagTable.cell(ScaleFactor, r))) {
         for (int d = 0; d < 4; ++d)
-            if (*f == kFactor[d]) setDecPos(d);
+            if (*f == kFactor[d]) applyDecPos(d);
     }
     if (const auto v = textfile::toDouble(tagTable.cell(LowLimit, r))) editors.low = limitValue(*v);
     if (const auto v = textfile::toDouble(tagTable.cell(HighLimit, r))) editors.high = limitValue(*v);
+    editors.decChanged = editors.lowChanged = editors.highChanged = false;
     emit editorsChanged();
 }
 
@@ -206,7 +211,11 @@ double HardwareConfig::limitValue(double v) const {
 }
 
 void HardwareConfig::setDecPos(int value) {
-    if (value < 0 || value > 3) return;
+    if (applyDecPos(value)) editors.decChanged = true;
+}
+
+bool HardwareConfig::applyDecPos(int value) {
+    if (value < 0 || value > 3) return false;
     editors.decPos = value;
     editors.limitDecimals = value;
     editors.limitMin = -kRange[value];
@@ -214,7 +223,15 @@ void HardwareConfig::setDecPos(int value) {
     editors.low = limitValue(editors.low);
     editors.high = limitValue(editors.high);
     emit editorsChanged();
+    return true;
 }
 
-void HardwareConfig::setLowLimit(double v) { editors.low = limitValue(v); }
-void HardwareConfig::setHighLimit(double v) { editors.high = limitValue(v); }
+void HardwareConfig::setLowLimit(double v) {
+    editors.low = limitValue(v);
+    editors.lowChanged = true;
+}
+
+void HardwareConfig::setHighLimit(double v) {
+    editors.high = limitValue(v);
+    editors.highChanged = true;
+}

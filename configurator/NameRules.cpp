@@ -1,5 +1,9 @@
 #include "configurator/NameRules.h"
 
+#include "platform/Latin1Guard.h"
+
+#include <QWidget>
+
 namespace names {
 bool isRestrictedKey(int keyAscii) {
     switch (keyAscii) {
@@ -24,6 +28,12 @@ QString clean(const QString& text, int maxLength) {
 }
 
 QValidator::State NameValidator::validate(QString& input, int& pos) const {
+    // The station reads the names as Latin-1.
+    const QString outside = latin1::firstOutsideChar(input);
+    if (!outside.isEmpty()) {
+        latin1::tellRefused(qobject_cast<QWidget*>(parent()), outside);
+        return Invalid;
+    }
     int removedBefore = 0;
     QString out;
     out.reserve(input.size());

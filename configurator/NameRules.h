@@ -10,7 +10,8 @@ bool isRestrictedKey(int keyAscii);
 // The text without refused characters and line breaks, cut to maxLength (0: no limit).
 QString clean(const QString& text, int maxLength = 0);
 
-// Drops refused characters from typed and pasted text alike.
+// Drops refused characters from typed and pasted text alike; a character the Latin-1 files
+// cannot hold is refused with a note beside the box.
 class NameValidator : public QValidator {
 public:
     using QValidator::QValidator;

@@ -8,6 +8,7 @@
 #include "comms/logOptions.h"
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
+#include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
@@ -43,6 +44,7 @@ frmDeviceLogSetup::frmDeviceLogSetup(QWidget* owner)
     opMessToFileTxt = new QLineEdit(opFrame);
     opMessToFileTxt->setMaxLength(58);
     opMessToFileTxt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,\\r\\n]*")), opMessToFileTxt));
+    latin1::guard(opMessToFileTxt);
     saveOpBtn = new QPushButton(QStringLiteral("Save"), opFrame);
     saveOpBtn->setAutoDefault(false);
     opLay->addWidget(opMessToFileTxt, 1);

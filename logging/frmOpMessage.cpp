@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
+#include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -28,6 +29,7 @@ frmOpMessage::frmOpMessage() {
     operatorMessageToFile->setMaxLength(58);
     // A comma or line break would split the row into more columns than its header.
     operatorMessageToFile->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,\\r\\n]*")), operatorMessageToFile));
+    latin1::guard(operatorMessageToFile);
     fl->addWidget(operatorMessageToFile);
     lay->addWidget(frame, 1);
     auto* buttons = new QVBoxLayout;

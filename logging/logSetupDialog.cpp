@@ -7,6 +7,7 @@
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
+#include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ QLineEdit* numberBox(QWidget* parent) {
     e->setFont(f);
     // Fields of a data file never hold the separator or a line break.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,\\r\\n]*")), e));
+    latin1::guard(e);
     return e;
 }
 }  // namespace

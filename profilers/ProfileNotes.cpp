@@ -6,7 +6,8 @@
 
 namespace profilenotes {
 namespace {
-const QByteArray kMagic = "KESTOVA PROFILE NOTES 1";
+const QByteArray kMagic = "KESTOVA PROFILE NOTES 2";       // UTF-8
+const QByteArray kLatin1Magic = "KESTOVA PROFILE NOTES 1";  // earlier files, Latin-1
 
 QString escaped(const QString& s) {
     QString out;
@@ -50,7 +51,7 @@ QByteArray encode(const QList<ProfileNote>& notes) {
     QByteArray out = kMagic + "\r\n";
     for (const ProfileNote& n : notes)
         out += (escaped(n.stamp) + QLatin1Char('\t') + QString::number(n.height) + QLatin1Char('\t') + escaped(n.text))
-                   .toLatin1() +
+                   .toUtf8() +
                "\r\n";
     return out;
 }
@@ -60,10 +61,13 @@ bool decode(const QByteArray& bytes, QList<ProfileNote>* notes) {
     for (QByteArray& l : lines)
         if (l.endsWith('\r')) l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    if (lines.isEmpty() || lines[0] != kMagic) return false;
+    if (lines.isEmpty() || (lines[0] != kMagic && lines[0] != kLatin1Magic)) return false;
+    const bool utf8 = lines[0] == kMagic;
     QList<ProfileNote> out;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList f = QString::fromLatin1(lines[i]).split(QLatin1Char('\t'));
+        const QString line = utf8 ? QString::fromUtf8(lines[i]) : QString::fromLatin1(lines[i]);
+        if (utf8 && line.toUtf8() != lines[i]) return false;  // not UTF-8: damaged
+        const QStringList f = line.split(QLatin1Char('\t'));
         bool ok = false;
         ProfileNote n;
         if (f.size() != 3 || !unescaped(f[0], &n.stamp) || !unescaped(f[2], &n.text)) return false;

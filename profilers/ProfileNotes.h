@@ -2,9 +2,10 @@
 // Dated notes kept with a schedule: one file per schedule base name in the family's schedules
 // folder ("<base>_N.nts"), written whole with every save of the schedule.
 //
-// File: the line "KESTOVA PROFILE NOTES 1", then one line per note, newest first:
+// File: the line "KESTOVA PROFILE NOTES 2", then one line per note, newest first:
 // stamp TAB row height TAB text, with "\\", tab and line breaks in the text escaped
-// as "\\\\", "\\t", "\\n" and "\\r". Latin-1, CR LF.
+// as "\\\\", "\\t", "\\n" and "\\r". UTF-8, CR LF, so that a note keeps every character
+// typed. Files of the first version ("KESTOVA PROFILE NOTES 1", Latin-1) are still read.
 #include <QList>
 #include <QString>
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the bundled demo project's Defaults/ folder.
 
-Five devices are switched on, one of each common family; the rest are "Not Used".
+Five devices are switched on, one of each common family; the rest are "Not Used". Their
+counts are the most their types allow, as the configurator would keep them, and every named
+tag is in the system log, which the demo starts with switched off (Setup, System Data
+Logging, Start Log starts it).
 Run from the repository root: scripts/make_demo.py
 """
 import os
@@ -17,6 +20,21 @@ DEVICES = {
     4: ("Probe Rack", 14, 0, 8, 0.1, 10, -200.0, 1200.0),
 }
 LOOP_TAGS = ("PV", "SP", "%OUT")
+
+# The most of each count a device type allows (loops, monitor points, system events, digital
+# inputs, digital outputs, process alarms): the configurator's limits.
+def type_limits(typ):
+    if typ <= 1:
+        return (15, 15, 32, 16, 32, 30)
+    if typ <= 11:
+        return (1, 0, 0, 0, 0, 0)
+    if typ <= 15:
+        return (0, 8, 0, 0, 0, 0)
+    if typ <= 17:
+        return (0, 6, 0, 0, 0, 0)
+    if typ == 18:
+        return (2, 0, 6, 0, 0, 6)
+    return (3, 3, 16, 16, 16, 30)
 
 
 def write(name, lines):
@@ -40,7 +58,8 @@ def tags():
                 tag = f"Loop{k // 3 + 1} {LOOP_TAGS[k % 3]}"
             elif k >= 45 and k - 44 <= points:
                 tag = f"Point{k - 44}"
-            lines += [str(d), str(on), tag, name, str(typ), "0", "0", num(scale), str(mult), num(lo), num(hi)]
+            logged = "1" if tag else "0"
+            lines += [str(d), str(on), tag, name, str(typ), logged, "0", num(scale), str(mult), num(lo), num(hi)]
     return lines
 
 
@@ -50,7 +69,12 @@ def main():
     ctrl = []
     for d in range(128):
         _, typ, loops, points, *_ = DEVICES.get(d, ("", 1, 0, 0))
-        ctrl.append(f"{loops},{points},32,16,32,30,0" if d in DEVICES else "0,0,0,0,0,0,1")
+        if d in DEVICES:
+            limits = type_limits(typ)
+            assert loops <= limits[0] and points <= limits[1]
+            ctrl.append(",".join(str(n) for n in (loops, points) + limits[2:]) + ",0")
+        else:
+            ctrl.append("0,0,0,0,0,0,1")
     write("ctrlNum.cfg", ctrl)
     write("diNames.cfg", [",".join(f"DI {i + 1}" for i in range(16))] * 128)
     write("procAlmNames.cfg", [",".join(f"Alarm {i + 1}" for i in range(30))] * 128)
@@ -58,13 +82,15 @@ def main():
     write("OptionsEnable.cfg", [",".join("1" if i < 8 else "0" for i in range(32))] * 128)
     write("doNames.cfg", [",".join(f"DO {i + 1}" for i in range(32))] * 128)
     write("userAlarms.cfg", ["0,0,0,0,0,,0"] * 200)
-    write("sysLogOptions.cfg", ["10,0,0,"])
+    # interval, automatic file names, start with the station (off), folder
+    write("sysLogOptions.cfg", ["10,1,0,"])
     write("devLogOptions.cfg", ["0,0,10,5,"] * 128)
-    write("commAlmSettings.cfg", ["300,False,False,False,False"])
+    # polling interval, alarm logging, beep on a comms error, beep on a new alarm, beep until acknowledged
+    write("commAlmSettings.cfg", ["300,True,True,True,False"])
     write("eUsers.cfg", [])
     write("eSmtp.cfg", [])
     write("adu.cfg", ["0,1,False,False,5"])
-    write("web.cfg", ["False,"])
+    write("web.cfg", ["True,Web"])
     names = ["Project Load and Save", "Astrel Detail View", "Astrel Schedules", "Astrel Setup",
              "Astrel Alarm Settings", "Astrel IO Monitor", "T-Series Profiler", "Single Loop Tuning",
              "Digital Values", "Real Time Trends", "Logging Overview", "Data File Viewer",

@@ -1,11 +1,22 @@
 #include "security/TextFilters.h"
 
+#include "platform/Latin1Guard.h"
+
+#include <QWidget>
+
 QValidator::State DropCharsValidator::validate(QString& input, int& pos) const {
+    if (m_latin1Only) {
+        const QString refused = latin1::firstOutsideChar(input);
+        if (!refused.isEmpty()) {
+            latin1::tellRefused(qobject_cast<QWidget*>(parent()), refused);
+            return Invalid;
+        }
+    }
     QString kept;
     kept.reserve(input.size());
     int newPos = pos;
     for (int i = 0; i < input.size(); ++i) {
-        if (m_drop.contains(input.at(i)) || (m_latin1Only && input.at(i).unicode() > 0xFF)) {
+        if (m_drop.contains(input.at(i))) {
             if (i < pos) --newPos;
             continue;
         }

@@ -12,7 +12,7 @@ public:
     // Comma, CR and LF; with `space` also the blank.
     static DropCharsValidator* record(QObject* parent, bool space);
     // A name: as record(), and only characters the 8-bit user files can hold, or its user
-    // could never log on again.
+    // could never log on again: another character is refused with a note beside the box.
     static DropCharsValidator* name(QObject* parent, bool space);
 
 private:

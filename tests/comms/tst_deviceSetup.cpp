@@ -151,7 +151,7 @@ TEST_F(DeviceSetupTest, RefusedRightLeavesEverythingAsItWas) {
     dlg.save();
     EXPECT_EQ(services->comms->addressCount, 5);
     EXPECT_FALSE(main->commsTimer.isActive());
-    EXPECT_EQ(file("commAlmSettings.cfg"), QStringList{QStringLiteral("300,False,False,False,False")});
+    EXPECT_EQ(file("commAlmSettings.cfg"), QStringList{QStringLiteral("300,True,True,True,False")});  // the demo's, untouched
 }
 
 // The whole road: the station's own bus against the controller simulator.

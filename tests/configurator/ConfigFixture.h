@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,18 @@ inline void copyFolder(const QString& from, const QString& to) {
         const QString f = it.next();
         QFile::copy(f, to + QLatin1Char('/') + QFileInfo(f).fileName());
     }
+}
+
+// Every file the configurator reads or writes, with its bytes.
+inline QMap<QString, QByteArray> snapshot(const QString& folder, const QString& modserv) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder + QStringLiteral("/Defaults"), QDir::Files);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out.insert(QFileInfo(f).fileName(), fileBytes(f));
+    }
+    out.insert(QStringLiteral("Modserv.ini"), fileBytes(modserv));
+    return out;
 }
 
 class ConfigTest : public ::testing::Test {

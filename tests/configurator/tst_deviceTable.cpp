@@ -41,7 +41,7 @@ TEST_F(ConfigTest, PickingATypeWritesItsRecordsSetsLimitsAndGreysTheRow) {
             EXPECT_EQ(rowColours(*g, 5), pattern(0, g->columns()));
     }
     // The other rows are left alone.
-    EXPECT_EQ(rowColours(config->diGrid, 4), pattern(16, 16));
+    EXPECT_EQ(rowColours(config->diGrid, 1), pattern(16, 16));
 }
 
 TEST_F(ConfigTest, PickingTheSameTypeResetsItsCountsAndAClosedListChangesNothing) {

@@ -130,3 +130,31 @@ TEST_F(LoopEditorTest, NumbersAreWrittenInTheCLocaleWhateverTheUsersLocale) {
     EXPECT_EQ(l[60 * 11 + 9], QStringLiteral("-1234.5"));
     EXPECT_EQ(l[60 * 11 + 10], QStringLiteral("3276.7"));
 }
+
+TEST_F(ConfigTest, ClickingThroughTheLoopsStoresOnlyWhatTheUserChanged) {
+    copyDemo();
+    // Address 2's loop as a save after a failed read leaves it: no factor and no limits.
+    QStringList tags = QString::fromLatin1(fileBytes(path(QStringLiteral("tags.tgn")))).split(QStringLiteral("\r\n"));
+    const int fields[] = {7, 8, 9, 10};  // ScaleFactor, WriteMultiplier, LowLimit, HighLimit as the file orders them
+    for (int r : {60, 61})
+        for (int f : fields) tags[r * 11 + f] = QString();
+    writeBytes(path(QStringLiteral("tags.tgn")), tags.join(QStringLiteral("\r\n")).toLatin1());
+    open();
+    const QByteArray before = fileBytes(path(QStringLiteral("tags.tgn")));
+    config->selectLoopCell(1, 1);  // -70 to 180 at one decimal
+    config->selectLoopCell(1, 2);
+    config->selectLoopCell(2, 1);
+    config->selectLoopCell(1, 2);
+    config->selectLoopCell(1, 1);
+    config->save();
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("tags.tgn"))) == before);
+
+    // What the user sets is stored.
+    config->selectLoopCell(1, 2);
+    config->setHighLimit(250);
+    config->selectLoopCell(1, 1);
+    EXPECT_EQ(config->tagTable.cell(HighLimit, 60), QStringLiteral("250"));
+    EXPECT_EQ(config->tagTable.cell(HighLimit, 61), QStringLiteral("250"));
+    EXPECT_EQ(config->tagTable.cell(LowLimit, 60), QString());
+    EXPECT_EQ(config->tagTable.cell(ScaleFactor, 60), QString());
+}

@@ -2,19 +2,6 @@
 
 #include "platform/TextFile.h"
 
-namespace {
-// Every file the configurator reads or writes, with its bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder, const QString& modserv) {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder + QStringLiteral("/Defaults"), QDir::Files);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        out.insert(QFileInfo(f).fileName(), fileBytes(f));
-    }
-    out.insert(QStringLiteral("Modserv.ini"), fileBytes(modserv));
-    return out;
-}
-}  // namespace
 
 TEST_F(ConfigTest, OpenAndSaveUnchangedKeepsEveryFileByteForByte) {
     copyDemo();

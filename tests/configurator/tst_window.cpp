@@ -1,6 +1,8 @@
 #include "ConfigFixture.h"
 
 #include "configurator/frmHardwareConfig.h"
+#include "platform/Latin1Guard.h"
+#include "support/TypeText.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -105,6 +107,33 @@ TEST_F(WindowTest, NameCellClickEditsAtOnceAndRefusesCommas) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->config.diGrid.text(1, 1) == QStringLiteral("Door1"); }, 5000));
 }
 
+TEST_F(WindowTest, NamesRefuseCharactersOutsideLatin1WithANote) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // A DI name in its grid, then a PV name in the loop editors.
+    w->setupTab->setCurrentIndex(3);
+    clickCell(w->diGrid, 0, 0);
+    auto* editor = w->diGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("Tür Ω2"));
+    EXPECT_EQ(editor->text(), QStringLiteral("Tür 2"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return latin1::shownNote() == latin1::refusalText(QStringLiteral("Ω")); }, 2000));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->config.diGrid.text(1, 1) == QStringLiteral("Tür 2"); }, 5000));
+
+    w->setupTab->setCurrentIndex(1);
+    clickCell(w->loopGrid, 0, 0);
+    w->pvTagTxt->selectAll();
+    typeText(w->pvTagTxt, QStringLiteral("Zone 1 \u2013 top"));  // an en dash
+    EXPECT_EQ(w->pvTagTxt->text(), QStringLiteral("Zone 1  top"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return latin1::shownNote() == latin1::refusalText(QStringLiteral("\u2013")); }, 2000));
+    // Text that reaches a grid by no box is refused all the same, never stored as "?".
+    EXPECT_FALSE(w->config.diGrid.edit(2, 1, QStringLiteral("Ω")));
+    w->config.save();
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("diNames.cfg"))).startsWith("T\xfcr 2,DI 2,"));
+}
+
 TEST_F(WindowTest, CloseAsksTwiceAndNoKeepsTheWindow) {
     answers = {msg::No};
     EXPECT_FALSE(w->close());
@@ -152,11 +181,14 @@ TEST_F(WindowTest, TypePickedFromTheListIsStoredAndAListClosedWithoutAPickIsNot)
 
     // A count cell takes values up to the row type's maximum.
     w->mainGrid->setCurrentIndex(config()->mainGrid.index(0, 4));  // "Max Digi In" of the Astrel-Vx
-    QSpinBox* count = nullptr;
-    for (QSpinBox* b : w->mainGrid->viewport()->findChildren<QSpinBox*>())
+    QLineEdit* count = nullptr;
+    for (QLineEdit* b : w->mainGrid->viewport()->findChildren<QLineEdit*>())
         if (b->isVisible()) count = b;  // editors closed earlier are hidden until deleted
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->maximum(), 16);
+    EXPECT_EQ(count->text(), QStringLiteral("16"));
+    count->clear();
+    QTest::keyClicks(count, QStringLiteral("17"));
+    EXPECT_EQ(count->text(), QStringLiteral("1"));  // 17 is past the most an Astrel-Vx takes
 }
 
 TEST_F(WindowTest, EnterWalksTheLoopEditors) {

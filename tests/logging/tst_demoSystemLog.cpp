@@ -1,17 +1,20 @@
-// The demo project's system log starts by itself after the first complete scan and records the
-// live values that the polling reads from the controller simulator.
+// The demo project's system log does not start by itself (so that the commands refused while
+// logging can be tried); started from its set-up window it records the live values that the
+// polling reads from the controller simulator.
 #include "comms/PollingFixture.h"
 
 #include "comms/replyDecoder.h"
 #include "logging/logFormats.h"
+#include "logging/frmLoggingSetup.h"
 #include "logging/loggingCls.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QPushButton>
 
 class DemoSystemLogTest : public PollingTest {};
 
-TEST_F(DemoSystemLogTest, StartsAfterTheFirstScanWithLiveValues) {
+TEST_F(DemoSystemLogTest, StartsFromItsWindowNotByItselfAndRecordsLiveValues) {
     copyDemoDefaults();
     ctrlDataCls& cd = *services->ctrlData;
     cd.initFiles();
@@ -19,7 +22,7 @@ TEST_F(DemoSystemLogTest, StartsAfterTheFirstScanWithLiveValues) {
     cd.readSysLogOptions();
     ASSERT_TRUE(boxes.isEmpty());
     loggingCls& log = *services->logging;
-    ASSERT_EQ(log.logOnStartup, 1);
+    ASSERT_EQ(log.logOnStartup, 0);
     QStringList nodes;
     QStringList names;
     for (int d = 0; d < kDevices; ++d)
@@ -36,7 +39,6 @@ TEST_F(DemoSystemLogTest, StartsAfterTheFirstScanWithLiveValues) {
             services->logging->inititatelogOnStartup();
     });
     log.initLogArray();
-    ASSERT_EQ(log.logOnStartup, 1);
     const QString folder = dir->path() + QStringLiteral("/Log Files/");
     log.setDefaultLogFolder(folder);
     QStringList alarms;
@@ -47,7 +49,16 @@ TEST_F(DemoSystemLogTest, StartsAfterTheFirstScanWithLiveValues) {
     EXPECT_FALSE(comms().devicesScanComplete);
     timer.start();
     logTimer.start();
-    ASSERT_TRUE(waitFor([&] { return log.deviceLogActive[kSystemLogSlot]; }));
+    ASSERT_TRUE(waitFor([&] { return comms().devicesScanComplete; }));
+    QTest::qWait(300);
+    EXPECT_FALSE(log.deviceLogActive[kSystemLogSlot]);
+    // Setup, System Data Logging, Start Log: the demo's tags, an automatic file name.
+    {
+        frmLoggingSetup dlg(nullptr);
+        dlg.show();
+        dlg.StartLog->click();
+    }
+    ASSERT_TRUE(log.deviceLogActive[kSystemLogSlot]) << boxes.size();
     log.devCurLogInterval[kSystemLogSlot] = 1;
     const QString file = log.deviceLogFileName[kSystemLogSlot];
     EXPECT_TRUE(file.startsWith(folder));

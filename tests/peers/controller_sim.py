@@ -87,12 +87,43 @@ _AUTOTUNE = {
 }
 _AUTOTUNE_RUNNING = {"offset129": 2, "offset65": 512}
 
-# The process values of each preset, which --drift moves slowly around their preset value.
-_DRIFTING = {
-    "astrel": (61, 64), "offset129": (129,), "offset65": (65,), "tseries": (129,), "j72": (129,),
-    "analog": tuple(range(2, 10)), "tc": tuple(range(2, 10)), "rtd": tuple(range(2, 8)),
-    "quillon": (36, 41),
+# The process values that --drift moves, per preset: (PV register, the register the controller
+# reports its setpoint in or None, the offset of the family's encoding). The drift works on the
+# value the word stands for, not on the word: the single-loop families of types 2 to 7 and the
+# J72/J35 add 19999 to it.
+_PROCESS = {
+    "astrel": ((61, 62, 0), (64, 65, 0)),
+    "offset129": ((129, 130, 19999),),
+    "offset65": ((65, 66, 19999),),
+    "tseries": ((129, 130, 0),),
+    "j72": ((129, 130, 19999),),
+    "analog": tuple((r, None, 0) for r in range(2, 10)),
+    "tc": tuple((r, None, 0) for r in range(2, 10)),
+    "rtd": tuple((r, None, 0) for r in range(2, 8)),
+    "quillon": ((36, 37, 0), (41, 42, 0)),
 }
+# How far the wave reaches, in steps of the value's last digit: 0.3 at one decimal.
+DRIFT_STEPS = 3
+# The share of the way to its setpoint a process value goes each second, as a controlled
+# loop settles.
+SETTLE = 0.1
+
+# Where a single-loop controller takes a written setpoint (register written -> register the
+# controller reports it in): the station writes the setpoint to register 1 and polls it back in
+# the family's read block.
+_SETPOINT_WRITES = {
+    "offset129": {1: 130},
+    "offset65": {1: 66},
+    "tseries": {1: 130},
+}
+
+
+def engineering(word, offset):
+    """What a register word stands for, in steps of its last digit."""
+    if offset:
+        return word - offset  # offset families count the word from 0 to 65535
+    return word - 0x10000 if word & 0x8000 else word
+
 
 # One controller alarm per family that reports alarms (register -> word), for the demo:
 # process alarm 1 of the Astrel family, alarm 1 of the 530 and T series, alarm 1 of the Quillon SV.
@@ -214,12 +245,36 @@ class Node:
             astrel_preset(self)
 
     def drift(self, seconds):
-        """Moves each process value of the preset a little: a slow wave of +-2 % of its value."""
-        kind = _PRESET_OF_TYPE.get(self.ctype)
-        for i, reg in enumerate(_DRIFTING.get(kind, ())):
-            base = _PRESETS[kind][reg]
+        """Moves each process value of the preset a little, once a second: a slow wave of a
+        few steps of its last digit around a level that settles towards the loop's setpoint.
+        A value set from outside is taken as the new level."""
+        values = self.block.values
+        state = self.__dict__.setdefault("process", {})
+        for i, (pv, sp, offset) in enumerate(_PROCESS.get(_PRESET_OF_TYPE.get(self.ctype), ())):
+            word = values[pv - 1]
+            level, written = state.get(pv, (None, None))
+            if written != word:
+                level = engineering(word, offset)
+            if sp is not None:
+                level += SETTLE * (engineering(values[sp - 1], offset) - level)
             wave = math.sin(seconds / 40.0 + self.address + i) + 0.3 * math.sin(seconds / 7.0 + i)
-            self.block.values[reg - 1] = int(round(base + 0.02 * abs(base) * wave / 1.3)) & 0xFFFF
+            word = (int(round(level + DRIFT_STEPS * wave / 1.3)) + offset) & 0xFFFF
+            values[pv - 1] = word
+            state[pv] = (level, word)
+
+    def follow_setpoint(self, request):
+        """A setpoint written to a single-loop controller shows where the controller reports it."""
+        table = _SETPOINT_WRITES.get(_PRESET_OF_TYPE.get(self.ctype), {})
+        first = getattr(request, "address", None)
+        if request.function_code == FC_WRITE_SINGLE:
+            written = {first: request.value}
+        elif request.function_code == FC_WRITE_MULTIPLE:
+            written = {first + k: v for k, v in enumerate(request.values)}
+        else:
+            return
+        for reg, shown in table.items():
+            if reg - 1 in written:
+                self.block.values[shown - 1] = written[reg - 1] & 0xFFFF
 
     def raise_alarm(self):
         for reg, value in _ALARM_PRESETS.get(self.ctype, {}).items():
@@ -608,6 +663,7 @@ def _answer_with_profiles(self, request):
     reply, response = _plain_answer(self, request)
     if node is not None and reply == "ok":
         _follow_run_command(node, request)
+        node.follow_setpoint(request)
     return reply, response
 
 
@@ -725,7 +781,8 @@ def main():
     parser.add_argument("--nodes", required=True,
                         help="node:ControllerType list, e.g. 1:0,2:2,5:18 or 1-8:2")
     parser.add_argument("--drift", action="store_true",
-                        help="move the preset process values slowly, once a second (for the demo)")
+                        help="move the preset process values slowly, once a second, settling "
+                             "towards their setpoints (for the demo)")
     parser.add_argument("--baud", type=int, default=19200)
     parser.add_argument("--parity", choices="NEO", default="N")
     parser.add_argument("--stopbits", type=int, choices=(1, 2), default=1)

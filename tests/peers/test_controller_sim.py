@@ -78,7 +78,53 @@ def control(sock_path, line):
     return answer
 
 
+def plant_checks():
+    """A demo's controllers: setpoints written where the station writes them come back where it
+    reads them, and process values drift by a few tenths around their loop."""
+    tmp = tempfile.mkdtemp(prefix="ctlsim-plant-")
+    sim = subprocess.Popen(
+        [SIM, "--dir", tmp, "--nodes", "1:2,2:8,3:4,4:18", "--preset", "--drift"],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        station = sim.stdout.readline().strip()
+        check(os.path.exists(station), "plant simulator ready")
+        port = RtuPort(station)
+
+        # 530 Series: PV 25.0 and SP 30.0 at one decimal, each + 19999.
+        samples = []
+        for _ in range(7):
+            samples.append(words(port.read(1, 128, 1))[0] - 19999)
+            time.sleep(0.5)
+        check(all(250 - DRIFT <= v <= 300 + DRIFT for v in samples) and len(set(samples)) > 1,
+              f"530 PV drifts by tenths between its PV and SP: {samples}")
+
+        for node, written, shown, raw in ((1, 0, 129, 20349), (2, 0, 129, 455), (3, 0, 65, 20100)):
+            reply = port.transact(node, struct.pack(">BHH", 6, written, raw))
+            check(crc_ok(reply) and reply[1] == 6, f"node {node}: setpoint written to register 1")
+            check(words(port.read(node, shown, 1)) == [raw],
+                  f"node {node}: the controller reports it in register {shown + 1}")
+        reply = port.transact(4, struct.pack(">BHH", 6, 36, 455))
+        check(words(port.read(4, 36, 1)) == [455], "Quillon SV: loop 1 setpoint read back")
+
+        # The PV settles towards the new setpoint, 35.0.
+        time.sleep(3.2)
+        pv = words(port.read(1, 128, 1))[0] - 19999
+        check(max(samples) < pv <= 350 + DRIFT, f"530 PV moves towards its new setpoint: {pv}")
+        sim.send_signal(signal.SIGTERM)
+        sim.wait(timeout=5)
+    finally:
+        if sim.poll() is None:
+            sim.kill()
+            sim.wait()
+    shutil.rmtree(tmp)
+
+
+# The drift's reach in steps of the last digit, with a step of rounding.
+DRIFT = 4
+
+
 def main():
+    plant_checks()
     tmp = tempfile.mkdtemp(prefix="ctlsim-")
     values = os.path.join(tmp, "values.txt")
     with open(values, "w") as f:

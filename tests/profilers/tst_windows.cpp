@@ -7,11 +7,13 @@
 #include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "profilers/ProfileGridView.h"
+#include "support/TypeText.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -201,6 +203,43 @@ TEST_F(ProfilerWindowTest, TheQuillonDetailTabShowsBothLoopsAndWritesSetpointsAn
     ASSERT_TRUE(waitFor([&] { return requestsOf(2, 6).size() == 2; }));
     EXPECT_EQ(requestsOf(2, 6)[1][QStringLiteral("addr")].toInt(), 12);
     EXPECT_EQ(requestsOf(2, 6)[1][QStringLiteral("value")].toInt(), 5);
+}
+
+TEST_F(ProfilerWindowTest, NotesKeepEveryCharacterTypedAndEarlierLatin1NotesStillOpen) {
+    tWin = openTseriesProfiler(link);
+    ASSERT_TRUE(tWin);
+    tWin->createNote();
+    tWin->ProfNotesGrid->show();
+    emit tWin->ProfNotesGrid->cellDoubleClicked(0, 0);  // notes are typed once the schedule is edited
+    tWin->ProfNotesGrid->editItem(tWin->ProfNotesGrid->item(0, 0));
+    auto* editor = tWin->ProfNotesGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    typeText(editor, QStringLiteral("temp 100°C Ω check"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return tWin->notes().value(0).text == QStringLiteral("temp 100°C Ω check"); }));
+    tWin->editor.listClosed(1, 1, stagecode::End);
+    QDir().mkpath(projectPath(QStringLiteral("tSchedules")));
+    dialogAnswer = projectPath(QStringLiteral("tSchedules/Omega.txt"));
+    tWin->toolbarClicked(frmProfiler::SaveProfileAs);
+    QFile file(projectPath(QStringLiteral("tSchedules/Omega_N.nts")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\ttemp 100\xC2\xB0" "C \xCE\xA9 check\r\n"));  // UTF-8
+    tWin->toolbarClicked(frmProfiler::NewProfile);
+    tWin->toolbarClicked(frmProfiler::OpenProfile);
+    ASSERT_EQ(tWin->notes().size(), 1);
+    EXPECT_EQ(tWin->notes()[0].text, QStringLiteral("temp 100°C Ω check"));
+
+    // A notes file written before, in Latin-1, opens with its text whole.
+    QFile old(projectPath(QStringLiteral("tSchedules/Omega_N.nts")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("KESTOVA PROFILE NOTES 1\r\n01/02/2024 - 10:00\t30\ttemp 100\xB0" "C \xE9t\xE9\r\n");
+    old.close();
+    tWin->toolbarClicked(frmProfiler::NewProfile);
+    tWin->toolbarClicked(frmProfiler::OpenProfile);
+    EXPECT_FALSE(boxTexts().join(QLatin1Char('|')).contains(QStringLiteral("damaged")));
+    ASSERT_EQ(tWin->notes().size(), 1);
+    EXPECT_EQ(tWin->notes()[0].text, QStringLiteral("temp 100°C été"));
+    EXPECT_EQ(tWin->notes()[0].stamp, QStringLiteral("01/02/2024 - 10:00"));
 }
 
 TEST_F(ProfilerWindowTest, NotesTravelWithTheScheduleAndTheGridPrintsToPdf) {

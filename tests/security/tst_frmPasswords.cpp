@@ -86,12 +86,17 @@ TEST_F(PasswordsWindowTest, CommasAndBlanksNeverReachARecord) {
     w.nameTxt->clear();
     w.nameTxt->insert(QStringLiteral("Ann,\r\nSmith, Jr"));  // pasted
     EXPECT_EQ(w.nameTxt->text(), QStringLiteral("AnnSmith Jr"));
-    // Names keep to what the user files hold (Latin-1); a password may hold any character.
+    // Names keep to what the user files hold (Latin-1): a text with another character is refused
+    // whole, never stored with it dropped; a password may hold any character.
     w.nameTxt->clear();
     w.nameTxt->insert(QStringLiteral("Zoë Łukasz 李"));
-    EXPECT_EQ(w.nameTxt->text(), QStringLiteral("Zoë ukasz "));
+    EXPECT_EQ(w.nameTxt->text(), QString());
+    w.nameTxt->insert(QStringLiteral("Zoë Lukasz"));
+    EXPECT_EQ(w.nameTxt->text(), QStringLiteral("Zoë Lukasz"));
     w.userIDTxt->clear();
     w.userIDTxt->insert(QStringLiteral("jürgenŁ"));
+    EXPECT_EQ(w.userIDTxt->text(), QString());
+    w.userIDTxt->insert(QStringLiteral("jürgen"));
     EXPECT_EQ(w.userIDTxt->text(), QStringLiteral("jürgen"));
     w.pswrdTxt->clear();
     w.pswrdTxt->insert(QStringLiteral("Łód1"));
