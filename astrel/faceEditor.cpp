@@ -16,6 +16,7 @@
 #include "platform/ChartView.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/UserCheck.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>
@@ -163,8 +164,11 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         const bool may = svc().security->CheckUserLevelSilent(19);
         profGrid->setEditTriggers(may ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     });
-    connect(pEventView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) { onSchedListItemChanged(i, false); });
-    connect(gsEventView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) { onSchedListItemChanged(i, true); });
+    // The lists are rebuilt and ticked from the schedule by the program: only a user's tick edits it.
+    connect(UserCheck::install(pEventView), &UserCheck::toggled, this,
+            [this](const QPersistentModelIndex& at) { onSchedListItemChanged(pEventView->topLevelItem(at.row()), false); });
+    connect(UserCheck::install(gsEventView), &UserCheck::toggled, this,
+            [this](const QPersistentModelIndex& at) { onSchedListItemChanged(gsEventView->topLevelItem(at.row()), true); });
     // Every device change starts an empty schedule under no file.
     connect(this, &frm_MainFacePlate::deviceChanged, this, [this] {
         model().clearProfArray();
@@ -254,7 +258,7 @@ void frm_MainFacePlate::refreshStageLists() {
 }
 
 void frm_MainFacePlate::onSchedListItemChanged(QTreeWidgetItem* item, bool guarSoak) {
-    if (m_fillingGrid) return;
+    if (!item) return;
     QTreeWidget* list = guarSoak ? gsEventView : pEventView;
     const int s = curStage();
     if (!svc().security->CheckUserLevel(19)) {

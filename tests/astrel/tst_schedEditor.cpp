@@ -84,10 +84,10 @@ TEST_F(ScheduleEditorTest, GridShowsTheModelAndEditsGoIntoIt) {
     EXPECT_EQ(cellText(0, 4), QStringLiteral("1"));
 
     // Event 16 is bit 15: the model holds it negative.
-    view->pEventView->topLevelItem(15)->setCheckState(0, Qt::Checked);
+    clickCheckBox(view->pEventView, view->pEventView->model()->index(15, 0));
     EXPECT_EQ(model().profileDataArray(stp::EventsLow, 1), -32768);
     // Guaranteed soak of the second loop is bit 1, by loop number.
-    view->gsEventView->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    clickCheckBox(view->gsEventView, view->gsEventView->model()->index(1, 0));
     EXPECT_EQ(model().profileDataArray(stp::GuarSoak, 1), 2);
 
     // Total Stages lowered keeps the stages above; raised again shows them.

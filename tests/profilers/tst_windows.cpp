@@ -192,11 +192,16 @@ TEST_F(ProfilerWindowTest, TheQuillonDetailTabShowsBothLoopsAndWritesSetpointsAn
     EXPECT_EQ(requestsOf(2, 6)[0][QStringLiteral("value")].toInt(), 553);
     ASSERT_TRUE(waitFor([&] { return services->comms->canWriteNow(); }));
 
-    svWin->eventView->item(0)->setCheckState(Qt::Checked);
-    svWin->eventView->item(1)->setCheckState(Qt::Checked);  // not enabled: stays unticked
-    EXPECT_EQ(svWin->eventView->item(1)->checkState(), Qt::Unchecked);
+    svWin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(svWin));
+    QListWidget* events = svWin->eventView;
+    clickCheckBox(events, events->model()->index(0, 0));
+    clickCheckBox(events, events->model()->index(1, 0));  // not enabled: stays unticked
+    EXPECT_EQ(events->item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"));
-    svWin->eventView->item(2)->setCheckState(Qt::Checked);
+    clickCheckBox(events, events->model()->index(2, 0));
+    EXPECT_EQ(events->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(events->item(2)->checkState(), Qt::Checked);
     svWin->evUpdateBtn->click();
     ASSERT_TRUE(waitFor([&] { return requestsOf(2, 6).size() == 2; }));
     EXPECT_EQ(requestsOf(2, 6)[1][QStringLiteral("addr")].toInt(), 12);
