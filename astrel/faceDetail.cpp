@@ -11,6 +11,7 @@
 #include "core/errorCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "platform/UserCheck.h"
 #include "security/securityCls.h"
@@ -96,6 +97,7 @@ QWidget* frm_MainFacePlate::buildDetailTab() {
     pointsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     pointsGrid->verticalHeader()->setDefaultSectionSize(18);
     pointsGrid->verticalHeader()->setMinimumWidth(130);
+    gridcorner::setText(pointsGrid, QStringLiteral("Tagname"));
     pointsGrid->setColumnWidth(0, 70);
     g->addWidget(pointsGrid, 0, 1, 2, 1);
 

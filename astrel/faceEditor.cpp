@@ -14,6 +14,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/ChartView.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "platform/UserCheck.h"
@@ -82,6 +83,7 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     profGrid->setObjectName(QStringLiteral("profGrid"));
     profGrid->horizontalHeader()->setDefaultSectionSize(56);
     profGrid->verticalHeader()->setDefaultSectionSize(20);
+    gridcorner::setText(profGrid, QStringLiteral("ST#"));
     gl->addWidget(profGrid);
     body->addWidget(profGridFrame, 1);
     profPlotFrame = new QWidget;

@@ -5,6 +5,7 @@
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "security/securityCls.h"
@@ -59,6 +60,7 @@ QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
     ProfNotesGrid = new QTableWidget(0, 1);
     ProfNotesGrid->setObjectName(QStringLiteral("ProfNotesGrid"));
     ProfNotesGrid->setHorizontalHeaderLabels({QStringLiteral("Schedule Notes")});
+    gridcorner::setText(ProfNotesGrid, QStringLiteral("Date/Time"));
     ProfNotesGrid->horizontalHeader()->setStretchLastSection(true);
     ProfNotesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProfNotesGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,6 +1,7 @@
 // The profiler windows against the controller simulator: opening, editing, files, download,
 // run commands and the live views.
 #include "ProfilerFixture.h"
+#include "support/CornerHeading.h"
 
 #include "astrel/frmExportSched.h"
 
@@ -376,4 +377,18 @@ TEST_F(ProfilerWindowTest, ClosingWithTheFocusInAnEntryLeavesTheProfileAlone) {
     ASSERT_TRUE(waitFor([&] { return svWin->pTotalSegs->hasFocus(); }, 3000));
     delete svWin.data();  // as the main window's area deletes its children when the station ends
     EXPECT_TRUE(svWin.isNull());
+}
+
+// The row-head columns carry their headings in the grids' corner cells, whole.
+TEST_F(ProfilerWindowTest, TheGridsHeadTheirRowHeadColumns) {
+    for (frmProfiler* w : {static_cast<frmProfiler*>(tWin = openTseriesProfiler(link)), static_cast<frmProfiler*>(svWin = openSvProfiler(link))}) {
+        ASSERT_TRUE(w);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->profTab->setCurrentIndex(0);
+        EXPECT_EQ(cornerHeading(w->pGrid), QStringLiteral("ST#")) << w->metaObject()->className();
+        w->profTab->setCurrentWidget(w->ProfNotesGrid->parentWidget());
+        w->createNote();
+        EXPECT_EQ(cornerHeading(w->ProfNotesGrid), QStringLiteral("Date/Time")) << w->metaObject()->className();
+    }
 }
