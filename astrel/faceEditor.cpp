@@ -46,7 +46,7 @@ struct ColumnLimits {
     int decimals;
 };
 profileCls& model() { return *svc().profile; }
-QString schedulesFolder() { return svc().fileIo->defaultFilePath + QStringLiteral("/Schedules"); }
+QString schedulesFolder() { return svc().fileIo->projectPath(QStringLiteral("/Schedules")); }
 void critical(QWidget* owner, const QString& text) {
     msg::box(text, msg::Critical | msg::OKOnly, QString(), owner);
 }

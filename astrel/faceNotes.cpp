@@ -120,7 +120,7 @@ void frm_MainFacePlate::clearSchedNotes() { ProfNotesGrid->setRowCount(0); }
 void frm_MainFacePlate::loadSchedNoteFile() {
     // A schedule without notes starts with none, never the previous schedule's.
     clearSchedNotes();
-    const QString path = scheduleNotesPath(svc().fileIo->defaultFilePath, f_curProfileName);
+    const QString path = svc().fileIo->matchCase(scheduleNotesPath(svc().fileIo->defaultFilePath, f_curProfileName));
     QFile f(path);
     if (path.isEmpty() || !f.exists()) return;
     const auto book = f.open(QIODevice::ReadOnly) ? notesfile::read(f.readAll()) : std::nullopt;
@@ -139,7 +139,7 @@ void frm_MainFacePlate::loadSchedNoteFile() {
 }
 
 bool frm_MainFacePlate::saveSchedNoteFile(const QString& scheduleFile) {
-    const QString path = scheduleNotesPath(svc().fileIo->defaultFilePath, scheduleFile);
+    const QString path = svc().fileIo->matchCase(scheduleNotesPath(svc().fileIo->defaultFilePath, scheduleFile));
     if (!path.isEmpty() && notesfile::save(path, gridNotes(ProfNotesGrid, m_noteDelegate))) return true;
     msg::box(QStringLiteral("Error Number 0. The notes file could not be written.\r\nSchedule note file can not be saved. Check filename or disk space"),
              msg::Critical | msg::OKOnly, QString(), this);

@@ -127,7 +127,7 @@ int frmExportSched::say(const QString& text, bool error, const QString& title) {
 }
 
 void frmExportSched::exportAll() {
-    const QString source = QDir(svc().fileIo->defaultFilePath).filePath(f_profSourceDirName);
+    const QString source = svc().fileIo->projectPath(f_profSourceDirName);
     const QDir src(source);
     if (!src.exists() || src.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
         say(QStringLiteral("Source directory is empty!"));
