@@ -40,6 +40,8 @@ bool frmProfiler::openProfile() {
     const auto outcome = schedulefile::openInto(path, profile, f_curProfileName);
     editor.curRow = editor.curCol = 1;
     showAll();
+    // The read starts from a new profile: once it got that far, no schedule is loaded any more.
+    if (outcome != schedulefile::ReadResult::Unchanged) statusTxt->setText(QStringLiteral("No schedule loaded."));
     if (outcome == schedulefile::ReadResult::Loaded) return true;
     msg(QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file."), msg::Critical | msg::OKOnly);
     return false;

@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 QVector<int> words(const QJsonObject& r) {
@@ -238,15 +239,29 @@ TEST_F(ProfilerWindowTest, NotesTravelWithTheScheduleAndTheGridPrintsToPdf) {
     EXPECT_TRUE(f.read(5) == "%PDF-");
 }
 
+// A file that fails after the editor was reset leaves a new profile under no file: the status
+// line says so instead of naming the schedule open before.
 TEST_F(ProfilerWindowTest, AFailedOpenLeavesNoFileToOverwrite) {
     tWin = openTseriesProfiler(link);
     ASSERT_TRUE(tWin);
-    tWin->f_curProfileName = projectPath(QStringLiteral("tSchedules/Good.txt"));
+    tWin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tWin));
+    auto tool = [&](const char* tip) {
+        for (QToolButton* b : tWin->infoBtnBar)
+            if (b->toolTip() == QLatin1String(tip)) return QTest::mouseClick(b, Qt::LeftButton);
+        ADD_FAILURE() << tip;
+    };
+    tWin->editor.listClosed(1, 1, stagecode::End);
+    QDir().mkpath(projectPath(QStringLiteral("tSchedules")));
+    dialogAnswer = projectPath(QStringLiteral("tSchedules/Good.txt"));
+    tool("Save Profile As");
+    ASSERT_EQ(tWin->statusTxt->text(), QStringLiteral("Current Schedule is: Good"));
     writeProjectFile(QStringLiteral("tSchedules/Bad.txt"), "3\r\n1,0,0,0\r\n0,0,x\r\n");
     dialogAnswer = projectPath(QStringLiteral("tSchedules/Bad.txt"));
-    tWin->toolbarClicked(frmProfiler::OpenProfile);
+    tool("Open Profile");
     EXPECT_EQ(boxes.last().text, QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file."));
     EXPECT_TRUE(tWin->f_curProfileName.isEmpty());
+    EXPECT_EQ(tWin->statusTxt->text(), QStringLiteral("No schedule loaded."));
 }
 
 TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
