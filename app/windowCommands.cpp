@@ -21,6 +21,7 @@
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
 #include "platform/ChartView.h"
+#include "platform/HelpViewer.h"
 #include "platform/MsgBox.h"
 #include "profilers/profilerMenu.h"
 #include "security/frmAuditView.h"
@@ -31,12 +32,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QUrl>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -122,15 +122,28 @@ void connectHistoryPlot(frmHistory& v, QMdiArea& area) {
 
 namespace {
 
+QString& helpFileOverride() {
+    static QString path;
+    return path;
+}
+
 void showHelp(frmMain& main) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString file = helpFilePath();
-    if (file.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        msgBoxPos(QStringLiteral("Help file damaged or missing!"), msg::Critical | msg::OKOnly, QStringLiteral("Help"), &main);
+    QPointer<frmMain> owner(&main);
+    auto missing = [owner] {
+        if (owner) msgBoxPos(QStringLiteral("Help file damaged or missing!"), msg::Critical | msg::OKOnly, QStringLiteral("Help"), owner);
+    };
+    // Whenever no help window comes up: no file, or a viewer that could not show it.
+    if (file.isEmpty()) missing();
+    else helpviewer::open(file, &main, missing);
 }
 }  // namespace
 
+void setHelpFileOverride(const QString& path) { helpFileOverride() = path; }
+
 QString helpFilePath() {
+    if (!helpFileOverride().isEmpty()) return QFileInfo(helpFileOverride()).isFile() ? helpFileOverride() : QString();
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {dir + QStringLiteral("/help/KestovaHelp.html"), dir + QStringLiteral("/../docs/help/KestovaHelp.html")})
         if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
