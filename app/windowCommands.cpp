@@ -75,13 +75,17 @@ void openChild(frmMain& main, const char* item, int16_t rightNo, double w, doubl
     if (disable == Disable::AfterShowing) step(f, name, [a] { a->setEnabled(false); });
 }
 
+// opened and closed run once the window is loaded and once it has closed.
 template <typename D>
-void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name, const std::function<bool()>& refused = {}) {
+void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name, const std::function<bool()>& refused = {},
+               const std::function<void()>& opened = {}, const std::function<void()>& closed = {}) {
     if (!right(rightNo)) return;
     if (refused && refused()) return;
     step(f, name, [&] {
         D dlg(&main);
+        if (opened) opened();
         dlg.exec();
+        if (closed) closed();
     });
 }
 
@@ -176,13 +180,19 @@ void connectWindowCommands(frmMain& main) {
     on("mnuAudit", [m] {
         openChild<frmAuditView>(*m, "mnuAudit", 62, 6765, 4050, Disable::BeforeLoading, OnFailure::Skip, QString());
     });
-    on("mnuClabels", [m] {
-        openModal<frmControlSetup>(*m, 67, OnFailure::Report, QStringLiteral("mnuLabels"), [m] {
-            if (m->displayWindowsOpen()) return true;
-            if (!svc().logging->anyLogActive()) return false;
-            msg::box(QStringLiteral("Device activation mode can not\r\nbe modified while logging data!"), msg::Information | msg::OKOnly);
-            return true;
-        });
+    // The page flag is only stored: nothing reads it and the page cycle goes on while either
+    // window is open. Device Setup clears it as it opens and sets it as it closes.
+    const auto pageFlag = [](bool on) { return [on] { svc().webPage->webpageUpdateDisable = on; }; };
+    on("mnuClabels", [m, pageFlag] {
+        openModal<frmControlSetup>(
+            *m, 67, OnFailure::Report, QStringLiteral("mnuLabels"),
+            [m] {
+                if (m->displayWindowsOpen()) return true;
+                if (!svc().logging->anyLogActive()) return false;
+                msg::box(QStringLiteral("Device activation mode can not\r\nbe modified while logging data!"), msg::Information | msg::OKOnly);
+                return true;
+            },
+            pageFlag(false), pageFlag(true));
     });
     on("mnuDataSave", [m] { openModal<frmLoggingSetup>(*m, 69, OnFailure::Skip, QString(), notAllScanned); });
     on("mnuDeviceAlarms", [m] {
@@ -191,12 +201,8 @@ void connectWindowCommands(frmMain& main) {
     });
     on("mnuRelayCard", [m] { openModal<frmRelayCard>(*m, 85, OnFailure::Skip, QString()); });
     on("mnuEmail", [m] { openModal<frmEmailSettings>(*m, 79, OnFailure::Skip, QString()); });
-    on("mnuWeb", [m] {
-        // No status page is written while the web settings are being changed; the window ends it.
-        svc().webPage->webpageUpdateDisable = true;
-        openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString());
-        svc().webPage->webpageUpdateDisable = false;
-    });
+    // Web Server Settings sets the flag as it opens; the window clears it as it closes.
+    on("mnuWeb", [m, pageFlag] { openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString(), {}, pageFlag(true)); });
     on("mnuChamberView", [m] {
         astrel::DetailViewPorts p;
         p.bus = m->modbusBus;

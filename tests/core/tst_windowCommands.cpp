@@ -86,6 +86,57 @@ TEST_F(WindowCommandTest, ScanAndLoggingRefusals) {
     EXPECT_TRUE(main->commsTimer.interval() == 300);
 }
 
+// The page-writing flag is only stored (the page cycle goes on): Device Setup sets it False when
+// it opens and True when it closes; Web Server Settings sets it True when it opens (only when
+// the right lets it open) and the window clears it as it closes.
+TEST_F(WindowCommandTest, SetupWindowsSetThePageFlagAsTheyOpenAndClose) {
+    WebPageCls& web = *services->webPage;
+    bool seenOpen = false, flagWhileOpen = false;
+    // Waits for the modal window the command opens, notes the flag and presses its button.
+    QTimer watch;
+    watch.setInterval(20);
+    auto closeOpenDialog = [&](const char* button) {
+        watch.disconnect();
+        QObject::connect(&watch, &QTimer::timeout, [&, button] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            watch.stop();
+            seenOpen = true;
+            flagWhileOpen = web.webpageUpdateDisable;
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(button)) return QTest::mouseClick(b, Qt::LeftButton);
+            d->reject();
+        });
+        watch.start();
+    };
+    web.webpageUpdateDisable = true;
+    closeOpenDialog("Cancel");
+    trigger("mnuClabels");
+    ASSERT_TRUE(seenOpen) << boxes.value(0).text.toStdString();
+    EXPECT_FALSE(flagWhileOpen);
+    EXPECT_TRUE(web.webpageUpdateDisable);
+
+    seenOpen = false;
+    web.webpageUpdateDisable = false;
+    closeOpenDialog("Cancel");
+    trigger("mnuWeb");
+    ASSERT_TRUE(seenOpen);
+    EXPECT_TRUE(flagWhileOpen);
+    EXPECT_FALSE(web.webpageUpdateDisable);
+
+    // Refused: no window, the flag as it was.
+    securityCls& sec = *services->security;
+    sec.Enable21Cfr = true;
+    sec.CurUserLevel = 1;
+    sec.setOperArray(83, false);
+    web.webpageUpdateDisable = true;
+    seenOpen = false;
+    closeOpenDialog("Cancel");
+    trigger("mnuWeb");
+    EXPECT_FALSE(seenOpen);
+    EXPECT_TRUE(web.webpageUpdateDisable);
+}
+
 TEST_F(WindowCommandTest, RightsAreCheckedWithoutAudit) {
     securityCls& s = *services->security;
     s.Enable21Cfr = true;
