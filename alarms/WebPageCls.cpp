@@ -3,6 +3,7 @@
 #include "alarms/StatusPages.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
+#include "platform/FileCase.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 
@@ -18,13 +19,7 @@ QString WebPageCls::ReadDefaultFile(const QString& file) {
     return m_defaultFileText;
 }
 
-QString WebPageCls::findNoCase(const QString& folder, const QString& name) {
-    const QString exact = QDir(folder).filePath(name);
-    if (QFileInfo::exists(exact)) return exact;
-    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir(folder).filePath(entry);
-    return exact;
-}
+QString WebPageCls::findNoCase(const QString& folder, const QString& name) { return filecase::under(folder, name); }
 
 std::optional<QString> WebPageCls::ReadFile(const QString& file) {
     const QFileInfo fi(file);

@@ -21,6 +21,7 @@
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
 #include "platform/ChartView.h"
+#include "platform/HelpViewer.h"
 #include "platform/MsgBox.h"
 #include "profilers/profilerMenu.h"
 #include "security/frmAuditView.h"
@@ -31,12 +32,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QUrl>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -75,13 +75,17 @@ void openChild(frmMain& main, const char* item, int16_t rightNo, double w, doubl
     if (disable == Disable::AfterShowing) step(f, name, [a] { a->setEnabled(false); });
 }
 
+// opened and closed run once the window is loaded and once it has closed.
 template <typename D>
-void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name, const std::function<bool()>& refused = {}) {
+void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name, const std::function<bool()>& refused = {},
+               const std::function<void()>& opened = {}, const std::function<void()>& closed = {}) {
     if (!right(rightNo)) return;
     if (refused && refused()) return;
     step(f, name, [&] {
         D dlg(&main);
+        if (opened) opened();
         dlg.exec();
+        if (closed) closed();
     });
 }
 
@@ -122,15 +126,28 @@ void connectHistoryPlot(frmHistory& v, QMdiArea& area) {
 
 namespace {
 
+QString& helpFileOverride() {
+    static QString path;
+    return path;
+}
+
 void showHelp(frmMain& main) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString file = helpFilePath();
-    if (file.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        msgBoxPos(QStringLiteral("Help file damaged or missing!"), msg::Critical | msg::OKOnly, QStringLiteral("Help"), &main);
+    QPointer<frmMain> owner(&main);
+    auto missing = [owner] {
+        if (owner) msgBoxPos(QStringLiteral("Help file damaged or missing!"), msg::Critical | msg::OKOnly, QStringLiteral("Help"), owner);
+    };
+    // Whenever no help window comes up: no file, or a viewer that could not show it.
+    if (file.isEmpty()) missing();
+    else helpviewer::open(file, &main, missing);
 }
 }  // namespace
 
+void setHelpFileOverride(const QString& path) { helpFileOverride() = path; }
+
 QString helpFilePath() {
+    if (!helpFileOverride().isEmpty()) return QFileInfo(helpFileOverride()).isFile() ? helpFileOverride() : QString();
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {dir + QStringLiteral("/help/KestovaHelp.html"), dir + QStringLiteral("/../docs/help/KestovaHelp.html")})
         if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).canonicalFilePath();
@@ -163,13 +180,19 @@ void connectWindowCommands(frmMain& main) {
     on("mnuAudit", [m] {
         openChild<frmAuditView>(*m, "mnuAudit", 62, 6765, 4050, Disable::BeforeLoading, OnFailure::Skip, QString());
     });
-    on("mnuClabels", [m] {
-        openModal<frmControlSetup>(*m, 67, OnFailure::Report, QStringLiteral("mnuLabels"), [m] {
-            if (m->displayWindowsOpen()) return true;
-            if (!svc().logging->anyLogActive()) return false;
-            msg::box(QStringLiteral("Device activation mode can not\r\nbe modified while logging data!"), msg::Information | msg::OKOnly);
-            return true;
-        });
+    // The page flag is only stored: nothing reads it and the page cycle goes on while either
+    // window is open. Device Setup clears it as it opens and sets it as it closes.
+    const auto pageFlag = [](bool on) { return [on] { svc().webPage->webpageUpdateDisable = on; }; };
+    on("mnuClabels", [m, pageFlag] {
+        openModal<frmControlSetup>(
+            *m, 67, OnFailure::Report, QStringLiteral("mnuLabels"),
+            [m] {
+                if (m->displayWindowsOpen()) return true;
+                if (!svc().logging->anyLogActive()) return false;
+                msg::box(QStringLiteral("Device activation mode can not\r\nbe modified while logging data!"), msg::Information | msg::OKOnly);
+                return true;
+            },
+            pageFlag(false), pageFlag(true));
     });
     on("mnuDataSave", [m] { openModal<frmLoggingSetup>(*m, 69, OnFailure::Skip, QString(), notAllScanned); });
     on("mnuDeviceAlarms", [m] {
@@ -178,12 +201,8 @@ void connectWindowCommands(frmMain& main) {
     });
     on("mnuRelayCard", [m] { openModal<frmRelayCard>(*m, 85, OnFailure::Skip, QString()); });
     on("mnuEmail", [m] { openModal<frmEmailSettings>(*m, 79, OnFailure::Skip, QString()); });
-    on("mnuWeb", [m] {
-        // No status page is written while the web settings are being changed; the window ends it.
-        svc().webPage->webpageUpdateDisable = true;
-        openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString());
-        svc().webPage->webpageUpdateDisable = false;
-    });
+    // Web Server Settings sets the flag as it opens; the window clears it as it closes.
+    on("mnuWeb", [m, pageFlag] { openModal<frmWebServer>(*m, 83, OnFailure::Skip, QString(), {}, pageFlag(true)); });
     on("mnuChamberView", [m] {
         astrel::DetailViewPorts p;
         p.bus = m->modbusBus;

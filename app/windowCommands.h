@@ -13,3 +13,5 @@ void connectHistoryPlot(frmHistory& viewer, QMdiArea& area);
 
 // The help file shipped beside the program ("" when it is missing).
 QString helpFilePath();
+// A help file to show instead of the one beside the program; empty: the one beside it.
+void setHelpFileOverride(const QString& path);

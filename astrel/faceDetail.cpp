@@ -11,7 +11,9 @@
 #include "core/errorCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
+#include "platform/UserCheck.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -95,6 +97,7 @@ QWidget* frm_MainFacePlate::buildDetailTab() {
     pointsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     pointsGrid->verticalHeader()->setDefaultSectionSize(18);
     pointsGrid->verticalHeader()->setMinimumWidth(130);
+    gridcorner::setText(pointsGrid, QStringLiteral("Tagname"));
     pointsGrid->setColumnWidth(0, 70);
     g->addWidget(pointsGrid, 0, 1, 2, 1);
 
@@ -152,7 +155,9 @@ QWidget* frm_MainFacePlate::buildDetailTab() {
     connect(logBtn, &QPushButton::clicked, this, &frm_MainFacePlate::openLogSetup);
     connect(genNotesBtn, &QPushButton::clicked, this, [this] { openNotes(false); });
     connect(ServiceNotesBtn, &QPushButton::clicked, this, [this] { openNotes(true); });
-    connect(eventView, &QTreeWidget::itemChanged, this, &frm_MainFacePlate::onEventItemChanged);
+    // The refresh sets the lamps on the same items: only the user's tick runs the rule.
+    connect(UserCheck::install(eventView), &UserCheck::toggled, this,
+            [this](const QPersistentModelIndex& at) { onEventItemChanged(eventView->topLevelItem(at.row())); });
     connect(evUpdateBtn, &QPushButton::clicked, this, &frm_MainFacePlate::updateEvents);
     connect(profRunBtn, &QPushButton::pressed, this, &frm_MainFacePlate::pressRun);
     connect(profRunBtn, &QPushButton::released, this, &frm_MainFacePlate::releaseRun);
@@ -368,13 +373,9 @@ void frm_MainFacePlate::openNotes(bool service) {
 }
 
 void frm_MainFacePlate::onEventItemChanged(QTreeWidgetItem* item) {
-    if (m_fillingEvents || !item) return;
-    const int k = eventView->indexOfTopLevelItem(item) + 1;
-    const QString enable = svc().ctrlData->optionEnable[f_formnumber][k - 1];
-    if (enable.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return;
-    m_fillingEvents = true;
+    if (!item) return;
+    if (svc().ctrlData->optionEnabled(f_formnumber, eventView->indexOfTopLevelItem(item))) return;
     item->setCheckState(0, Qt::Unchecked);
-    m_fillingEvents = false;
     msg(QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"), msg::Information | msg::OKOnly,
         QStringLiteral("Device Events"));
 }
@@ -400,11 +401,7 @@ void frm_MainFacePlate::updateEvents() {
 
 void frm_MainFacePlate::refreshEventStates() {
     const int16_t w13 = word(astrel::reg::EventsLow), w14 = word(astrel::reg::EventsHigh);
-    for (int i = 0; i < eventView->topLevelItemCount(); ++i) {
-        m_fillingEvents = true;
-        setLamp(eventView->topLevelItem(i), astrel::eventOn(i + 1, w13, w14));
-        m_fillingEvents = false;
-    }
+    for (int i = 0; i < eventView->topLevelItemCount(); ++i) setLamp(eventView->topLevelItem(i), astrel::eventOn(i + 1, w13, w14));
 }
 
 QString frm_MainFacePlate::nextActiveEventName() {

@@ -14,8 +14,10 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/ChartView.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/UserCheck.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>
@@ -44,7 +46,7 @@ struct ColumnLimits {
     int decimals;
 };
 profileCls& model() { return *svc().profile; }
-QString schedulesFolder() { return svc().fileIo->defaultFilePath + QStringLiteral("/Schedules"); }
+QString schedulesFolder() { return svc().fileIo->projectPath(QStringLiteral("/Schedules")); }
 void critical(QWidget* owner, const QString& text) {
     msg::box(text, msg::Critical | msg::OKOnly, QString(), owner);
 }
@@ -81,6 +83,7 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     profGrid->setObjectName(QStringLiteral("profGrid"));
     profGrid->horizontalHeader()->setDefaultSectionSize(56);
     profGrid->verticalHeader()->setDefaultSectionSize(20);
+    gridcorner::setText(profGrid, QStringLiteral("ST#"));
     gl->addWidget(profGrid);
     body->addWidget(profGridFrame, 1);
     profPlotFrame = new QWidget;
@@ -163,8 +166,11 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         const bool may = svc().security->CheckUserLevelSilent(19);
         profGrid->setEditTriggers(may ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
     });
-    connect(pEventView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) { onSchedListItemChanged(i, false); });
-    connect(gsEventView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) { onSchedListItemChanged(i, true); });
+    // The lists are rebuilt and ticked from the schedule by the program: only a user's tick edits it.
+    connect(UserCheck::install(pEventView), &UserCheck::toggled, this,
+            [this](const QPersistentModelIndex& at) { onSchedListItemChanged(pEventView->topLevelItem(at.row()), false); });
+    connect(UserCheck::install(gsEventView), &UserCheck::toggled, this,
+            [this](const QPersistentModelIndex& at) { onSchedListItemChanged(gsEventView->topLevelItem(at.row()), true); });
     // Every device change starts an empty schedule under no file.
     connect(this, &frm_MainFacePlate::deviceChanged, this, [this] {
         model().clearProfArray();
@@ -254,7 +260,7 @@ void frm_MainFacePlate::refreshStageLists() {
 }
 
 void frm_MainFacePlate::onSchedListItemChanged(QTreeWidgetItem* item, bool guarSoak) {
-    if (m_fillingGrid) return;
+    if (!item) return;
     QTreeWidget* list = guarSoak ? gsEventView : pEventView;
     const int s = curStage();
     if (!svc().security->CheckUserLevel(19)) {

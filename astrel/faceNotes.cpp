@@ -5,6 +5,7 @@
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "security/securityCls.h"
@@ -59,6 +60,7 @@ QWidget* frm_MainFacePlate::buildSchedNotesPanel() {
     ProfNotesGrid = new QTableWidget(0, 1);
     ProfNotesGrid->setObjectName(QStringLiteral("ProfNotesGrid"));
     ProfNotesGrid->setHorizontalHeaderLabels({QStringLiteral("Schedule Notes")});
+    gridcorner::setText(ProfNotesGrid, QStringLiteral("Date/Time"));
     ProfNotesGrid->horizontalHeader()->setStretchLastSection(true);
     ProfNotesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProfNotesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -118,7 +120,7 @@ void frm_MainFacePlate::clearSchedNotes() { ProfNotesGrid->setRowCount(0); }
 void frm_MainFacePlate::loadSchedNoteFile() {
     // A schedule without notes starts with none, never the previous schedule's.
     clearSchedNotes();
-    const QString path = scheduleNotesPath(svc().fileIo->defaultFilePath, f_curProfileName);
+    const QString path = svc().fileIo->matchCase(scheduleNotesPath(svc().fileIo->defaultFilePath, f_curProfileName));
     QFile f(path);
     if (path.isEmpty() || !f.exists()) return;
     const auto book = f.open(QIODevice::ReadOnly) ? notesfile::read(f.readAll()) : std::nullopt;
@@ -137,7 +139,7 @@ void frm_MainFacePlate::loadSchedNoteFile() {
 }
 
 bool frm_MainFacePlate::saveSchedNoteFile(const QString& scheduleFile) {
-    const QString path = scheduleNotesPath(svc().fileIo->defaultFilePath, scheduleFile);
+    const QString path = svc().fileIo->matchCase(scheduleNotesPath(svc().fileIo->defaultFilePath, scheduleFile));
     if (!path.isEmpty() && notesfile::save(path, gridNotes(ProfNotesGrid, m_noteDelegate))) return true;
     msg::box(QStringLiteral("Error Number 0. The notes file could not be written.\r\nSchedule note file can not be saved. Check filename or disk space"),
              msg::Critical | msg::OKOnly, QString(), this);

@@ -4,6 +4,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
+#include "platform/DriveList.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QVBoxLayout>
 
 namespace schedexport {
@@ -70,10 +70,7 @@ frmExportSched::frmExportSched(QWidget* parent) : QDialog(parent) {
     dirRow->addWidget(exportDirLab, 1);
     v->addLayout(dirRow);
     Drive1 = new QComboBox;
-    for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
-        if (s.isValid() && s.isReady() && !s.isReadOnly()) Drive1->addItem(QDir::toNativeSeparators(s.rootPath()));
-    const int current = Drive1->findText(QDir::toNativeSeparators(QStorageInfo(QDir::currentPath()).rootPath()));
-    if (current >= 0) Drive1->setCurrentIndex(current);
+    for (const QString& d : drivelist::exportDrives()) Drive1->addItem(QDir::toNativeSeparators(d));
     v->addWidget(Drive1);
     copyInfoLab = new QLabel;
     copyInfoLab->setAlignment(Qt::AlignCenter);
@@ -127,7 +124,7 @@ int frmExportSched::say(const QString& text, bool error, const QString& title) {
 }
 
 void frmExportSched::exportAll() {
-    const QString source = QDir(svc().fileIo->defaultFilePath).filePath(f_profSourceDirName);
+    const QString source = svc().fileIo->projectPath(f_profSourceDirName);
     const QDir src(source);
     if (!src.exists() || src.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
         say(QStringLiteral("Source directory is empty!"));

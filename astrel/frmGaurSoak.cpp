@@ -9,6 +9,7 @@
 #include "core/Services.h"
 #include "platform/InstrNumberBox.h"
 #include "platform/Twips.h"
+#include "platform/UserCheck.h"
 #include "security/securityCls.h"
 
 #include <QComboBox>
@@ -114,8 +115,10 @@ frmGaurSoak::frmGaurSoak(int stage, QWidget* owner) : QDialog(owner), m_stage(st
     v->addWidget(eventsTab, 1);
     v->addLayout(below);
 
+    // The lists are filled and ticked from the schedule by the program: only a user's tick edits it.
     for (QTreeWidget* list : {loopList, monList, digiList, deltaList, loopsProfileList})
-        connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item) { onListTicked(bitListOf(list), item); });
+        connect(UserCheck::install(list), &UserCheck::toggled, this,
+                [this, list](const QPersistentModelIndex& at) { onListTicked(bitListOf(list), list->topLevelItem(at.row())); });
     connect(waitSPX1, &InstrNumberBox::beginEdit, this, [this] { m_waitSpEdited = true; });
     connect(deltaSpX1, &InstrNumberBox::beginEdit, this, [this] { m_deltaSpEdited = true; });
     connect(waitSPX1, &InstrNumberBox::commit, this, [this] { onSpEntered(waitSPX1, stp::WaitSp); });
@@ -295,7 +298,7 @@ void frmGaurSoak::selectWaitMode() {
 }
 
 void frmGaurSoak::onListTicked(const BitList& b, QTreeWidgetItem* item) {
-    if (m_filling) return;
+    if (!item) return;
     if (!mayEdit()) return tickFromWord(b);
     const bool on = item->checkState(0) == Qt::Checked;
     if (!setWordBit(model(), b.word, b.stage, item->data(0, Qt::UserRole).toInt(), on)) tickFromWord(b);

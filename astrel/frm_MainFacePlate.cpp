@@ -188,7 +188,6 @@ int frm_MainFacePlate::lampOf(const QTreeWidgetItem* item) { return item->data(0
 void frm_MainFacePlate::buildEventLists() {
     const ctrlDataCls& c = *svc().ctrlData;
     const int n = std::clamp<int>(c.devSetup[f_formnumber][2], 0, 32);
-    m_fillingEvents = true;
     resetList(eventView, QStringLiteral("SYSTEM EVENTS"), 3145);
     resetList(pEventView, QStringLiteral("SCHEDULE EVENTS"), 3000);
     for (int k = 0; k < n; ++k) {
@@ -198,7 +197,6 @@ void frm_MainFacePlate::buildEventLists() {
         setLamp(e, false);
         new QTreeWidgetItem(pEventView, {c.optionNames[f_formnumber][k]});
     }
-    m_fillingEvents = false;
 }
 
 void frm_MainFacePlate::buildInputList() {

@@ -295,5 +295,4 @@ private:
     int m_alarmEditorReg = 0;
     int16_t m_alarmBlockDevice = -1;  // the device whose block the controls hold; -1 none
     bool m_fillingAlarm = false;
-    bool m_fillingEvents = false;
 };

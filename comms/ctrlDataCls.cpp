@@ -58,6 +58,11 @@ void guarded(const QString& message, F&& body) {
 }
 }  // namespace
 
+bool ctrlDataCls::optionEnabled(int d, int k) const {
+    if (d < 0 || d >= kDevices || k < 0 || k >= 32) return false;
+    return textfile::switchOn(optionEnable[size_t(d)][size_t(k)]);
+}
+
 void ctrlDataCls::initFiles() {
     for (int d = 0; d < kDevices; ++d) valPos[d] = static_cast<int16_t>(d * kTagsPerDevice);
     guarded(QStringLiteral("Tags.tgn. The file is damaged or missing."), [&] {

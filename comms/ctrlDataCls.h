@@ -19,6 +19,9 @@ public:
     std::array<std::array<int16_t, 6>, 128> devSetup{};
     std::array<int16_t, 128> valPos{};
 
+    // System event k (0..31) of device d may be used: its enable text read as a switch.
+    bool optionEnabled(int d, int k) const;
+
     void initFiles();
     void readDiFile();
     void readAlarmsFile();

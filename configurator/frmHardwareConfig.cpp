@@ -2,6 +2,7 @@
 
 #include "configurator/GridDelegate.h"
 #include "configurator/NameRules.h"
+#include "platform/GridCorner.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,7 @@ QTableView* frmHardwareConfig::gridView(ConfigGrid& model, int columnWidth) {
     view->setItemDelegate(new GridDelegate(view));
     view->horizontalHeader()->setDefaultSectionSize(columnWidth);
     view->verticalHeader()->setDefaultSectionSize(22);
+    gridcorner::setText(view, QStringLiteral("Add#"));
     view->setTabKeyNavigation(true);
     view->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);

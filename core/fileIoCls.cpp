@@ -2,6 +2,7 @@
 
 #include "core/Services.h"
 #include "core/errorCls.h"
+#include "platform/FileCase.h"
 #include "platform/Hex.h"
 #include "platform/MsgBox.h"
 
@@ -31,7 +32,13 @@ QString fileIoCls::projectPath(const QString& subPath) const {
     QString sub = subPath;
     sub.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!sub.startsWith(QLatin1Char('/'))) sub.prepend(QLatin1Char('/'));
-    return defaultFilePath + sub;
+    return filecase::under(defaultFilePath, sub);
+}
+
+QString fileIoCls::matchCase(const QString& path) const {
+    const QString root = defaultFilePath + QLatin1Char('/');
+    if (defaultFilePath.isEmpty() || !path.startsWith(root)) return path;
+    return filecase::under(defaultFilePath, path.mid(root.size()));
 }
 
 QString fileIoCls::openFile(const QString& tFilter, const QString& tTitle, const QString& tFileName,

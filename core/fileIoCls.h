@@ -9,8 +9,12 @@ public:
     QString currentHistFileName;  // data file shown by the data-file viewer
     bool fileSearchActive = false;
 
-    // defaultFilePath followed by a sub-path written "\Defaults\tags.tgn" or "/Defaults/tags.tgn".
+    // defaultFilePath followed by a sub-path written "\Defaults\tags.tgn" or "/Defaults/tags.tgn",
+    // its parts spelt as they are on disk whatever their letter case.
     QString projectPath(const QString& subPath) const;
+    // A path under defaultFilePath with its parts below it spelt as they are on disk; any other
+    // path unchanged.
+    QString matchCase(const QString& path) const;
 
     QString openFile(const QString& tFilter, const QString& tTitle, const QString& tFileName, const QString& intDir);
     QString saveFile(const QString& tFilter, const QString& tTitle, const QString& tFileName, const QString& initDir);

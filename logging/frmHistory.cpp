@@ -191,7 +191,7 @@ void frmHistory::openFile() {
     d.hideReadOnly = true;
     d.filter = QStringLiteral("Log Files(*.csv)|*.csv");
     d.dialogTitle = QStringLiteral("Open Log file (.csv)");
-    d.initDir = s.fileIo->defaultFilePath + QStringLiteral("/Log Files");
+    d.initDir = s.fileIo->projectPath(QStringLiteral("/Log Files"));
     d.fileName = d.initDir + QStringLiteral("/Default.csv");
     if (!d.showOpen(this)) {
         clearViewer();
@@ -341,7 +341,7 @@ void frmHistory::exportHistoryFile() {
     d.filter = QStringLiteral("Exported Data Files (*.csv)|*.csv");
     d.dialogTitle = QStringLiteral("Export data file as?");
     d.defaultExt = QStringLiteral("csv");
-    d.initDir = s.fileIo->defaultFilePath + QStringLiteral("/Export Data");
+    d.initDir = s.fileIo->projectPath(QStringLiteral("/Export Data"));
     d.fileName = base(path) + QStringLiteral(".csv");
     if (!d.showSave(this)) return;
     if (!s.security->validateUser(56, QStringLiteral("System"),

@@ -6,6 +6,7 @@
 #include "core/fileIoCls.h"
 #include "logging/frmHistory.h"
 #include "logging/loggingCls.h"
+#include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
 #include "security/securityCls.h"
 
@@ -14,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -52,6 +54,7 @@ frmSearch::frmSearch(frmHistory* viewer) : m_viewer(viewer) {
     v->addWidget(m_result);
     m_grid = new QTableWidget(0, 2);
     m_grid->setHorizontalHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Directory Path")});
+    gridcorner::setText(m_grid, QStringLiteral("File#"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -87,6 +90,17 @@ frmSearch::frmSearch(frmHistory* viewer) : m_viewer(viewer) {
     });
     connect(&m_searcher, &FileSearcher::hit, this, &frmSearch::onHit);
     connect(&m_searcher, &FileSearcher::finished, this, &frmSearch::onFinished);
+}
+
+// "Start" is the window's default button, which a button's default flag cannot make inside the
+// main window's area: Enter that no control took presses it, or the button that has the focus.
+void frmSearch::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused ? focused : m_start)->click();
+        return;
+    }
+    QMdiSubWindow::keyPressEvent(e);
 }
 
 QString frmSearch::resultText() const { return m_result->text(); }

@@ -39,6 +39,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void onHit(int number, const QString& fileName, const QString& folder);

@@ -132,6 +132,8 @@ std::optional<bool> toSwitch(const QString& s) {
     return std::nullopt;
 }
 
+bool switchOn(const QString& s) { return toSwitch(s).value_or(false); }
+
 QString fromDouble(double v) { return QString::number(v, 'g', 15); }
 
 QString plainNumber(double v) { return v == 0 ? QStringLiteral("0") : fromDouble(v); }

@@ -46,6 +46,9 @@ std::optional<qint16> toInt16(const QString& s);
 std::optional<double> toDouble(const QString& s);
 // "True"/"False" or a number (0 = False, anything else = True).
 std::optional<bool> toSwitch(const QString& s);
+// A switch kept as the text read ("1"/"0" as the configurator writes it, or "True"/"False"):
+// anything that is no switch counts as off.
+bool switchOn(const QString& s);
 QString fromDouble(double v);
 
 // A number as shown on screens and pages: at most 15 significant digits, no trailing zeros, no "-0".

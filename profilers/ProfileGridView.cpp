@@ -1,5 +1,7 @@
 #include "profilers/ProfileGridView.h"
 
+#include "platform/GridCorner.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -56,6 +58,7 @@ ProfileGridView::ProfileGridView(ProfileEditor& editor, QWidget* parent) : QTabl
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::SelectedClicked);
     verticalHeader()->setDefaultSectionSize(22);
+    gridcorner::setText(this, QStringLiteral("ST#"));
     horizontalHeader()->setMinimumSectionSize(70);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {

@@ -7,6 +7,7 @@
 #include "core/StationShell.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
+#include "platform/GridCorner.h"
 #include "platform/ModbusBus.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
@@ -243,6 +244,7 @@ void frmProfiler::buildNotesTab() {
     ProfNotesGrid = new QTableWidget(0, 1);
     ProfNotesGrid->setObjectName(QStringLiteral("ProfNotesGrid"));
     ProfNotesGrid->setHorizontalHeaderLabels({QStringLiteral("Profile Notes")});
+    gridcorner::setText(ProfNotesGrid, QStringLiteral("Date/Time"));
     ProfNotesGrid->horizontalHeader()->setStretchLastSection(true);
     ProfNotesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProfNotesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -22,7 +22,7 @@
 #include <qcustomplot.h>
 
 namespace {
-QString folderOf(const FamilyTraits& t) { return svc().fileIo->defaultFilePath + QLatin1Char('/') + QLatin1String(t.folder); }
+QString folderOf(const FamilyTraits& t) { return svc().fileIo->projectPath(QLatin1String(t.folder)); }
 QString nowText() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale l = QLocale::system();
@@ -40,6 +40,8 @@ bool frmProfiler::openProfile() {
     const auto outcome = schedulefile::openInto(path, profile, f_curProfileName);
     editor.curRow = editor.curCol = 1;
     showAll();
+    // The read starts from a new profile: once it got that far, no schedule is loaded any more.
+    if (outcome != schedulefile::ReadResult::Unchanged) statusTxt->setText(QStringLiteral("No schedule loaded."));
     if (outcome == schedulefile::ReadResult::Loaded) return true;
     msg(QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file."), msg::Critical | msg::OKOnly);
     return false;
@@ -85,7 +87,7 @@ QList<ProfileNote> frmProfiler::notes() const {
 }
 
 void frmProfiler::saveSchedNoteFile(const QString& schedulePath) {
-    const QString path = profilenotes::pathFor(svc().fileIo->defaultFilePath, QLatin1String(family().folder), schedulePath);
+    const QString path = svc().fileIo->matchCase(profilenotes::pathFor(svc().fileIo->defaultFilePath, QLatin1String(family().folder), schedulePath));
     QDir().mkpath(QFileInfo(path).path());
     QString error;
     if (!schedulefile::save(path, profilenotes::encode(notes()), &error))
@@ -93,7 +95,7 @@ void frmProfiler::saveSchedNoteFile(const QString& schedulePath) {
 }
 
 void frmProfiler::loadSchedNoteFile() {
-    const QString path = profilenotes::pathFor(svc().fileIo->defaultFilePath, QLatin1String(family().folder), f_curProfileName);
+    const QString path = svc().fileIo->matchCase(profilenotes::pathFor(svc().fileIo->defaultFilePath, QLatin1String(family().folder), f_curProfileName));
     if (!QFileInfo::exists(path)) return;  // the notes shown stay
     QFile f(path);
     QList<ProfileNote> loaded;

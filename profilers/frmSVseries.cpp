@@ -10,6 +10,7 @@
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "platform/UserCheck.h"
 #include "profilers/ProfileDownload.h"
 #include "profilers/RunControl.h"
 #include "security/securityCls.h"
@@ -41,12 +42,6 @@ QIcon lamp(bool on) {
     g.drawEllipse(1, 1, 12, 12);
     return QIcon(p);
 }
-// An enable flag of OptionsEnable.cfg: "1" or "True" is on.
-bool eventEnabled(const QString& flag) {
-    const QString f = flag.trimmed();
-    return f.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || f.toInt() != 0;
-}
-
 QLabel* display(QWidget* parent, const QString& name) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -152,14 +147,15 @@ QWidget* frmSVseries::buildDetailTab() {
     evUpdateBtn->setToolTip(QStringLiteral("Press To Update Device Events"));
     eh->addWidget(evUpdateBtn, 0, Qt::AlignTop);
     connect(evUpdateBtn, &QPushButton::clicked, this, &frmSVseries::updateEvents);
-    connect(eventView, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {
-        const int n = eventView->row(it);
-        const QSignalBlocker quiet(eventView);
+    // Only the user's tick runs the rules: the refresh sets the lamps on the same items.
+    connect(UserCheck::install(eventView), &UserCheck::toggled, this, [this](const QPersistentModelIndex& at) {
+        QListWidgetItem* it = eventView->item(at.row());
+        if (!it) return;
         if (checkLoopSpLocked()) {
             it->setCheckState(Qt::Unchecked);
             return;
         }
-        if (!eventEnabled(svc().ctrlData->optionEnable[f_curAdd][n])) {
+        if (!svc().ctrlData->optionEnabled(f_curAdd, at.row())) {
             it->setCheckState(Qt::Unchecked);
             msg(QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"), msg::Information | msg::OKOnly,
                 QStringLiteral("Device Events"));
@@ -226,11 +222,10 @@ void frmSVseries::familySetup(const DeviceProfileInfo& info) {
 void frmSVseries::buildEventLists(int16_t d) {
     const ctrlDataCls& c = *svc().ctrlData;
     for (int k = 0; k < ev1Chk.size(); ++k) {
-        const bool on = eventEnabled(c.optionEnable[d][k]);
+        const bool on = c.optionEnabled(d, k);
         ev1Chk[k]->setVisible(on);
         if (on) ev1Chk[k]->setText(c.optionNames[d][k]);
     }
-    const QSignalBlocker quiet(eventView);
     eventView->clear();
     for (int i = 0; i < c.devSetup[d][2] && i < 32; ++i) {
         auto* it = new QListWidgetItem(lamp(false), c.optionNames[d][i]);

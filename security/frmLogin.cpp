@@ -104,7 +104,7 @@ void frmLogin::cmdOK_Click() {
         }
     if (slot < 0 || !sec.passwordMatches(slot, pass)) return loginFailed();
 
-    if (textfile::toSwitch(sec.UserAry(securityCls::passwordAgeing, slot)).value_or(false)) {
+    if (textfile::switchOn(sec.UserAry(securityCls::passwordAgeing, slot))) {
         const QDate today = clockx::now().date();
         const QDate updated = readShortDate(sec.UserAry(securityCls::dateUpdated, slot), today);
         if (!updated.isValid()) {

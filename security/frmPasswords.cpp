@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/UserCheck.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -174,9 +175,8 @@ void frmPasswords::buildRightsTab(QWidget* tab) {
     connect(UserLevel, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showLevelRights(row);
     });
-    connect(urLV, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        if (!m_settingChecks) urLV_ItemCheck(urLV->indexOfTopLevelItem(item) + 1);
-    });
+    // The rights of a level are ticked by the program as well: only the user's tick is checked.
+    connect(UserCheck::install(urLV), &UserCheck::toggled, this, [this](const QPersistentModelIndex& at) { urLV_ItemCheck(at.row() + 1); });
     connect(Command2, &QPushButton::clicked, this, &frmPasswords::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmPasswords::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &frmPasswords::Command4_Click);
@@ -199,10 +199,8 @@ int frmPasswords::shownLevel() const { return UserLevel->currentRow() < 0 ? 0 : 
 
 void frmPasswords::showLevelRights(int lvl) {
     const securityCls& sec = *svc().security;
-    m_settingChecks = true;
     for (int i = 1; i <= urLV->topLevelItemCount() && i <= securityCls::RightCount; ++i)
         setRightChecked(i, sec.right(lvl, i));
-    m_settingChecks = false;
 }
 
 void frmPasswords::selectFirstRow() {
@@ -289,9 +287,7 @@ void frmPasswords::deleteBtn_Click() {
 
 void frmPasswords::urLV_ItemCheck(int n) {
     if (shownLevel() == 3 && n == 74 && !rightChecked(74)) {
-        m_settingChecks = true;
         setRightChecked(74, true);
-        m_settingChecks = false;
         info(this, QStringLiteral("Administrator level must have acccess to security.\r\nThis right can not be disabled for administrators."),
              QStringLiteral("Admin Rights"));
     }
@@ -305,15 +301,11 @@ void frmPasswords::Command2_Click() {
 }
 
 void frmPasswords::Command3_Click() {
-    m_settingChecks = true;
     for (int i = 1; i <= urLV->topLevelItemCount(); ++i) setRightChecked(i, true);
-    m_settingChecks = false;
 }
 
 void frmPasswords::Command4_Click() {
-    m_settingChecks = true;
     for (int i = 1; i <= urLV->topLevelItemCount(); ++i) setRightChecked(i, shownLevel() == 3 && i == 74);
-    m_settingChecks = false;
 }
 
 void frmPasswords::secChk_Click() {

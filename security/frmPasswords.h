@@ -75,5 +75,4 @@ private:
     void timeOutChk_Click();
     void saveBtn_Click();
 
-    bool m_settingChecks = false;
 };

@@ -146,14 +146,7 @@ void frmNotes::openFor(int device, Kind kind, QWidget* owner) {
 }
 
 QString frmNotes::notePath() const {
-    const QString path = svc().fileIo->projectPath(kFolder + noteFileName);
-    // File names match whatever their letter case, as in projects copied from other stations.
-    const QFileInfo want(path);
-    if (want.isFile()) return path;
-    const QDir folder = want.dir();
-    for (const QString& name : folder.entryList(QDir::Files))
-        if (name.compare(want.fileName(), Qt::CaseInsensitive) == 0) return folder.filePath(name);
-    return path;
+    return svc().fileIo->projectPath(kFolder + noteFileName);
 }
 
 QString frmNotes::deviceName() const {

@@ -52,7 +52,7 @@ protected:
         c.devSetup[d] = {2, 0, 20, 12, 20, 30};
         for (int k = 0; k < 32; ++k) {
             c.optionNames[d][k] = QStringLiteral("Event %1").arg(k + 1);
-            c.optionEnable[d][k] = QStringLiteral("True");
+            c.optionEnable[d][k] = QStringLiteral("1");  // as the configurator writes OptionsEnable.cfg
             c.outputNames[d][k] = QStringLiteral("Out %1").arg(k + 1);
         }
         for (int k = 0; k < 16; ++k) c.diNames[d][k] = QStringLiteral("In %1").arg(k + 1);

@@ -134,9 +134,10 @@ TEST_F(AstrelLoopTest, RightsRefusalSendsNothing) {
 }
 
 TEST_F(AstrelLoopTest, EventsOneAndThreeWriteFiveThenZero) {
-    view->eventView->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    view->eventView->topLevelItem(2)->setCheckState(0, Qt::Checked);
-    view->updateEvents();
+    QTreeWidget* events = view->eventView;
+    clickCheckBox(events, events->model()->index(0, 0));
+    clickCheckBox(events, events->model()->index(2, 0));
+    QTest::mouseClick(view->evUpdateBtn, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return singleWrites(2).size() == 2; }));
     EXPECT_EQ(singleWrites(2), (QList<std::pair<int, int>>{{13, 5}, {14, 0}}));
     // The icons follow the device: events 1 and 3 on.
@@ -145,8 +146,8 @@ TEST_F(AstrelLoopTest, EventsOneAndThreeWriteFiveThenZero) {
     EXPECT_EQ(frm_MainFacePlate::lampOf(view->eventView->topLevelItem(0)), frm_MainFacePlate::kLampOn);
     EXPECT_EQ(frm_MainFacePlate::lampOf(view->eventView->topLevelItem(1)), frm_MainFacePlate::kLampOff);
     // An event that is not enabled cannot be ticked.
-    services->ctrlData->optionEnable[1][4] = QStringLiteral("False");
-    view->eventView->topLevelItem(4)->setCheckState(0, Qt::Checked);
+    services->ctrlData->optionEnable[1][4] = QStringLiteral("0");
+    clickCheckBox(events, events->model()->index(4, 0));
     EXPECT_EQ(view->eventView->topLevelItem(4)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(boxTexts().last(), QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"));
 }

@@ -1,6 +1,7 @@
 // The Schedules tab as a view of the schedule model: grid, Total Stages, event lists, toolbar,
 // files through the toolbar, and a schedule going file -> controller -> file.
 #include "AstrelFixture.h"
+#include "support/CornerHeading.h"
 
 #include "astrel/AstrelScheduleFile.h"
 #include "astrel/ScheduleTransfer.h"
@@ -84,10 +85,10 @@ TEST_F(ScheduleEditorTest, GridShowsTheModelAndEditsGoIntoIt) {
     EXPECT_EQ(cellText(0, 4), QStringLiteral("1"));
 
     // Event 16 is bit 15: the model holds it negative.
-    view->pEventView->topLevelItem(15)->setCheckState(0, Qt::Checked);
+    clickCheckBox(view->pEventView, view->pEventView->model()->index(15, 0));
     EXPECT_EQ(model().profileDataArray(stp::EventsLow, 1), -32768);
     // Guaranteed soak of the second loop is bit 1, by loop number.
-    view->gsEventView->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    clickCheckBox(view->gsEventView, view->gsEventView->model()->index(1, 0));
     EXPECT_EQ(model().profileDataArray(stp::GuarSoak, 1), 2);
 
     // Total Stages lowered keeps the stages above; raised again shows them.
@@ -237,4 +238,16 @@ TEST_F(ScheduleEditorTest, NotesTravelWithTheirScheduleAndNeverToAnother) {
     EXPECT_TRUE(scheduleNotesPath(QStringLiteral("/p"), QStringLiteral("/x/..\\..\\evil.txt")).isEmpty());
     view->deleteSchedNote();
     EXPECT_EQ(view->ProfNotesGrid->rowCount(), 0);
+}
+
+// The row-head columns carry their headings in the grids' corner cells, whole.
+TEST_F(ScheduleEditorTest, TheGridsHeadTheirRowHeadColumns) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->mainViewTab->setCurrentIndex(0);
+    EXPECT_EQ(cornerHeading(view->pointsGrid), QStringLiteral("Tagname"));
+    view->mainViewTab->setCurrentIndex(1);
+    EXPECT_EQ(cornerHeading(view->profGrid), QStringLiteral("ST#"));
+    view->notesBtn->click();
+    view->createSchedNote();
+    EXPECT_EQ(cornerHeading(view->ProfNotesGrid), QStringLiteral("Date/Time"));
 }

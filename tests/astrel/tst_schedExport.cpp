@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 
 using namespace schedexport;
@@ -98,4 +100,45 @@ TEST_F(ScheduleExportTest, AllProfilesIntoATargetThatCannotBeMadeFails) {
     dlg->exportAll();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Error during file copy. Please check destination disk."));
+}
+
+// The dialog offers the user's home first and never the file system's root, so that "All
+// Profiles" on the preselected drive lands in the home folder.
+TEST_F(StationTest, ExportOffersTheHomeAndMediaButNeverTheRoot) {
+    QTemporaryDir home;
+    struct HomeBack {
+        QByteArray old = qgetenv("HOME");
+        ~HomeBack() { qputenv("HOME", old); }
+    } homeBack;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QDir(dir->path()).mkpath(QStringLiteral("Schedules"));
+    QFile ramp(dir->filePath(QStringLiteral("Schedules/Ramp.txt")));
+    ASSERT_TRUE(ramp.open(QIODevice::WriteOnly));
+    ramp.close();
+    const QStringList rootBefore = QDir(QStringLiteral("/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    {
+        frmExportSched dlg;
+        dlg.f_profSourceDirName = QStringLiteral("Schedules");
+        dlg.showTarget();
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QStringList offered;
+        for (int i = 0; i < dlg.Drive1->count(); ++i) offered << QDir::fromNativeSeparators(dlg.Drive1->itemText(i));
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.first(), home.path());
+        EXPECT_EQ(dlg.Drive1->currentIndex(), 0);
+        for (const QString& d : offered) {
+            EXPECT_NE(d, QStringLiteral("/"));
+            EXPECT_TRUE(d == home.path() || d.startsWith(QLatin1String("/media")) || d.startsWith(QLatin1String("/run/media/")) ||
+                        d.startsWith(QLatin1String("/mnt")))
+                << d.toStdString();
+        }
+        EXPECT_EQ(QDir::fromNativeSeparators(dlg.exportDirLab->text()), home.path() + QStringLiteral("/Profiles_m-d-y_h-m-s"));
+        QTest::mouseClick(dlg.allSchedBtn, Qt::LeftButton);
+    }
+    EXPECT_EQ(boxes.value(0).text, QStringLiteral("File copy complete!"));
+    const QStringList made = QDir(home.path()).entryList({QStringLiteral("Profiles_*")}, QDir::Dirs);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QFile::exists(home.filePath(made.first() + QStringLiteral("/Ramp.txt"))));
+    EXPECT_EQ(QDir(QStringLiteral("/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), rootBefore);
 }

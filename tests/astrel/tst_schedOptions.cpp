@@ -43,8 +43,11 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
+    // A click on the item's check box, on the list's own tab, as a user does.
     static void tick(frmGaurSoak& d, const char* list, int item, bool on) {
-        child<QTreeWidget>(d, list)->topLevelItem(item)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        auto* w = child<QTreeWidget>(d, list);
+        d.eventsTab->setCurrentWidget(w);
+        if ((w->topLevelItem(item)->checkState(0) == Qt::Checked) != on) clickCheckBox(w, w->model()->index(item, 0));
     }
     static void choose(frmGaurSoak& d, const char* combo, int index) {
         auto* c = child<QComboBox>(d, combo);
@@ -381,7 +384,7 @@ TEST_F(ScheduleOptionsTest, TheTabsButtonsOpenTheDialogModalForTheCurrentStage) 
         seenStage = d->stage();
         seenTitle = d->windowTitle();
         modal = d->isModal() && QApplication::activeModalWidget() == d;
-        d->findChild<QTreeWidget*>(QStringLiteral("loopList"))->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        tick(*d, "loopList", 0, true);
         d->findChild<QPushButton*>(QStringLiteral("doneBtn"))->click();
     });
     view->WaitBtn->click();

@@ -2,6 +2,7 @@
 
 #include "configurator/frmHardwareConfig.h"
 #include "platform/Latin1Guard.h"
+#include "support/CornerHeading.h"
 #include "support/TypeText.h"
 
 #include <QComboBox>
@@ -210,4 +211,14 @@ TEST_F(WindowTest, EnterWalksTheLoopEditors) {
     QTest::keyClick(w->spUpperX1, Qt::Key_Tab);
     QTest::qWait(0);
     EXPECT_TRUE(w->spUpperX1->hasFocus());
+}
+
+// Every grid heads its row-head column (the node addresses) in its corner cell, whole.
+TEST_F(WindowTest, TheGridsHeadTheirAddressColumn) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QList<QTableView*> grids{w->mainGrid, w->loopGrid, w->eventGrid, w->diGrid, w->doGrid, w->almGrid};
+    for (int t = 0; t < grids.size(); ++t) {
+        w->setupTab->setCurrentIndex(t);
+        EXPECT_EQ(cornerHeading(grids[t]), QStringLiteral("Add#")) << w->setupTab->tabText(t).toStdString();
+    }
 }

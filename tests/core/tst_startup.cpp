@@ -1,4 +1,10 @@
+#include "alarms/AduCardCls.h"
 #include "alarms/AlarmLog.h"
+#include "alarms/WebPageCls.h"
+#include "alarms/alarmCls.h"
+#include "alarms/emailCls.h"
+#include "comms/ctrlDataCls.h"
+#include "core/fileIoCls.h"
 #include "comms/commsCls.h"
 #include "core/ProcessExit.h"
 #include "core/frmLogger.h"
@@ -125,4 +131,59 @@ TEST_F(StartupTest, SystemStartedIsAuditedOnlyWithSecurityAndAuditOn) {
         }
         delete splash;
     }
+}
+
+// A project copied from a station whose file names ignore letter case may spell them otherwise:
+// the station reads and writes the files it has.
+TEST_F(StartupTest, FullStartFindsTheProjectFilesWhateverTheirLetterCase) {
+    copyTree(demoFolder(), dir->path());
+    // Content of its own in the files, written under their usual names by the station's writers.
+    Services& s = *services;
+    s.alarm->softAlarms[0] = SoftAlarm{1, 7, SoftAlarmType::High, 55.5, 1.5, QStringLiteral("Door open"), 3};
+    s.email->setEUserInfo(emailCls::fullName, 0, QStringLiteral("Ann Smith"));
+    for (int f = 1; f < emailCls::FieldCount; ++f) s.email->setEUserInfo(f, 0, QStringLiteral("1"));
+    s.aduCard->setSettings({3, 1, true, false, 5});
+    ASSERT_TRUE(s.alarm->writeUserAlarms());
+    ASSERT_TRUE(s.email->writeEUsers());
+    ASSERT_TRUE(s.aduCard->writeAlmCardSettings());
+    const QStringList alarms = formatUserAlarms(s.alarm->softAlarms);
+    const QString relay = formatAduCfg(s.aduCard->settings());
+    s.alarm->softAlarms = {};
+    s.email->setEUserInfo(emailCls::fullName, 0, QString());
+    s.aduCard->setSettings({});
+
+    QDir project(dir->path());
+    ASSERT_TRUE(project.rename(QStringLiteral("Defaults"), QStringLiteral("DEFAULTS")));
+    ASSERT_TRUE(project.rename(QStringLiteral("Alarm Logs"), QStringLiteral("alarm logs")));
+    ASSERT_TRUE(project.rename(QStringLiteral("Web"), QStringLiteral("web")));
+    QDir defaults(project.filePath(QStringLiteral("DEFAULTS")));
+    const QList<std::pair<const char*, const char*>> renamed{
+        {"userAlarms.cfg", "UserAlarms.CFG"}, {"eUsers.cfg", "EUSERS.cfg"},       {"web.cfg", "Web.Cfg"},
+        {"adu.cfg", "ADU.CFG"},               {"tags.tgn", "Tags.TGN"},           {"ctrlNum.cfg", "CTRLNUM.cfg"},
+        {"OptionsEnable.cfg", "optionsenable.cfg"}, {"screens.cfg", "Screens.cfg"}, {"us.sec", "US.SEC"},
+        {"commAlmSettings.cfg", "commalmsettings.CFG"}};
+    for (const auto& [from, to] : renamed) ASSERT_TRUE(defaults.rename(QLatin1String(from), QLatin1String(to))) << from;
+
+    auto* splash = new frmSplash(s);
+    splash->load();
+    EXPECT_TRUE(boxes.isEmpty()) << (boxes.isEmpty() ? "" : boxes[0].text.toStdString());
+    ASSERT_NE(stationMainWindow(), nullptr);
+    EXPECT_EQ(s.comms->addressCount, 5);
+    EXPECT_TRUE(s.ctrlData->optionEnabled(0, 0));
+    EXPECT_TRUE(s.webPage->webServerActive);
+    EXPECT_EQ(s.webPage->webServerDir, project.filePath(QStringLiteral("web")));
+    EXPECT_EQ(formatUserAlarms(s.alarm->softAlarms), alarms);
+    EXPECT_EQ(formatAduCfg(s.aduCard->settings()), relay);
+    EXPECT_EQ(s.email->eUserInfo(emailCls::fullName, 0), QStringLiteral("Ann Smith"));
+
+    // Writers replace the files that are there instead of adding twins in another case.
+    ASSERT_TRUE(s.alarm->writeUserAlarms());
+    s.alarm->almLogActive = true;
+    s.alarm->writeAlmLog(QStringLiteral("Oven,High"), QStringLiteral("Alarm"));
+    EXPECT_EQ(project.entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("defaults"), Qt::CaseInsensitive),
+              QStringList{QStringLiteral("DEFAULTS")});
+    EXPECT_EQ(defaults.entryList({QStringLiteral("*alarms.cfg")}), QStringList{QStringLiteral("UserAlarms.CFG")});
+    EXPECT_FALSE(project.exists(QStringLiteral("Alarm Logs")));
+    EXPECT_EQ(QDir(project.filePath(QStringLiteral("alarm logs"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << (boxes.isEmpty() ? "" : boxes[0].text.toStdString());
 }

@@ -3,6 +3,7 @@
 #include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
 #include "app/frmAbout.h"
+#include "app/windowCommands.h"
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
 #include "logging/frmLogOv.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class WindowCommandTest : public MainWindowTest {
@@ -84,6 +86,57 @@ TEST_F(WindowCommandTest, ScanAndLoggingRefusals) {
     EXPECT_TRUE(main->commsTimer.interval() == 300);
 }
 
+// The page-writing flag is only stored (the page cycle goes on): Device Setup sets it False when
+// it opens and True when it closes; Web Server Settings sets it True when it opens (only when
+// the right lets it open) and the window clears it as it closes.
+TEST_F(WindowCommandTest, SetupWindowsSetThePageFlagAsTheyOpenAndClose) {
+    WebPageCls& web = *services->webPage;
+    bool seenOpen = false, flagWhileOpen = false;
+    // Waits for the modal window the command opens, notes the flag and presses its button.
+    QTimer watch;
+    watch.setInterval(20);
+    auto closeOpenDialog = [&](const char* button) {
+        watch.disconnect();
+        QObject::connect(&watch, &QTimer::timeout, [&, button] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            watch.stop();
+            seenOpen = true;
+            flagWhileOpen = web.webpageUpdateDisable;
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(button)) return QTest::mouseClick(b, Qt::LeftButton);
+            d->reject();
+        });
+        watch.start();
+    };
+    web.webpageUpdateDisable = true;
+    closeOpenDialog("Cancel");
+    trigger("mnuClabels");
+    ASSERT_TRUE(seenOpen) << boxes.value(0).text.toStdString();
+    EXPECT_FALSE(flagWhileOpen);
+    EXPECT_TRUE(web.webpageUpdateDisable);
+
+    seenOpen = false;
+    web.webpageUpdateDisable = false;
+    closeOpenDialog("Cancel");
+    trigger("mnuWeb");
+    ASSERT_TRUE(seenOpen);
+    EXPECT_TRUE(flagWhileOpen);
+    EXPECT_FALSE(web.webpageUpdateDisable);
+
+    // Refused: no window, the flag as it was.
+    securityCls& sec = *services->security;
+    sec.Enable21Cfr = true;
+    sec.CurUserLevel = 1;
+    sec.setOperArray(83, false);
+    web.webpageUpdateDisable = true;
+    seenOpen = false;
+    closeOpenDialog("Cancel");
+    trigger("mnuWeb");
+    EXPECT_FALSE(seenOpen);
+    EXPECT_TRUE(web.webpageUpdateDisable);
+}
+
 TEST_F(WindowCommandTest, RightsAreCheckedWithoutAudit) {
     securityCls& s = *services->security;
     s.Enable21Cfr = true;
@@ -118,6 +171,58 @@ TEST_F(WindowCommandTest, HelpWithoutItsFileSaysSo) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("Help"));
     EXPECT_TRUE(boxes[0].positioned);
     EXPECT_EQ(QDir::currentPath(), QCoreApplication::applicationDirPath());
+}
+
+// The help is shown by a viewer program; whenever no help window comes up (the viewer cannot
+// start, or ends at once with a failure, as a browser that refuses to run) the user is told.
+TEST_F(WindowCommandTest, HelpSaysSoWhenNoViewerWindowComesUp) {
+    QTemporaryDir folder;
+    const QString help = folder.filePath(QStringLiteral("KestovaHelp.html"));
+    QFile(help).open(QIODevice::WriteOnly);
+    setHelpFileOverride(help);
+    struct Back {
+        ~Back() {
+            setHelpFileOverride(QString());
+            qunsetenv("KESTOVA_HELP_VIEWER");
+        }
+    } back;
+    // A viewer that stays up, noting the file it was given.
+    const QString shownArgs = folder.filePath(QStringLiteral("args"));
+    const QString staying = folder.filePath(QStringLiteral("viewer.sh"));
+    {
+        QFile script(staying);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > '%1'\nexec sleep 30\n").arg(shownArgs).toLocal8Bit());
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const struct {
+        QString viewer;
+        bool shown;
+    } cases[] = {
+        {QStringLiteral("false"), false},                            // ends at once with a failure
+        {folder.filePath(QStringLiteral("no-such-viewer")), false},  // cannot start
+        {QStringLiteral("sh -c \"exit 3\""), false},
+        {QStringLiteral("true"), true},  // handed to a viewer already open
+        {staying, true},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        qputenv("KESTOVA_HELP_VIEWER", c.viewer.toLocal8Bit());
+        trigger("mnuEhelp");
+        if (!c.shown) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 3000)) << c.viewer.toStdString();
+            QTest::qWait(200);
+            ASSERT_EQ(boxes.size(), 1) << c.viewer.toStdString();
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Help file damaged or missing!"));
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Help"));
+        } else {
+            QTest::qWait(3500);  // past the time in which a failing viewer ends
+            EXPECT_TRUE(boxes.isEmpty()) << c.viewer.toStdString();
+        }
+    }
+    QFile args(shownArgs);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(args.readAll()), help);
 }
 
 TEST_F(WindowCommandTest, AboutShowsTheVersionAndClosesOnEscape) {

@@ -2,11 +2,14 @@
 
 #include "core/browseDir.h"
 #include "logging/frmSearch.h"
+#include "support/CornerHeading.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTableWidget>
 
 #include <atomic>
@@ -143,4 +146,28 @@ TEST_F(SearchTest, CancelKeepsTheHitsSoFar) {
     EXPECT_EQ(boxes.last().text, QStringLiteral("File search canceled by user!"));
     EXPECT_EQ(w->resultText(), QStringLiteral("1 files found that match file search. Click on file name in list to open file in data viewer."));
     EXPECT_FALSE(svc().fileIo->fileSearchActive);
+}
+
+// In the station the viewer and the search are children of the main window's MDI area, where a
+// button's default flag does nothing: Enter typed in the search box starts the search itself.
+TEST_F(SearchTest, EnterInTheSearchBoxStartsTheSearchAndTheResultsHeadFileNumbers) {
+    auto area = std::make_unique<QMdiArea>();
+    area->resize(1000, 700);
+    frmHistory* v = viewer.release();  // the area owns it now
+    area->addSubWindow(v);
+    area->show();
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    v->openSearchWindow();
+    frmSearch* w = v->searchWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->mdiArea(), area.get());
+    w->searchText()->setFocus();
+    QTest::keyClicks(w->searchText(), QStringLiteral("Batch 7781"));
+    QSignalSpy ended(w, &frmSearch::searchEnded);
+    QTest::keyClick(w->searchText(), Qt::Key_Return);
+    ASSERT_TRUE(ended.wait(10000)) << "Enter started no search";
+    EXPECT_EQ(w->results()->rowCount(), 2);
+    EXPECT_EQ(cornerHeading(w->results()), QStringLiteral("File#"));
+    EXPECT_TRUE(boxes.isEmpty());
 }

@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -36,6 +38,13 @@ protected:
         timer.start();
         nextAnswer = msg::Yes;
     }
+    QStringList boxTexts() const {
+        QStringList out;
+        for (const msg::Request& r : boxes) out << r.text;
+        return out;
+    }
+    // The boxes shown, readable in a failure message.
+    std::string shown() const { return boxTexts().join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toStdString(); }
     void TearDown() override {
         CommonDialog::setHandler({});
         delete t.data();
@@ -91,4 +100,45 @@ TEST_F(DemoProfilers, BothFamiliesShowLiveValuesAndTakeADownloadedProfile) {
     EXPECT_EQ(header[7], 'D' | 'e' << 8) << "the file's name goes with the header";
     EXPECT_EQ(registers(4, 115, 28), (QVector<int>{0, 0, 555, 45, 0, 0, 0, 0, 1, 0, 65336, 0, 0, 0,  //
                                                   1, 3, 65336, 0, 0, 0, 0, 0, 1, 65336, 65336, 0, 0, 65336}));
+}
+
+// The detail view refreshes its event lamps every second on the same items that carry the user's
+// ticks: the refresh never raises a box, and a user's tick runs the tick rules once.
+TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUserTickOnce) {
+    const QString notEnabled = QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!");
+    const QString running = QStringLiteral("Loop SP/events can not be changed when profile\r\nis running!");
+    sv = openSvProfiler(link);
+    ASSERT_TRUE(sv);
+    sv->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sv));
+    QListWidget* list = sv->eventView;
+    ASSERT_EQ(list->count(), 32) << "the demo's Quillon SV has 32 system events, the first 8 enabled";
+    ASSERT_TRUE(waitFor([&] { return sv->pvLed[0]->text() == QLatin1String("25.0"); }, 3000));
+    boxes.clear();
+    // Lamps going on and off under the refresh.
+    ASSERT_EQ(sim->command(QStringLiteral("set 4 r13 %1").arg(0x0101)), QStringLiteral("ok"));
+    QTest::qWait(1600);
+    ASSERT_EQ(sim->command(QStringLiteral("set 4 r13 %1").arg(0x0600)), QStringLiteral("ok"));
+    QTest::qWait(1600);
+    EXPECT_TRUE(boxes.isEmpty()) << "no box from the refresh: " << shown();
+
+    clickCheckBox(list, list->model()->index(9, 0));  // event 10 is not enabled
+    EXPECT_TRUE(boxTexts() == QStringList{notEnabled}) << shown();
+    EXPECT_EQ(list->item(9)->checkState(), Qt::Unchecked);
+    boxes.clear();
+    clickCheckBox(list, list->model()->index(0, 0));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    QTest::qWait(2200);
+    EXPECT_TRUE(boxes.isEmpty()) << shown();
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked) << "the refresh leaves the user's ticks";
+
+    // A profile running: the refresh still raises nothing; a user's tick is refused once.
+    ASSERT_EQ(sim->command(QStringLiteral("set 4 r39 1")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return services->comms->rawRegisterImage[3][38] == 1; }, 3000));
+    boxes.clear();
+    QTest::qWait(2200);
+    EXPECT_TRUE(boxes.isEmpty()) << shown();
+    clickCheckBox(list, list->model()->index(1, 0));
+    EXPECT_TRUE(boxTexts() == QStringList{running}) << shown();
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
 }

@@ -1,6 +1,7 @@
 // The profiler windows against the controller simulator: opening, editing, files, download,
 // run commands and the live views.
 #include "ProfilerFixture.h"
+#include "support/CornerHeading.h"
 
 #include "astrel/frmExportSched.h"
 
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 QVector<int> words(const QJsonObject& r) {
@@ -194,11 +196,16 @@ TEST_F(ProfilerWindowTest, TheQuillonDetailTabShowsBothLoopsAndWritesSetpointsAn
     EXPECT_EQ(requestsOf(2, 6)[0][QStringLiteral("value")].toInt(), 553);
     ASSERT_TRUE(waitFor([&] { return services->comms->canWriteNow(); }));
 
-    svWin->eventView->item(0)->setCheckState(Qt::Checked);
-    svWin->eventView->item(1)->setCheckState(Qt::Checked);  // not enabled: stays unticked
-    EXPECT_EQ(svWin->eventView->item(1)->checkState(), Qt::Unchecked);
+    svWin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(svWin));
+    QListWidget* events = svWin->eventView;
+    clickCheckBox(events, events->model()->index(0, 0));
+    clickCheckBox(events, events->model()->index(1, 0));  // not enabled: stays unticked
+    EXPECT_EQ(events->item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"));
-    svWin->eventView->item(2)->setCheckState(Qt::Checked);
+    clickCheckBox(events, events->model()->index(2, 0));
+    EXPECT_EQ(events->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(events->item(2)->checkState(), Qt::Checked);
     svWin->evUpdateBtn->click();
     ASSERT_TRUE(waitFor([&] { return requestsOf(2, 6).size() == 2; }));
     EXPECT_EQ(requestsOf(2, 6)[1][QStringLiteral("addr")].toInt(), 12);
@@ -271,15 +278,29 @@ TEST_F(ProfilerWindowTest, NotesTravelWithTheScheduleAndTheGridPrintsToPdf) {
     EXPECT_TRUE(f.read(5) == "%PDF-");
 }
 
+// A file that fails after the editor was reset leaves a new profile under no file: the status
+// line says so instead of naming the schedule open before.
 TEST_F(ProfilerWindowTest, AFailedOpenLeavesNoFileToOverwrite) {
     tWin = openTseriesProfiler(link);
     ASSERT_TRUE(tWin);
-    tWin->f_curProfileName = projectPath(QStringLiteral("tSchedules/Good.txt"));
+    tWin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tWin));
+    auto tool = [&](const char* tip) {
+        for (QToolButton* b : tWin->infoBtnBar)
+            if (b->toolTip() == QLatin1String(tip)) return QTest::mouseClick(b, Qt::LeftButton);
+        ADD_FAILURE() << tip;
+    };
+    tWin->editor.listClosed(1, 1, stagecode::End);
+    QDir().mkpath(projectPath(QStringLiteral("tSchedules")));
+    dialogAnswer = projectPath(QStringLiteral("tSchedules/Good.txt"));
+    tool("Save Profile As");
+    ASSERT_EQ(tWin->statusTxt->text(), QStringLiteral("Current Schedule is: Good"));
     writeProjectFile(QStringLiteral("tSchedules/Bad.txt"), "3\r\n1,0,0,0\r\n0,0,x\r\n");
     dialogAnswer = projectPath(QStringLiteral("tSchedules/Bad.txt"));
-    tWin->toolbarClicked(frmProfiler::OpenProfile);
+    tool("Open Profile");
     EXPECT_EQ(boxes.last().text, QStringLiteral("Schedule file is not compatible, empty or damaged. Please select another file."));
     EXPECT_TRUE(tWin->f_curProfileName.isEmpty());
+    EXPECT_EQ(tWin->statusTxt->text(), QStringLiteral("No schedule loaded."));
 }
 
 TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
@@ -410,4 +431,18 @@ TEST_F(ProfilerWindowTest, ClosingWithTheFocusInAnEntryLeavesTheProfileAlone) {
     ASSERT_TRUE(waitFor([&] { return svWin->pTotalSegs->hasFocus(); }, 3000));
     delete svWin.data();  // as the main window's area deletes its children when the station ends
     EXPECT_TRUE(svWin.isNull());
+}
+
+// The row-head columns carry their headings in the grids' corner cells, whole.
+TEST_F(ProfilerWindowTest, TheGridsHeadTheirRowHeadColumns) {
+    for (frmProfiler* w : {static_cast<frmProfiler*>(tWin = openTseriesProfiler(link)), static_cast<frmProfiler*>(svWin = openSvProfiler(link))}) {
+        ASSERT_TRUE(w);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->profTab->setCurrentIndex(0);
+        EXPECT_EQ(cornerHeading(w->pGrid), QStringLiteral("ST#")) << w->metaObject()->className();
+        w->profTab->setCurrentWidget(w->ProfNotesGrid->parentWidget());
+        w->createNote();
+        EXPECT_EQ(cornerHeading(w->ProfNotesGrid), QStringLiteral("Date/Time")) << w->metaObject()->className();
+    }
 }

@@ -169,7 +169,10 @@ TEST_F(PasswordsWindowTest, RightsOfALevel) {
     w.UserLevel->setCurrentRow(3);
     w.Command4->click();  // Remove All
     for (int n = 1; n <= 93; ++n) EXPECT_EQ(w.rightChecked(n), n == 74) << n;
-    w.setRightChecked(74, false);  // as the user unticks it
+    w.show();
+    w.secTab->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickCheckBox(w.urLV, w.urLV->model()->index(73, 0));  // the user unticks it
     EXPECT_TRUE(w.rightChecked(74));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Administrator level must have acccess to security.\r\n"
                                                      "This right can not be disabled for administrators.")});

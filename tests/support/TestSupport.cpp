@@ -10,11 +10,26 @@
 #include "platform/Printing.h"
 #include "platform/Settings.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+void clickCheckBox(QAbstractItemView* view, const QModelIndex& index) {
+    view->scrollTo(index);
+    QStyleOptionViewItem opt;
+    opt.initFrom(view->viewport());
+    opt.rect = view->visualRect(index);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.text = index.data().toString();
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
 
 QString demoFolder() { return QStringLiteral(KESTOVA_SOURCE_DIR "/demo"); }
 

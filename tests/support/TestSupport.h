@@ -47,6 +47,12 @@ protected:
     frmMain* main = nullptr;
 };
 
+class QAbstractItemView;
+class QModelIndex;
+// Ticks or unticks the check box of `index` with a mouse click on it, as a user does (the view
+// must be shown).
+void clickCheckBox(QAbstractItemView* view, const QModelIndex& index);
+
 QString demoFolder();
 // The environment of a test binary run as a child that the test kills: its kill is expected,
 // and its temporary folders go under `scratch`, which the killing test removes.
