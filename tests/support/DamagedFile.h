@@ -39,8 +39,12 @@ inline bool damageFile(const QString& path, Damage d) {
         }
         case Damage::Random: {
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            // A fixed seed keeps a run repeatable; the first byte is never a line end, since a
+            // file whose first line is blank is a valid empty list to several readers.
+            QRandomGenerator gen(20261217);
             QByteArray bytes(4096, '\0');
-            for (char& c : bytes) c = char(QRandomGenerator::global()->bounded(256));
+            for (char& c : bytes) c = char(gen.bounded(256));
+            while (bytes[0] == '\r' || bytes[0] == '\n') bytes[0] = char(gen.bounded(256));
             return f.write(bytes) == bytes.size();
         }
         case Damage::Huge:
