@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
@@ -107,12 +108,24 @@ TEST_F(DemoProfilers, BothFamiliesShowLiveValuesAndTakeADownloadedProfile) {
 TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUserTickOnce) {
     const QString notEnabled = QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!");
     const QString running = QStringLiteral("Loop SP/events can not be changed when profile\r\nis running!");
+    // The demo's Quillon SV (address 4) has six system events, all enabled: switch event 3 off as
+    // the configurator writes it.
+    QFile enable(projectPath(QStringLiteral("Defaults/OptionsEnable.cfg")));
+    ASSERT_TRUE(enable.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows = enable.readAll().split('\n');
+    enable.close();
+    ASSERT_TRUE(rows[3].startsWith("1,1,1,"));
+    rows[3][4] = '0';
+    ASSERT_TRUE(enable.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    enable.write(rows.join('\n'));
+    enable.close();
+    services->ctrlData->readOptionEnableFile();
     sv = openSvProfiler(link);
     ASSERT_TRUE(sv);
     sv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sv));
     QListWidget* list = sv->eventView;
-    ASSERT_EQ(list->count(), 32) << "the demo's Quillon SV has 32 system events, the first 8 enabled";
+    ASSERT_EQ(list->count(), 6) << "the demo's Quillon SV has six system events";
     ASSERT_TRUE(waitFor([&] { return sv->pvLed[0]->text() == QLatin1String("25.0"); }, 3000));
     boxes.clear();
     // Lamps going on and off under the refresh.
@@ -122,9 +135,9 @@ TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUse
     QTest::qWait(1600);
     EXPECT_TRUE(boxes.isEmpty()) << "no box from the refresh: " << shown();
 
-    clickCheckBox(list, list->model()->index(9, 0));  // event 10 is not enabled
+    clickCheckBox(list, list->model()->index(2, 0));  // event 3 is not enabled
     EXPECT_TRUE(boxTexts() == QStringList{notEnabled}) << shown();
-    EXPECT_EQ(list->item(9)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
     boxes.clear();
     clickCheckBox(list, list->model()->index(0, 0));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
