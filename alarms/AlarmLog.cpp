@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCloseEvent>
@@ -35,7 +36,7 @@ const QColor kAcknowledged(0, 0, 255);
 AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("AlarmLog"));
     setWindowTitle(QStringLiteral("System Alarm Log"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);

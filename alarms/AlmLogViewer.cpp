@@ -13,6 +13,7 @@
 #include "platform/Printing.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ AlmLogViewer::AlmLogViewer()
     : MdiChild(QStringLiteral("Alarm Log Viewer"), QStringLiteral("AlarmLog/Alarm Viewer"), QString(),
                QStringLiteral("AlarmLogViewer - Form_QueryUnload")) {
     setObjectName(QStringLiteral("AlmLogViewer"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);

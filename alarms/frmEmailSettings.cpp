@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -35,7 +36,7 @@ QLineEdit* entry(QWidget* parent, bool masked) {
 frmEmailSettings::frmEmailSettings(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmEmailSettings"));
     setWindowTitle(QStringLiteral("Email Settings"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    frame::set(*this, frame::Close);
     resize(twips::toPx(6330), twips::toPx(3945));
     auto* lay = new QVBoxLayout(this);
     emailTab = new QTabWidget(this);

@@ -14,6 +14,7 @@
 #include "platform/Printing.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -52,7 +53,7 @@ frmUserAlms::frmUserAlms()
     : MdiChild(QStringLiteral("Software Device Alarms"), QStringLiteral("userAlarms"), QStringLiteral("mnuDeviceAlarms"),
                QStringLiteral("frmUserAlms - Form_QueryUnload")) {
     setObjectName(QStringLiteral("frmUserAlms"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "core/Services.h"
 #include "platform/InstrNumberBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QComboBox>
@@ -41,7 +42,7 @@ QTableWidgetItem* cellOf(QTableWidget* g, int row) {
 
 frmGaurSoak::frmGaurSoak(int stage, QWidget* owner) : QDialog(owner), m_stage(stage) {
     setObjectName(QStringLiteral("frmGaurSoak"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     setWindowTitle(QStringLiteral("Wait For Events"));
     setModal(true);
     setFixedSize(twips::toPx(kWidthTw), twips::toPx(kHeightTw));

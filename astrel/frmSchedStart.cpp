@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QGridLayout>
@@ -18,10 +19,11 @@
 #include <QSpinBox>
 
 frmSchedStart::frmSchedStart(QWidget* owner, QueueSender send, MarkerRowWriter markerRow)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(owner),
       m_send(std::move(send)),
       m_markerRow(std::move(markerRow)) {
     setObjectName(QStringLiteral("frmSchedStart"));
+    frame::set(*this, frame::none());
     setWindowTitle(QStringLiteral("Start Schedule"));
     setModal(true);
     auto* g = new QGridLayout(this);

@@ -14,6 +14,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "thumbnails/ClickLabel.h"
 #include <QLabel>
 #include "thumbnails/thumbTables.h"
@@ -64,8 +65,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     setObjectName(QStringLiteral("frm_MainFacePlate"));
     setWindowTitle(QStringLiteral("Astrel Detail View"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     m_link = new AstrelLink(modProfRead, modProfWrite, this);
     connect(m_link, &AstrelLink::readDone, this, &frm_MainFacePlate::onAlarmReadDone);
     connect(m_link, &AstrelLink::readFailed, this,

@@ -9,6 +9,7 @@
 #include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>
@@ -53,7 +54,8 @@ public:
 bool frmControlSetup::acceptableName(const QString& text) { return nameRule().match(text).hasMatch(); }
 
 frmControlSetup::frmControlSetup(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(owner) {
+    frame::set(*this, frame::Close);
     setObjectName(QStringLiteral("frmControlSetup"));
     setWindowTitle(QStringLiteral("Device Setup"));
     auto* lay = new QVBoxLayout(this);

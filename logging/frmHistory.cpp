@@ -12,6 +12,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ frmHistory::frmHistory()
     : MdiChild(QStringLiteral("Data File Viewer"), QStringLiteral("History\\digiView"), QStringLiteral("mnuHistory"),
                QStringLiteral("frmHistory - Form_QueryUnload")),
       m_model(new DataFileModel(this)) {
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(4, 4, 4, 4);

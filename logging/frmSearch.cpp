@@ -7,6 +7,7 @@
 #include "logging/frmHistory.h"
 #include "logging/loggingCls.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@
 
 frmSearch::frmSearch(frmHistory* viewer) : m_viewer(viewer) {
     setWindowTitle(QStringLiteral("Data File Search"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);

@@ -8,6 +8,7 @@
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -37,7 +38,7 @@ QLineEdit* numberBox(QWidget* parent) {
 
 logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner) : QDialog(owner), m_slot(slot) {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     pathBtn = new QPushButton(QStringLiteral("Storage Directory"), this);

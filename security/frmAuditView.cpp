@@ -12,6 +12,7 @@
 #include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -52,7 +53,7 @@ frmAuditView::frmAuditView()
     : MdiChild(QStringLiteral("Audit Trail Viewer"), QStringLiteral("Audit"), QStringLiteral("mnuAudit"),
                QStringLiteral("frmAuditView - Form_QueryUnload")) {
     setObjectName(QStringLiteral("frmAuditView"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);

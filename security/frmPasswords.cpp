@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -31,7 +32,7 @@ void info(QWidget* w, const QString& text, const QString& title) { msgBoxPos(tex
 frmPasswords::frmPasswords(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmPasswords"));
     setWindowTitle(QStringLiteral("Configure Security"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     resize(twips::toPx(6270), twips::toPx(5115));
     auto* v = new QVBoxLayout(this);
     secTab = new QTabWidget(this);

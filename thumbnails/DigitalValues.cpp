@@ -11,6 +11,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 #include "thumbnails/DigitalValuesModel.h"
 #include "thumbnails/ProfileSpInterlock.h"
@@ -36,8 +37,7 @@ const QString kKey = QStringLiteral("DigtialValues - ");
 DigitalValues::DigitalValues()
     : MdiChild(QStringLiteral("System Digital Values"), QStringLiteral("digitalValues"), QStringLiteral("mnuDigValues"),
                QStringLiteral("DigtialValues - Form_QueryUnload")) {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget(this);
     Toolbar1 = new QToolBar(body);
     QAction* print = Toolbar1->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));

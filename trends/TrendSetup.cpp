@@ -12,6 +12,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "trends/ColorSample.h"
 #include "trends/Ctrend1.h"
 #include "trends/frmTuneSettings.h"
@@ -54,7 +55,7 @@ QWidget* ownerOf(QWidget* w) { return w ? w->window() : nullptr; }
 
 TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Trend Scaling Setup"));
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    frame::set(*this, frame::none());
     resize(twips::toPx(7350), twips::toPx(6075));
     auto* top = new QGridLayout(this);
 

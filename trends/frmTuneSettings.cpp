@@ -23,6 +23,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
 #include "trends/TuneLink.h"
@@ -53,7 +54,7 @@ void tuneBox(const QString& text, int icon) { msg::box(text, icon | msg::OKOnly,
 
 frmTuneSettings::frmTuneSettings(ModbusBus& bus, QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(kTitle);
     link = new TuneLink(bus, this);
 

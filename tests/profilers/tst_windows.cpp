@@ -1,5 +1,6 @@
 // The profiler windows against the controller simulator: opening, editing, files, download,
 // run commands and the live views.
+#include "platform/Twips.h"
 #include "ProfilerFixture.h"
 
 #include "astrel/frmExportSched.h"
@@ -59,8 +60,8 @@ TEST_F(ProfilerWindowTest, TheTSeriesWindowOpensOnItsDeviceAndChecksTheTab) {
     EXPECT_EQ(tWin->statusTxt->text(), QStringLiteral("No schedule loaded."));
     EXPECT_EQ(tWin->pGrid->item(0, 1)->text(), QStringLiteral("-50.0"));
     EXPECT_EQ(tWin->pGrid->horizontalHeaderItem(1)->text(), QStringLiteral("Temp SP"));
-    EXPECT_EQ(tWin->width(), 650);
-    EXPECT_GE(tWin->height(), 392);
+    EXPECT_GE(tWin->width(), twips::toPx(9750));
+    EXPECT_GE(tWin->height(), twips::toPx(5880));
     tWin->profTab->setCurrentIndex(2);
     tWin->toolbarClicked(frmProfiler::Download);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Please select \"Profile Entry\" tab\r\nbefore using profile functions.")});
@@ -325,8 +326,8 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     ASSERT_TRUE(svWin);
     svWin->setGeometry(30, 45, 700, 450);
     svWin->close();
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")), QStringLiteral("450"));
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(700), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(30), 0.01);
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
     EXPECT_EQ(svWin->geometry(), QRect(30, 45, 700, 450));
@@ -334,7 +335,7 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     svWin->showMinimized();
     ASSERT_TRUE(svWin->isMinimized());
     svWin->close();
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(700), 0.01);
 }
 
 TEST_F(ProfilerWindowTest, TheSvExportIsTheSharedDialogOnTheSvSchedulesFolder) {

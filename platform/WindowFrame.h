@@ -1,0 +1,20 @@
+#pragma once
+// The buttons a window's title bar shows, as each window's description gives them: a window
+// without a control box shows none (not even close), one without minimise and maximise buttons
+// only the close box. Works for top-level windows and for child windows of the main window's
+// MDI area alike; call it before the window is shown.
+#include <QFlags>
+
+class QWidget;
+
+namespace frame {
+enum Button { Close = 0x1, Minimise = 0x2, Maximise = 0x4 };
+Q_DECLARE_FLAGS(Buttons, Button)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Buttons)
+
+// No control box at all: a caption only.
+constexpr Buttons none() { return {}; }
+
+// Keeps the window's type (dialog, child window, ...) and sets its title-bar buttons.
+void set(QWidget& w, Buttons buttons);
+}  // namespace frame
