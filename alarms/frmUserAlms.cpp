@@ -12,6 +12,7 @@
 #include "core/fileIoCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "platform/WindowFrame.h"
@@ -115,7 +116,7 @@ frmUserAlms::frmUserAlms()
     StatusBar->addWidget(new QLabel(QStringLiteral("Status"), StatusBar), 1);
     lay->addWidget(StatusBar);
     setWidget(body);
-    setMinimumSize(twips::toPx(9645), twips::toPx(6480));
+    new SnapBackSize(this, QSize(twips::toPx(9645), twips::toPx(6480)));
 
     try {
         setupAlmGrid();

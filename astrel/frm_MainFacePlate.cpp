@@ -11,6 +11,7 @@
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "logging/loggingCls.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
@@ -57,6 +58,7 @@ void resetList(QTreeWidget* w, const QString& header, int widthTw) {
     w->clear();
     w->setHeaderLabels({header});
     w->setColumnWidth(0, twips::toPx(widthTw));
+    gridfit::showAllColumns(*w, twips::toPx(widthTw));
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
 #include "platform/WindowFrame.h"
@@ -126,6 +127,7 @@ void frmControlSetup::fill() {
     cdata->setColumnWidth(0, 6 * charPx);
     cdata->setColumnWidth(1, cdata->fontMetrics().horizontalAdvance(QStringLiteral("On/Off")) + 5 * charPx);
     for (int c = 2; c < kColumns; ++c) cdata->setColumnWidth(c, 16 * charPx);
+    gridfit::headingsWhole(*cdata->horizontalHeader());
 
     cdata->setUpdatesEnabled(false);
     const ctrlDataCls& cd = *s.ctrlData;

@@ -10,8 +10,10 @@
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
 #include "platform/CommonDialog.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
+#include "platform/Twips.h"
 #include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
@@ -98,7 +100,9 @@ frmHistory::frmHistory()
     m_sigGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_sigGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sigGrid->horizontalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().averageCharWidth() * 16);
-    m_sigGrid->setMaximumHeight(m_sigGrid->fontMetrics().height() * 8);
+    m_sigGrid->verticalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().height() + 4);
+    gridfit::keepRows(*m_sigGrid, 4);
+    m_sigGrid->setMaximumHeight(m_sigGrid->minimumHeight() + 2 * (m_sigGrid->fontMetrics().height() + 4));
     sv->addWidget(m_sigGrid);
     v->addWidget(m_sigFrame);
 
@@ -155,7 +159,7 @@ void frmHistory::openSearchWindow() {
     }
     m_search = new frmSearch(this);
     if (QMdiArea* area = mdiArea()) area->addSubWindow(m_search);
-    m_search->resize(700, 333);
+    m_search->resize(twips::toPx(10455), twips::toPx(4995));
     m_search->move(geometry().center() - QPoint(m_search->width() / 2, m_search->height() / 2));
     m_search->searchAll()->setChecked(true);
     m_search->show();

@@ -2,7 +2,9 @@
 // The buttons a window's title bar shows, as each window's description gives them: a window
 // without a control box shows none (not even close), one without minimise and maximise buttons
 // only the close box. Works for top-level windows and for child windows of the main window's
-// MDI area alike; call it before the window is shown.
+// MDI area alike; call it before the window is shown. The window also stays whole: a top-level
+// window as wide as its caption needs, whatever caption it is given later, and a child window
+// growing when its contents come to need more room than it has.
 #include <QFlags>
 
 class QWidget;
@@ -17,4 +19,7 @@ constexpr Buttons none() { return {}; }
 
 // Keeps the window's type (dialog, child window, ...) and sets its title-bar buttons.
 void set(QWidget& w, Buttons buttons);
+
+// What a title bar needs to show the window's caption whole beside its buttons.
+int captionWidth(const QWidget& w);
 }  // namespace frame

@@ -2,6 +2,7 @@
 
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "platform/WindowFrame.h"
@@ -61,6 +62,9 @@ frmPasswords::frmPasswords(QWidget* owner) : QDialog(owner) {
     // Opening: the grid, the rights list, the users, the System level, the options.
     securityCls& sec = *svc().security;
     sec.readUrDescriptions(*urLV);
+    // The rights show whole and many at a time: the window grows for them.
+    gridfit::showAllColumns(*urLV, urLV->columnWidth(0));
+    gridfit::keepRows(*urLV, 10);
     for (int i = 0; i <= sec.UserArraySize(); ++i)
         if (!sec.UserAry(securityCls::userId, i).isEmpty()) sec.addUserToList(*userListGrid, i);
     UserLevel->setCurrentRow(0);
@@ -112,8 +116,9 @@ void frmPasswords::buildUsersTab(QWidget* tab) {
                                              QStringLiteral("User Full Name"), QStringLiteral("User Group"),
                                              QStringLiteral("Password Ageing")});
     const int widths[5] = {15, 20, 30, 15, 15};
-    const int charPx = userListGrid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < 5; ++c) userListGrid->setColumnWidth(c, widths[c] * charPx);
+    for (int c = 0; c < 5; ++c) userListGrid->setColumnWidth(c, gridfit::chars(widths[c]) + 8);
+    gridfit::headingsWhole(*userListGrid->horizontalHeader());
+    gridfit::showAllColumns(*userListGrid);
     userListGrid->verticalHeader()->hide();
     userListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     userListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

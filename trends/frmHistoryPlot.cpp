@@ -196,7 +196,7 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     if (!h->isVisible()) {
         const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
                                            area.viewport()->size());
-        h->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+        settings::applyPlace(*h, p);
     }
     h->show();
     h->raise();

@@ -466,7 +466,7 @@ void frmTuneSettings::applySettings() {
     settings::Place p{};
     const QSize client = mdiArea() ? mdiArea()->viewport()->size() : QSize(1024, 768);
     p = settings::readPlace(kSection, kMinWidthTw, kMinHeightTw, client);
-    setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    settings::applyPlace(*this, p);
     ChartView& c = *iPlotX;
     const auto num = [](const QString& key, const QString& def) { return textfile::toDouble(settings::text(kSection, key, def)); };
     const auto col = [&](const QString& key, int32_t def) -> std::optional<int32_t> {

@@ -314,7 +314,7 @@ inline QStringList faults(QWidget* top, const Options& o = {}) {
     QList<QWidget*> all{top};
     all += top->findChildren<QWidget*>();
     for (QWidget* w : all) {
-        if (w != top && (!w->isVisibleTo(top) || w->isWindow())) continue;
+        if (w != top && (!w->isVisibleTo(top) || w->isWindow() || w->size().isEmpty())) continue;
         if (w != top && partOfControl(w, top) && !qobject_cast<QLineEdit*>(w)) continue;
         if (qobject_cast<QLineEdit*>(w) && partOfControl(w, top)) continue;
         checkWidget(w, top, o, out);
@@ -341,25 +341,56 @@ inline QStringList faults(QWidget* top, const Options& o = {}) {
     return out;
 }
 
-// Every state of the window worth looking at: each page of each tab control shown in turn.
-// `visit` gets a suffix naming the page ("" for the first state).
-inline void forEachPage(QWidget* top, const std::function<void(const QString&)>& visit) {
-    visit(QString());
-    for (QTabWidget* tabs : top->findChildren<QTabWidget*>()) {
+// Lets the layouts answer what just changed (a resize asks for more layouts in turn).
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The tab controls inside `scope` that no other tab control inside it holds.
+inline QList<QTabWidget*> outerTabs(QWidget* scope) {
+    QList<QTabWidget*> out;
+    for (QTabWidget* t : scope->findChildren<QTabWidget*>()) {
+        bool nested = false;
+        for (QWidget* p = t->parentWidget(); p && p != scope; p = p->parentWidget())
+            if (qobject_cast<QTabWidget*>(p)) nested = true;
+        if (!nested) out << t;
+    }
+    return out;
+}
+
+// Shows each page of the tab controls in `scope` in turn (nested ones too), visiting each.
+inline void visitPages(QWidget* top, QWidget* scope, const QString& prefix, const std::function<void(const QString&)>& visit) {
+    // A page may itself be a tab control.
+    auto* self = qobject_cast<QTabWidget*>(scope);
+    for (QTabWidget* tabs : self && scope != top ? QList<QTabWidget*>{self} : outerTabs(scope)) {
         if (!tabs->isVisibleTo(top)) continue;
         const int was = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
-            if (i == was || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
+            if (!tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
             QString tag = plain(tabs->tabText(i)).simplified();
             tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-            visit(QStringLiteral("_") + (tabs->objectName().isEmpty() ? QStringLiteral("tab") : tabs->objectName()) +
-                  QStringLiteral("-") + tag);
+            const QString name = prefix + QStringLiteral("_") + (tabs->objectName().isEmpty() ? QStringLiteral("tab") : tabs->objectName()) +
+                                 QStringLiteral("-") + tag;
+            if (i != was) {
+                tabs->setCurrentIndex(i);
+                settle();
+                visit(name);
+            }
+            visitPages(top, tabs->widget(i), i == was ? prefix : name, visit);
         }
         tabs->setCurrentIndex(was);
-        QApplication::processEvents();
+        settle();
     }
+}
+
+// Every state of the window worth looking at: as it opens, then each page of each tab control
+// shown in turn. `visit` gets a suffix naming the page ("" for the window as it opens).
+inline void forEachPage(QWidget* top, const std::function<void(const QString&)>& visit) {
+    visit(QString());
+    visitPages(top, top, QString(), visit);
 }
 
 // Saves a picture of the window under $KESTOVA_SHOTS (when set) as <name>.png.

@@ -57,7 +57,7 @@ protected:
         services->alarmLog = new AlarmLog;
         main->addChild(services->alarmLog);
         const auto p = settings::readPlace(QStringLiteral("AlarmLog"), 8790, 3165, main->mdiArea->viewport()->size());
-        services->alarmLog->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+        settings::applyPlace(*services->alarmLog, p);
         services->alarmLog->showMinimized();
         boxes.clear();
     }

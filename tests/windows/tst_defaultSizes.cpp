@@ -58,6 +58,12 @@ layoutcheck::Options rows(int n) {
     o.minRows = n;
     return o;
 }
+// A grid of more columns than any screen holds: it scrolls sideways.
+layoutcheck::Options scrolling() {
+    layoutcheck::Options o;
+    o.allColumns = false;
+    return o;
+}
 
 QAction* toolAction(QToolBar* bar, const QString& text) {
     for (QAction* a : bar->actions())
@@ -145,7 +151,7 @@ const Entry kWindows[] = {
     {"frmMainDisplay_bank2", [](T& t, const V& v) { return t.mdi<frmMainDisplay>("mnuAddBank2", v); }, kClose},
     {"frmNotes_general", [](T& t, const V& v) { return t.modal([] { frmNotes::openFor(0, frmNotes::Kind::General); }, v); }, kClose},
     {"frmNotes_service", [](T& t, const V& v) { return t.modal([] { frmNotes::openFor(2, frmNotes::Kind::Service); }, v); }, kClose},
-    {"frmControlSetup", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuClabels"); }, v); }, kClose},
+    {"frmControlSetup", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuClabels"); }, v); }, kClose, scrolling()},
     {"frmLoggingSetup", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuDataSave"); }, v); }, kClose},
     {"frmDeviceLogSetup",
      [](T& t, const V& v) {
@@ -250,7 +256,7 @@ const Entry kWindows[] = {
          sec.CurUserFullName = sec.UserAry(securityCls::fullName, 0);
          return t.modal([&] { t.menu("mnuChngPsswrd"); }, v);
      }, kClose},
-    {"frmPasswords", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuSecurity"); }, v); }, kClose},
+    {"frmPasswords", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuSecurity"); }, v); }, kClose, rows(8)},  // of 93 rights
     {"frmAuditView", [](T& t, const V& v) { return t.mdi<frmAuditView>("mnuAudit", v); }, kMinClose},
 };
 
@@ -262,7 +268,7 @@ TEST_P(DefaultSizeTest, NothingCutOff) {
     bool visited = false;
     const bool opened = e.open(*this, [&](QWidget* w) {
         visited = true;
-        QCoreApplication::sendPostedEvents();
+        layoutcheck::settle();
         layoutcheck::forEachPage(w, [&](const QString& page) {
             for (const QString& f : layoutcheck::faults(w, e.options)) found << page.mid(1) + (page.isEmpty() ? "" : ": ") + f;
             layoutcheck::shoot(w, QString::fromLatin1(e.name) + page);
