@@ -79,6 +79,7 @@ frmHistory::frmHistory()
 
     m_dataFrame = new QGroupBox(QStringLiteral("Data: "), body);
     auto* dv = new QVBoxLayout(m_dataFrame);
+    dv->setContentsMargins(4, 4, 4, 4);
     m_dataGrid = new QTableView(m_dataFrame);
     m_dataGrid->setModel(m_model);
     m_dataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -95,20 +96,25 @@ frmHistory::frmHistory()
 
     m_sigFrame = new QGroupBox(QStringLiteral("Electronic Signatures:"), body);
     auto* sv = new QVBoxLayout(m_sigFrame);
+    sv->setContentsMargins(4, 4, 4, 4);
     m_sigGrid = new QTableWidget(m_sigFrame);
     m_sigGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sigGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_sigGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sigGrid->horizontalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().averageCharWidth() * 16);
     m_sigGrid->verticalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().height() + 4);
+    // The signatures keep room for a few lines; the data grid takes the rest.
     gridfit::keepRows(*m_sigGrid, 4);
-    m_sigGrid->setMaximumHeight(m_sigGrid->minimumHeight() + 2 * (m_sigGrid->fontMetrics().height() + 4));
+    m_sigGrid->setMaximumHeight(m_sigGrid->minimumHeight());
     sv->addWidget(m_sigGrid);
     v->addWidget(m_sigFrame);
 
     m_status = new QStatusBar(body);
     m_statusText = new QLabel(m_status);
     m_statusText->setTextFormat(Qt::PlainText);
+    // A long file path goes on over a second line rather than widening the window.
+    m_statusText->setWordWrap(true);
+    m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->addWidget(m_statusText, 1);
     m_dcryLabel = new QLabel(m_status);
     m_progBar = new QProgressBar(m_status);
@@ -226,6 +232,12 @@ bool frmHistory::loadHistGrid() {
     m_dataFrame->setTitle(QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.")
                               .arg(m_model->rowCount())
                               .arg(m_model->columnCount() - 4));
+    // The time, message, batch and lot columns as wide as their texts; every heading whole.
+    for (int c = 0; c < std::min(4, m_model->columnCount()); ++c) {
+        m_dataGrid->resizeColumnToContents(c);
+        m_dataGrid->setColumnWidth(c, std::max(m_dataGrid->horizontalHeader()->defaultSectionSize(), m_dataGrid->columnWidth(c)));
+    }
+    gridfit::headingsWhole(*m_dataGrid->horizontalHeader());
     setStatus(QStringLiteral("Current File is ") + path);
     return true;
 }
@@ -253,6 +265,8 @@ bool frmHistory::loadSigFile() {
         for (int c = 1; c <= 5; ++c) m_sigGrid->setItem(r, c - 1, new QTableWidgetItem(f.value(c)));
     }
     m_sigGrid->setColumnHidden(4, true);
+    m_sigGrid->resizeColumnsToContents();
+    gridfit::headingsWhole(*m_sigGrid->horizontalHeader());
     setStatus(QStringLiteral("Current File is ") + path);
     loadInProgress = false;
     return true;

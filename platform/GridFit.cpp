@@ -17,6 +17,7 @@ namespace {
 void announceSize(QWidget& w) {
     w.updateGeometry();
     for (QWidget* p = w.parentWidget(); p; p = p->parentWidget()) {
+        p->updateGeometry();  // its size in its parent's layout is measured again
         if (QLayout* l = p->layout()) l->invalidate();
         if (p->isWindow() || p->windowType() == Qt::SubWindow) break;
     }
@@ -64,7 +65,8 @@ void keepRows(QAbstractItemView& v, int rows) {
     if (auto* t = qobject_cast<QTableView*>(&v)) rowH = t->verticalHeader()->defaultSectionSize();
     if (rowH <= 0) rowH = v.fontMetrics().height() + 4;
     int height = 2 * v.frameWidth() + rows * rowH + v.horizontalScrollBar()->sizeHint().height();
-    if (QHeaderView* h = columnsOf(v); h && !h->isHidden()) height += h->sizeHint().height();
+    // A heading row without its labels yet measures low.
+    if (QHeaderView* h = columnsOf(v); h && !h->isHidden()) height += std::max(h->sizeHint().height(), h->fontMetrics().height() + 10);
     v.setMinimumHeight(height);
     announceSize(v);
 }

@@ -176,6 +176,8 @@ void frmPasswords::buildRightsTab(QWidget* tab) {
     opts->addRow(authChk);
     g->addWidget(levelBox, 0, 0);
     g->addWidget(rightsBox, 0, 1);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(0, 1);
     g->addLayout(opts, 1, 0, 1, 2);
     connect(UserLevel, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showLevelRights(row);

@@ -324,18 +324,20 @@ TEST_F(ProfilerWindowTest, AnotherTSeriesDeviceIsSetUpOnlyOnceAnotherTabShows) {
 TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
-    svWin->setGeometry(30, 45, 700, 450);
+    // Somewhat larger than it opened, which is at least its smallest size.
+    const QRect place(30, 45, svWin->width() + 40, svWin->height() + 30);
+    svWin->setGeometry(place);
     svWin->close();
-    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(700), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
     EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(30), 0.01);
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
-    EXPECT_EQ(svWin->geometry(), QRect(30, 45, 700, 450));
-    svWin->setGeometry(10, 10, 800, 500);
+    EXPECT_EQ(svWin->geometry(), place);
+    svWin->setGeometry(10, 10, place.width() + 100, place.height() + 50);
     svWin->showMinimized();
     ASSERT_TRUE(svWin->isMinimized());
     svWin->close();
-    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(700), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
 }
 
 TEST_F(ProfilerWindowTest, TheSvExportIsTheSharedDialogOnTheSvSchedulesFolder) {

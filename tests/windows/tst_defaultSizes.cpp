@@ -3,6 +3,7 @@
 // KESTOVA_SHOTS=<folder> each window (and each page of its tabs) is also saved as a PNG there.
 #include "alarms/AlmLogViewer.h"
 #include "alarms/frmUserAlms.h"
+#include "core/fileIoCls.h"
 #include "app/frmSplash.h"
 #include "astrel/astrelMenu.h"
 #include "astrel/frmExportSched.h"
@@ -56,6 +57,13 @@ constexpr frame::Buttons kNone = frame::none();
 layoutcheck::Options rows(int n) {
     layoutcheck::Options o;
     o.minRows = n;
+    return o;
+}
+// A data file's columns are as many as its tags: they scroll sideways.
+layoutcheck::Options cellsMayScroll() {
+    layoutcheck::Options o;
+    o.allColumns = false;
+    o.minRows = 5;
     return o;
 }
 // A grid of more columns than any screen holds: it scrolls sideways.
@@ -163,6 +171,24 @@ const Entry kWindows[] = {
      }, kClose},
     {"frmLogOv", [](T& t, const V& v) { return t.mdi<frmLogOv>("mnuLogOv", v); }, frame::Close | frame::Minimise | frame::Maximise, rows(5)},  // every demo device
     {"frmHistory", [](T& t, const V& v) { return t.mdi<frmHistory>("mnuHistory", v); }, kMinClose},
+    {"frmHistory_loaded",
+     [](T& t, const V& v) {
+         // A data file of the demo's first device, as its device log writes it.
+         loggingCls& log = *t.station().logging;
+         log.autoAssignDeviceFileName(0);
+         const QString file = log.deviceLogFileName[0];
+         if (!log.startDeviceLogging(0, QStringLiteral("Operator"))) return false;
+         for (int i = 0; i < 12; ++i) log.writeDeviceFile(0, QStringLiteral("Door opened"), QStringLiteral("B1"), QStringLiteral("L1"));
+         log.stopDeviceLogging(0, QStringLiteral("Operator"));
+         t.menu("mnuHistory");
+         auto* h = t.childWindow<frmHistory>();
+         if (!h) return false;
+         t.station().fileIo->currentHistFileName = file;
+         if (!h->loadHistGrid()) return false;
+         h->loadSigFile();
+         v(h);
+         return true;
+     }, kMinClose, cellsMayScroll()},
     {"frmSearch",
      [](T& t, const V& v) {
          t.menu("mnuHistory");
