@@ -7,6 +7,7 @@
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/WindowFrame.h"
 
@@ -56,6 +57,9 @@ logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner)
     sDataGrid->setColumnChars(0, 10);
     sDataGrid->setColumnChars(1, 12);
     sDataGrid->setColumnChars(2, 34);
+    // Every column and a good many tags show at once.
+    gridfit::showAllColumns(*sDataGrid);
+    gridfit::keepRows(*sDataGrid, 8);
     lay->addWidget(sDataGrid, 1);
 
     frame = new QGroupBox(QStringLiteral("Start/Stop Data Logging"), this);

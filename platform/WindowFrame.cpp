@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,12 +29,9 @@ public:
 
 private:
     void fitCaption() {
+        // Wider only: the layout keeps its own say over the smallest size.
         const int need = captionWidth(m_window);
-        if (m_window.minimumWidth() >= need) return;
-        // An explicit smallest width replaces the layout's: keep what the contents need too.
-        const int contents = m_window.layout() ? m_window.layout()->totalMinimumSize().width() : 0;
-        m_window.setMinimumWidth(std::max(need, contents));
-        if (m_window.maximumWidth() < m_window.minimumWidth()) m_window.setMaximumWidth(m_window.minimumWidth());
+        if (m_window.width() < need && m_window.maximumWidth() >= need) m_window.resize(need, m_window.height());
     }
     void fitContents() {
         if (m_window.isMinimized() || m_window.isMaximized()) return;

@@ -3,8 +3,8 @@
 // without a control box shows none (not even close), one without minimise and maximise buttons
 // only the close box. Works for top-level windows and for child windows of the main window's
 // MDI area alike; call it before the window is shown. The window also stays whole: a top-level
-// window as wide as its caption needs, whatever caption it is given later, and a child window
-// growing when its contents come to need more room than it has.
+// window opens as wide as its caption needs, whatever caption it was given, and a child window
+// grows when its contents come to need more room than it has.
 #include <QFlags>
 
 class QWidget;

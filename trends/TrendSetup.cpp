@@ -114,7 +114,8 @@ TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
         const int row = 1 + i % 6, c0 = (i / 6) * 5;
         PenAssign[size_t(i)] = new QComboBox;
         PenAssign[size_t(i)]->setPlaceholderText(QStringLiteral("Select Controller"));
-        PenAssign[size_t(i)]->setMinimumWidth(120);
+        // As wide as the longest tag name in the list and the prompt.
+        PenAssign[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         PenClr[size_t(i)] = new ColorSample(wincolor::Black);
         PenClrBtn[size_t(i)] = new QPushButton(QStringLiteral("..."));
         PenClrBtn[size_t(i)]->setMaximumWidth(28);

@@ -216,6 +216,16 @@ const Entry kWindows[] = {
          v(p);
          return true;
      }, kMinClose},
+    {"TrendSetup_history",
+     [](T& t, const V& v) {
+         HistoryPlotData d;
+         d.times = {45000.0, 45000.01};
+         d.columnTitles = {QStringLiteral("Chamber Temperature")};
+         d.columns = {{20.0, 21.0}};
+         frmHistoryPlot* p = showHistoryPlot(*t.mainWindow()->mdiArea, d);
+         QAction* a = p ? toolAction(p->findChild<QToolBar*>(), QStringLiteral("Trend Setup")) : nullptr;
+         return a && t.modal([a] { a->trigger(); }, v);
+     }, kNone},
     {"Ctrend1", [](T& t, const V& v) { return t.mdi<Ctrend1>("mnuTrend1", v); }, kMinClose},
     {"TrendSetup_trend",
      [](T& t, const V& v) {
@@ -226,6 +236,14 @@ const Entry kWindows[] = {
          return a && t.modal([a] { a->trigger(); }, v);
      }, kNone},
     {"frmTuneSettings", [](T& t, const V& v) { return t.mdi<frmTuneSettings>("mnuTune", v); }, kMinClose},
+    {"TrendSetup_tuning",
+     [](T& t, const V& v) {
+         t.menu("mnuTune");
+         auto* w = t.childWindow<frmTuneSettings>();
+         if (!w) return false;
+         QAction* a = toolAction(w->findChild<QToolBar*>(), QStringLiteral("Trend Setup"));
+         return a && t.modal([a] { a->trigger(); }, v);
+     }, kNone},
     {"frm_MainFacePlate", [](T& t, const V& v) { return t.mdi<frm_MainFacePlate>("mnuChamberView", v); }, kClose},
     {"frmGaurSoak_waitFor",
      [](T& t, const V& v) {
