@@ -37,7 +37,7 @@ QLineEdit* entry(QWidget* parent, bool masked) {
 frmEmailSettings::frmEmailSettings(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmEmailSettings"));
     setWindowTitle(QStringLiteral("Email Settings"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     resize(twips::toPx(6330), twips::toPx(3945));
     auto* lay = new QVBoxLayout(this);
     emailTab = new QTabWidget(this);

@@ -24,7 +24,7 @@
 frmWebServer::frmWebServer(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmWebServer"));
     setWindowTitle(QStringLiteral("Web Server Settings"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* lay = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     auto label = [this](const QString& text) {

@@ -42,7 +42,7 @@ QTableWidgetItem* cellOf(QTableWidget* g, int row) {
 
 frmGaurSoak::frmGaurSoak(int stage, QWidget* owner) : QDialog(owner), m_stage(stage) {
     setObjectName(QStringLiteral("frmGaurSoak"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setWindowTitle(QStringLiteral("Wait For Events"));
     setModal(true);
     setFixedSize(twips::toPx(kWidthTw), twips::toPx(kHeightTw));

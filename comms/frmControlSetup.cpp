@@ -56,7 +56,7 @@ bool frmControlSetup::acceptableName(const QString& text) { return nameRule().ma
 
 frmControlSetup::frmControlSetup(QWidget* owner)
     : QDialog(owner) {
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setObjectName(QStringLiteral("frmControlSetup"));
     setWindowTitle(QStringLiteral("Device Setup"));
     auto* lay = new QVBoxLayout(this);

@@ -20,7 +20,7 @@ frmOpMessage::frmOpMessage() {
     setObjectName(QStringLiteral("frmOpMessage"));
     setWindowTitle(QStringLiteral("System Operator Message"));
     setAttribute(Qt::WA_DeleteOnClose);
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* body = new QWidget(this);
     auto* lay = new QHBoxLayout(body);
     auto* frame = new QGroupBox(QStringLiteral("Enter Operator Message For System Data File:"), body);

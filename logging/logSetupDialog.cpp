@@ -39,7 +39,7 @@ QLineEdit* numberBox(QWidget* parent) {
 
 logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner) : QDialog(owner), m_slot(slot) {
     setWindowTitle(caption);
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     pathBtn = new QPushButton(QStringLiteral("Storage Directory"), this);

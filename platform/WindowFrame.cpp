@@ -58,12 +58,13 @@ int captionWidth(const QWidget& w) {
     return QFontMetrics(f).horizontalAdvance(w.windowTitle()) + buttons * 24 + 48;
 }
 
-void set(QWidget& w, Buttons buttons) {
+void set(QWidget& w, Buttons buttons, Border border) {
     // Customised: the window manager (or the MDI area) shows exactly the buttons asked for.
     Qt::WindowFlags f = (w.windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (buttons & Close) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (buttons & Minimise) f |= Qt::WindowMinimizeButtonHint;
     if (buttons & Maximise) f |= Qt::WindowMaximizeButtonHint;
+    if (border == Border::Fixed) f |= Qt::MSWindowsFixedSizeDialogHint;
     const bool shown = w.isVisible();
     w.setWindowFlags(f);
     if (!w.findChild<QObject*>(QStringLiteral("frameKeepWhole"), Qt::FindDirectChildrenOnly)) new KeepWhole(w);

@@ -17,8 +17,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(Buttons)
 // No control box at all: a caption only.
 constexpr Buttons none() { return {}; }
 
+// A fixed border: the user cannot resize the window by its edges.
+enum class Border { Sizable, Fixed };
+
 // Keeps the window's type (dialog, child window, ...) and sets its title-bar buttons.
-void set(QWidget& w, Buttons buttons);
+void set(QWidget& w, Buttons buttons, Border border = Border::Sizable);
 
 // What a title bar needs to show the window's caption whole beside its buttons.
 int captionWidth(const QWidget& w);

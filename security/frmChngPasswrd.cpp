@@ -18,7 +18,7 @@
 frmChngPasswrd::frmChngPasswrd(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmChngPasswrd"));
     setWindowTitle(QStringLiteral("Change User Password"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* v = new QVBoxLayout(this);
     pswdHeadLab = new QLabel(QStringLiteral("Change password for user:"), this);
     pswdHeadLab->setTextFormat(Qt::PlainText);

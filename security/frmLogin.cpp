@@ -25,7 +25,7 @@
 frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* grid = new QGridLayout(this);
     lblLabels[0] = new QLabel(QStringLiteral("User Name"), this);
     lblLabels[1] = new QLabel(QStringLiteral("&Password:"), this);

@@ -59,7 +59,7 @@ QString csvCell(const QString& s) {
 
 frmNotes::frmNotes(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmNotes"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setModal(true);
 
     Toolbar1 = new QToolBar(this);
