@@ -43,7 +43,6 @@ struct Options {
     int minRows = 4;             // rows every grid and list has room for
     bool allColumns = true;      // every column of a grid shows without scrolling sideways
     bool cellTexts = true;       // the texts in a grid's cells show whole
-    QStringList exempt;          // object names of views whose columns or cells may scroll / elide
 };
 
 inline QString nameOf(const QWidget* w) {
@@ -105,7 +104,6 @@ inline void checkHeader(const QHeaderView* h, QStringList& out) {
 inline void checkView(const QAbstractItemView* v, const Options& o, QStringList& out) {
     QAbstractItemModel* m = v->model();
     if (!m) return;
-    const bool exempt = o.exempt.contains(v->objectName());
     const QFontMetrics fm(v->font());
     const int vpH = v->viewport()->height(), vpW = v->viewport()->width();
     const QString name = nameOf(v);
@@ -132,9 +130,9 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
             if (!t->isRowHidden(r) && t->rowHeight(r) > 0 && t->rowHeight(r) + 1 < fm.height())
                 out << QStringLiteral("%1: row %2 is %3 px high, its text needs %4").arg(name).arg(r).arg(t->rowHeight(r)).arg(fm.height());
         const QHeaderView* hh = t->horizontalHeader();
-        if (o.allColumns && !exempt && hh->length() > vpW + 1)
+        if (o.allColumns && hh->length() > vpW + 1)
             out << QStringLiteral("%1: columns need %2 px, the grid shows %3").arg(name).arg(hh->length()).arg(vpW);
-        if (o.cellTexts && !exempt) {
+        if (o.cellTexts) {
             const int pad = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
             for (int c = 0; c < m->columnCount(); ++c) {
                 if (t->isColumnHidden(c)) continue;
@@ -166,9 +164,9 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
         const int rows = m->rowCount();
         const int rowH = rows ? qMax(1, tv->sizeHintForRow(0)) : fm.height() + 2;
         if (vpH / rowH < o.minRows) out << QStringLiteral("%1: room for %2 rows of %3").arg(name).arg(vpH / rowH).arg(rows);
-        if (o.allColumns && !exempt && !tv->isHeaderHidden() && tv->header()->length() > vpW + 1)
+        if (o.allColumns && !tv->isHeaderHidden() && tv->header()->length() > vpW + 1)
             out << QStringLiteral("%1: columns need %2 px, the list shows %3").arg(name).arg(tv->header()->length()).arg(vpW);
-        if (o.cellTexts && !exempt)
+        if (o.cellTexts)
             for (int c = 0; c < m->columnCount(); ++c) {
                 if (tv->isColumnHidden(c)) continue;
                 const int colW = m->columnCount() == 1 && tv->isHeaderHidden() ? vpW : tv->columnWidth(c);
@@ -190,7 +188,7 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
         const int rowH = rows ? qMax(1, l->sizeHintForRow(0)) : fm.height() + 2;
         if (vpH / rowH < qMin(o.minRows, qMax(rows, o.minRows)))
             out << QStringLiteral("%1: room for %2 rows of %3").arg(name).arg(vpH / rowH).arg(rows);
-        if (o.cellTexts && !exempt)
+        if (o.cellTexts)
             for (int r = 0; r < rows && r < 200; ++r) {
                 const QModelIndex ix = m->index(r, l->modelColumn());
                 const QString text = ix.data(Qt::DisplayRole).toString();
