@@ -11,8 +11,10 @@
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "platform/Settings.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCloseEvent>
@@ -35,7 +37,7 @@ const QColor kAcknowledged(0, 0, 255);
 AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("AlarmLog"));
     setWindowTitle(QStringLiteral("System Alarm Log"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +60,10 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
     for (int c = 5; c <= 7; ++c) Grid1->setColumnHidden(c, true);
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
+    // A description longer than its column goes on over more lines of a higher row.
+    Grid1->setWordWrap(true);
+    Grid1->verticalHeader()->setMinimumSectionSize(twips::toPx(16 * 20));
+    Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Grid1->verticalHeader()->hide();
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -71,7 +77,7 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     lay->addWidget(Grid1, 1);
     lay->addWidget(AlmStatBar);
     setWidget(body);
-    setMinimumSize(twips::toPx(8790), twips::toPx(3165));
+    new SnapBackSize(this, QSize(twips::toPx(8790), twips::toPx(3165)));
 
     Timer1.setInterval(1500);
     connect(&Timer1, &QTimer::timeout, this, [this] { m_scan.tick(); });
@@ -103,7 +109,7 @@ void AlarmLog::showRow(int n) {
     for (int c = 0; c < 8; ++c) {
         auto* it = new QTableWidgetItem(cells[c]);
         it->setForeground(r.acknowledged ? kAcknowledged : kNew);
-        if (c == 1) it->setToolTip(cells[c]);  // long messages are cut in the column
+        if (c == 1) it->setToolTip(cells[c]);
         Grid1->setItem(n, c, it);
     }
 }

@@ -9,10 +9,13 @@
 #include "core/errorCls.h"
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>
@@ -35,7 +38,7 @@ AlmLogViewer::AlmLogViewer()
     : MdiChild(QStringLiteral("Alarm Log Viewer"), QStringLiteral("AlarmLog/Alarm Viewer"), QString(),
                QStringLiteral("AlarmLogViewer - Form_QueryUnload")) {
     setObjectName(QStringLiteral("AlmLogViewer"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -66,7 +69,7 @@ AlmLogViewer::AlmLogViewer()
     lay->addWidget(Grid1, 1);
     lay->addWidget(AlmStatBar);
     setWidget(body);
-    setMinimumSize(twips::toPx(8790), twips::toPx(3165));
+    new SnapBackSize(this, QSize(twips::toPx(8790), twips::toPx(3165)));
     resetGrid();
 
     connect(buttons[0], &QAction::triggered, this, &AlmLogViewer::loadAlarmGrid);
@@ -91,6 +94,8 @@ void AlmLogViewer::resetGrid() {
                                       QStringLiteral("Alarm Type"), QStringLiteral("Action")});
     const int widths[kColumns] = {25, 25, 20, 12, 20};
     for (int c = 0; c < kColumns; ++c) Grid1->setColumnWidth(c, columnPx(*Grid1, widths[c]));
+    // The window never hides the last column (Action) off to the right.
+    gridfit::showAllColumns(*Grid1, columnPx(*Grid1, 12));
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
 }
 

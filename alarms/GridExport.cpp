@@ -1,5 +1,7 @@
 #include "alarms/GridExport.h"
 
+#include "platform/GridFit.h"
+
 #include <QTableWidget>
 
 QByteArray gridCsv(const QStringList& headers, const QList<QStringList>& rows) {
@@ -35,4 +37,4 @@ QList<int> visibleWidthsInChars(const QTableWidget& grid) {
     return out;
 }
 
-int columnPx(const QTableWidget& grid, int chars) { return grid.fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 10; }
+int columnPx(const QTableWidget&, int chars) { return gridfit::chars(chars) + 10; }

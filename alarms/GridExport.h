@@ -12,5 +12,5 @@ QByteArray gridCsv(const QStringList& headers, const QList<QStringList>& rows);
 QStringList visibleHeaders(const QTableWidget& grid);
 QList<QStringList> visibleRows(const QTableWidget& grid);
 QList<int> visibleWidthsInChars(const QTableWidget& grid);
-// A column wide enough for about `chars` characters of the grid's font.
+// A column wide enough for `chars` characters (grown with the font as twips are).
 int columnPx(const QTableWidget& grid, int chars);

@@ -3,8 +3,10 @@
 #include "alarms/emailCls.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -35,7 +37,7 @@ QLineEdit* entry(QWidget* parent, bool masked) {
 frmEmailSettings::frmEmailSettings(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmEmailSettings"));
     setWindowTitle(QStringLiteral("Email Settings"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     resize(twips::toPx(6330), twips::toPx(3945));
     auto* lay = new QVBoxLayout(this);
     emailTab = new QTabWidget(this);
@@ -69,7 +71,9 @@ frmEmailSettings::frmEmailSettings(QWidget* owner) : QDialog(owner) {
     emailListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     emailListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widths[5] = {15, 25, 25, 7, 7};
-    for (int c = 0; c < 5; ++c) emailListGrid->setColumnWidth(c, widths[c] * 7);
+    for (int c = 0; c < 5; ++c) emailListGrid->setColumnWidth(c, gridfit::chars(widths[c]) + 8);
+    gridfit::headingsWhole(*emailListGrid->horizontalHeader());
+    gridfit::showAllColumns(*emailListGrid);
     deleteEbtn = new QPushButton(QStringLiteral("Delete Address"), listTab);
     deleteEbtn->setAutoDefault(false);
     l1->addWidget(emailListGrid, 1);

@@ -2,6 +2,7 @@
 
 #include "alarms/AduCardCls.h"
 #include "core/Services.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@ QComboBox* relayList(QWidget* parent, int selected) {
 frmRelayCard::frmRelayCard(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmRelayCard"));
     setWindowTitle(QStringLiteral("USB Relay Card Setup"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowContextHelpButtonHint);
+    frame::set(*this, frame::Close);
     const AduCardCls& card = *svc().aduCard;
 
     auto* lay = new QVBoxLayout(this);

@@ -13,8 +13,10 @@
 #include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -53,7 +55,7 @@ frmUserAlms::frmUserAlms()
     : MdiChild(QStringLiteral("Software Device Alarms"), QStringLiteral("userAlarms"), QStringLiteral("mnuDeviceAlarms"),
                QStringLiteral("frmUserAlms - Form_QueryUnload")) {
     setObjectName(QStringLiteral("frmUserAlms"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +118,7 @@ frmUserAlms::frmUserAlms()
     StatusBar->addWidget(new QLabel(QStringLiteral("Status"), StatusBar), 1);
     lay->addWidget(StatusBar);
     setWidget(body);
-    setMinimumSize(twips::toPx(9645), twips::toPx(6480));
+    new SnapBackSize(this, QSize(twips::toPx(9645), twips::toPx(6480)));
 
     try {
         setupAlmGrid();

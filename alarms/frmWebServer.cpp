@@ -8,6 +8,7 @@
 #include "platform/LocalAddress.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@
 frmWebServer::frmWebServer(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmWebServer"));
     setWindowTitle(QStringLiteral("Web Server Settings"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* lay = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     auto label = [this](const QString& text) {

@@ -3,6 +3,7 @@
 #include "app/frmSplash.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +15,9 @@
 #include <QVBoxLayout>
 
 frmAbout::frmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
+    frame::set(*this, frame::none());
     setWindowTitle(QStringLiteral("About BRK Kestova"));
     setFixedSize(twips::toPx(5865), twips::toPx(3630));
     // The picture fills the top left; the title and version stand beside it, the buttons

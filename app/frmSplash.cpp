@@ -141,7 +141,7 @@ void frmSplash::onTick() {
         m_svc.alarmLog = a;
         main->addChild(a);
         const auto p = settings::readPlace(QStringLiteral("AlarmLog"), 8790, 3165, main->mdiArea->viewport()->size());
-        a->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+        settings::applyPlace(*a, p);
     });
     step([this] {
         m_svc.alarmLog->setStatusText(QStringLiteral("Total number of system alarms is ") +

@@ -6,6 +6,7 @@
 #include "core/fileIoCls.h"
 #include "platform/DriveList.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ Result copyOne(const QString& file, const QString& target) {
 frmExportSched::frmExportSched(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmExportSched"));
     setWindowTitle(QStringLiteral("Export Profiles"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    frame::set(*this, frame::none());
     auto* v = new QVBoxLayout(this);
     auto* info = new QLabel(QStringLiteral("Select drive to export profile(s) to. Profile(s) can then be imported into the "
                                            "compatible device.  Note: Profile notes are not copied during export."));

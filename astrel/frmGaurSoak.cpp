@@ -10,6 +10,7 @@
 #include "platform/InstrNumberBox.h"
 #include "platform/Twips.h"
 #include "platform/UserCheck.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ QTableWidgetItem* cellOf(QTableWidget* g, int row) {
 
 frmGaurSoak::frmGaurSoak(int stage, QWidget* owner) : QDialog(owner), m_stage(stage) {
     setObjectName(QStringLiteral("frmGaurSoak"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setWindowTitle(QStringLiteral("Wait For Events"));
     setModal(true);
     setFixedSize(twips::toPx(kWidthTw), twips::toPx(kHeightTw));

@@ -8,6 +8,7 @@
 #include "logging/loggingCls.h"
 #include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QGridLayout>
@@ -19,10 +20,11 @@
 #include <QSpinBox>
 
 frmSchedStart::frmSchedStart(QWidget* owner, QueueSender send, MarkerRowWriter markerRow)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(owner),
       m_send(std::move(send)),
       m_markerRow(std::move(markerRow)) {
     setObjectName(QStringLiteral("frmSchedStart"));
+    frame::set(*this, frame::none());
     setWindowTitle(QStringLiteral("Start Schedule"));
     setModal(true);
     auto* g = new QGridLayout(this);

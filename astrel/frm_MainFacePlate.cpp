@@ -11,9 +11,11 @@
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "logging/loggingCls.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "thumbnails/ClickLabel.h"
 #include <QLabel>
 #include "thumbnails/thumbTables.h"
@@ -56,6 +58,7 @@ void resetList(QTreeWidget* w, const QString& header, int widthTw) {
     w->clear();
     w->setHeaderLabels({header});
     w->setColumnWidth(0, twips::toPx(widthTw));
+    gridfit::showAllColumns(*w, twips::toPx(widthTw));
 }
 }  // namespace
 
@@ -64,8 +67,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     setObjectName(QStringLiteral("frm_MainFacePlate"));
     setWindowTitle(QStringLiteral("Astrel Detail View"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     m_link = new AstrelLink(modProfRead, modProfWrite, this);
     connect(m_link, &AstrelLink::readDone, this, &frm_MainFacePlate::onAlarmReadDone);
     connect(m_link, &AstrelLink::readFailed, this,

@@ -7,9 +7,11 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Latin1Guard.h"
 #include "platform/TextFile.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>
@@ -56,7 +58,8 @@ public:
 bool frmControlSetup::acceptableName(const QString& text) { return nameRule().match(text).hasMatch(); }
 
 frmControlSetup::frmControlSetup(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(owner) {
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setObjectName(QStringLiteral("frmControlSetup"));
     setWindowTitle(QStringLiteral("Device Setup"));
     auto* lay = new QVBoxLayout(this);
@@ -127,6 +130,7 @@ void frmControlSetup::fill() {
     cdata->setColumnWidth(0, 6 * charPx);
     cdata->setColumnWidth(1, cdata->fontMetrics().horizontalAdvance(QStringLiteral("On/Off")) + 5 * charPx);
     for (int c = 2; c < kColumns; ++c) cdata->setColumnWidth(c, 16 * charPx);
+    gridfit::headingsWhole(*cdata->horizontalHeader());
 
     cdata->setUpdatesEnabled(false);
     const ctrlDataCls& cd = *s.ctrlData;

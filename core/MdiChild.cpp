@@ -4,7 +4,6 @@
 #include "core/errorCls.h"
 #include "core/StationShell.h"
 #include "platform/Settings.h"
-#include "platform/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,7 +19,7 @@ void MdiChild::place(double defaultWidthTw, double defaultHeightTw) {
     QMdiArea* area = Services::exists() && svc().shell ? svc().shell->childArea() : nullptr;
     const QSize client = area ? area->viewport()->size() : QSize(1024, 768);
     const auto p = settings::readPlace(m_section, defaultWidthTw, defaultHeightTw, client);
-    setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    settings::applyPlace(*this, p);
 }
 
 void MdiChild::closeEvent(QCloseEvent* e) {

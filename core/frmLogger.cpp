@@ -9,6 +9,7 @@
 #include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,7 +25,7 @@
 frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     setObjectName(QStringLiteral("frmLogger"));
     setWindowTitle(QStringLiteral("Kestova Logger"));
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -10,8 +10,11 @@
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
 #include "platform/CommonDialog.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
+#include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -47,7 +50,7 @@ frmHistory::frmHistory()
     : MdiChild(QStringLiteral("Data File Viewer"), QStringLiteral("History\\digiView"), QStringLiteral("mnuHistory"),
                QStringLiteral("frmHistory - Form_QueryUnload")),
       m_model(new DataFileModel(this)) {
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(4, 4, 4, 4);
@@ -76,6 +79,7 @@ frmHistory::frmHistory()
 
     m_dataFrame = new QGroupBox(QStringLiteral("Data: "), body);
     auto* dv = new QVBoxLayout(m_dataFrame);
+    dv->setContentsMargins(4, 4, 4, 4);
     m_dataGrid = new QTableView(m_dataFrame);
     m_dataGrid->setModel(m_model);
     m_dataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -92,18 +96,25 @@ frmHistory::frmHistory()
 
     m_sigFrame = new QGroupBox(QStringLiteral("Electronic Signatures:"), body);
     auto* sv = new QVBoxLayout(m_sigFrame);
+    sv->setContentsMargins(4, 4, 4, 4);
     m_sigGrid = new QTableWidget(m_sigFrame);
     m_sigGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sigGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_sigGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sigGrid->horizontalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().averageCharWidth() * 16);
-    m_sigGrid->setMaximumHeight(m_sigGrid->fontMetrics().height() * 8);
+    m_sigGrid->verticalHeader()->setDefaultSectionSize(m_sigGrid->fontMetrics().height() + 4);
+    // The signatures keep room for a few lines; the data grid takes the rest.
+    gridfit::keepRows(*m_sigGrid, 4);
+    m_sigGrid->setMaximumHeight(m_sigGrid->minimumHeight());
     sv->addWidget(m_sigGrid);
     v->addWidget(m_sigFrame);
 
     m_status = new QStatusBar(body);
     m_statusText = new QLabel(m_status);
     m_statusText->setTextFormat(Qt::PlainText);
+    // A long file path goes on over a second line rather than widening the window.
+    m_statusText->setWordWrap(true);
+    m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->addWidget(m_statusText, 1);
     m_dcryLabel = new QLabel(m_status);
     m_progBar = new QProgressBar(m_status);
@@ -154,7 +165,7 @@ void frmHistory::openSearchWindow() {
     }
     m_search = new frmSearch(this);
     if (QMdiArea* area = mdiArea()) area->addSubWindow(m_search);
-    m_search->resize(700, 333);
+    m_search->resize(twips::toPx(10455), twips::toPx(4995));
     m_search->move(geometry().center() - QPoint(m_search->width() / 2, m_search->height() / 2));
     m_search->searchAll()->setChecked(true);
     m_search->show();
@@ -221,6 +232,12 @@ bool frmHistory::loadHistGrid() {
     m_dataFrame->setTitle(QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.")
                               .arg(m_model->rowCount())
                               .arg(m_model->columnCount() - 4));
+    // The time, message, batch and lot columns as wide as their texts; every heading whole.
+    for (int c = 0; c < std::min(4, m_model->columnCount()); ++c) {
+        m_dataGrid->resizeColumnToContents(c);
+        m_dataGrid->setColumnWidth(c, std::max(m_dataGrid->horizontalHeader()->defaultSectionSize(), m_dataGrid->columnWidth(c)));
+    }
+    gridfit::headingsWhole(*m_dataGrid->horizontalHeader());
     setStatus(QStringLiteral("Current File is ") + path);
     return true;
 }
@@ -248,6 +265,8 @@ bool frmHistory::loadSigFile() {
         for (int c = 1; c <= 5; ++c) m_sigGrid->setItem(r, c - 1, new QTableWidgetItem(f.value(c)));
     }
     m_sigGrid->setColumnHidden(4, true);
+    m_sigGrid->resizeColumnsToContents();
+    gridfit::headingsWhole(*m_sigGrid->horizontalHeader());
     setStatus(QStringLiteral("Current File is ") + path);
     loadInProgress = false;
     return true;

@@ -6,6 +6,7 @@
 #include "logging/loggingCls.h"
 #include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>
@@ -20,7 +21,7 @@ frmOpMessage::frmOpMessage() {
     setObjectName(QStringLiteral("frmOpMessage"));
     setWindowTitle(QStringLiteral("System Operator Message"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* body = new QWidget(this);
     auto* lay = new QHBoxLayout(body);
     auto* frame = new QGroupBox(QStringLiteral("Enter Operator Message For System Data File:"), body);

@@ -8,6 +8,7 @@
 #include "logging/loggingCls.h"
 #include "platform/GridCorner.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@
 
 frmSearch::frmSearch(frmHistory* viewer) : m_viewer(viewer) {
     setWindowTitle(QStringLiteral("Data File Search"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);

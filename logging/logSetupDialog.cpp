@@ -7,8 +7,10 @@
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
 #include "platform/Grid.h"
+#include "platform/GridFit.h"
 #include "platform/Latin1Guard.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -39,7 +41,7 @@ QLineEdit* numberBox(QWidget* parent) {
 
 logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner) : QDialog(owner), m_slot(slot) {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* lay = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     pathBtn = new QPushButton(QStringLiteral("Storage Directory"), this);
@@ -57,6 +59,9 @@ logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner)
     sDataGrid->setColumnChars(0, 10);
     sDataGrid->setColumnChars(1, 12);
     sDataGrid->setColumnChars(2, 34);
+    // Every column and a good many tags show at once.
+    gridfit::showAllColumns(*sDataGrid);
+    gridfit::keepRows(*sDataGrid, 8);
     lay->addWidget(sDataGrid, 1);
 
     frame = new QGroupBox(QStringLiteral("Start/Stop Data Logging"), this);

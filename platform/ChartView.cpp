@@ -24,11 +24,11 @@ public:
     int decimals = 1;
     int minor = 3;
 
+    QString label(double tick) const { return dateTime ? charttime::format(tick, format) : QString::number(tick, 'f', decimals); }
+
 protected:
     int getSubTickCount(double) override { return minor; }
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-        return dateTime ? charttime::format(tick, format) : QString::number(tick, 'f', decimals);
-    }
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return label(tick); }
 };
 
 namespace {
@@ -110,6 +110,7 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     QSharedPointer<ChartTicker> xt(new ChartTicker), yt(new ChartTicker);
     m_xTicker = xt.data();
     m_yTicker = yt.data();
+    xt->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
     m_plot->xAxis->setTicker(xt);
     m_plot->yAxis->setTicker(yt);
     m_plot->xAxis->setRange(0, 0.0069);
@@ -506,6 +507,11 @@ void ChartView::placeCursor() {
 }
 
 void ChartView::beforeReplot() {
+    // No more labels along the time axis than fit side by side.
+    QCPAxis* x = m_plot->xAxis;
+    const QFontMetrics fm(x->tickLabelFont());
+    const int labelPx = std::max(fm.horizontalAdvance(m_xTicker->label(x->range().lower)), fm.horizontalAdvance(m_xTicker->label(x->range().upper)));
+    m_xTicker->setTickCount(std::max(2, m_plot->axisRect()->width() / (labelPx + fm.horizontalAdvance(QStringLiteral("MM")))));
     // The legend shows each channel's title with its newest value, renewed at most once a second
     // (a later replot is asked for when a value is held back).
     const bool due = !m_legendClock.isValid() || m_legendClock.elapsed() >= 1000;

@@ -1,7 +1,8 @@
 #include "platform/Grid.h"
 
+#include "platform/GridFit.h"
+
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -89,5 +90,5 @@ bool Grid::isLocked(int row, int col) const {
 }
 
 void Grid::setColumnChars(int col, int chars) {
-    setColumnWidth(col, QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) * chars + 8);
+    setColumnWidth(col, gridfit::chars(chars) + 8);
 }

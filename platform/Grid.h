@@ -21,7 +21,7 @@ public:
     // Locked cells cannot be edited or toggled; col -1 is every column.
     void setLocked(int col, bool locked);
     bool isLocked(int row, int col) const;
-    // Widths in characters of the grid's font.
+    // Widths in characters (grown with the font as twips are).
     void setColumnChars(int col, int chars);
     void holdDrawing(bool hold) { setUpdatesEnabled(!hold); }
 

@@ -3,6 +3,9 @@
 #include "platform/Twips.h"
 
 #include <QFile>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace settings {
 void Closer::operator()(QSettings* s) const {
@@ -57,6 +60,17 @@ void writePlace(const QString& section, const QRect& g) {
     s->setValue(keyOf(section, QStringLiteral("MainTop")), QString::number(twips::fromPx(g.top())));
     s->setValue(keyOf(section, QStringLiteral("MainWidth")), QString::number(twips::fromPx(g.width())));
     s->setValue(keyOf(section, QStringLiteral("MainHeight")), QString::number(twips::fromPx(g.height())));
+}
+
+void applyPlace(QWidget& w, const Place& p) {
+    QRect r(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    const QSize need = r.size().expandedTo(w.minimumSizeHint());
+    if (need != r.size()) {
+        r.translate(-(need.width() - r.width()) / 2, -(need.height() - r.height()) / 2);
+        r.setSize(need);
+        r.moveTo(std::max(0, r.left()), std::max(0, r.top()));
+    }
+    w.setGeometry(r);
 }
 
 QString passPhrase() {

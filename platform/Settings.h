@@ -25,6 +25,9 @@ void setText(const QString& section, const QString& key, const QString& value);
 struct Place { double left, top, width, height; };
 Place readPlace(const QString& section, double defWidthTw, double defHeightTw, const QSize& clientPx);
 void writePlace(const QString& section, const QRect& geometryPx);
+// Puts a window at a place; never smaller than what its contents need, a window grown for them
+// keeping the place's centre (and its title bar inside the area).
+void applyPlace(QWidget& w, const Place& p);
 
 // The pass phrase the cipher keys its lines from; every station sharing files uses the same.
 QString passPhrase();

@@ -1,6 +1,7 @@
 #pragma once
 // A window made narrower or lower than its smallest size is set back to that size, both width
-// and height, whichever was too small; a minimised window is left alone.
+// and height, whichever was too small; a minimised window is left alone. The smallest size is the
+// one given, or what the window's contents need when that is more.
 #include <QObject>
 #include <QSize>
 

@@ -1,11 +1,14 @@
 #include "profilers/ProfileGridView.h"
 
 #include "platform/GridCorner.h"
+#include "platform/GridFit.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 // Editors by cell kind; opening one is the editor's "edit mode entered" or "list opening".
 class ProfileGridDelegate : public QStyledItemDelegate {
@@ -60,7 +63,6 @@ ProfileGridView::ProfileGridView(ProfileEditor& editor, QWidget* parent) : QTabl
     verticalHeader()->setDefaultSectionSize(22);
     gridcorner::setText(this, QStringLiteral("ST#"));
     horizontalHeader()->setMinimumSectionSize(70);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
         m_editor.cellClicked(col + 1, row + 1);
         emit stageChanged();
@@ -109,6 +111,10 @@ void ProfileGridView::refill() {
             it->setFlags(f);
         }
     }
+    // Each column as wide as its heading and values; the window keeps room for them all.
+    for (int c = 0; c < cols; ++c)
+        setColumnWidth(c, std::max(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c)));
+    gridfit::showAllColumns(*this);
     setCurrentCell();
     setUpdatesEnabled(true);
     m_filling = false;

@@ -12,6 +12,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "profilers/ProfileGridView.h"
 #include "profilers/ProfilePlot.h"
 #include "profilers/RunControl.h"
@@ -71,8 +72,7 @@ frmProfiler::frmProfiler(ProfilerFamily f, const ProfilerLink& link)
     setObjectName(QString::fromLatin1(f == ProfilerFamily::TSeries ? "frmTseries" : "frmSVseries"));
     setWindowTitle(QString::fromLatin1(family().caption));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     editor.setRightsChecks(&loud, &silent);
     if (link.bus) m_channel = link.bus->channel();
     download = new ProfileDownload(m_channel, link.pollBusy, this);

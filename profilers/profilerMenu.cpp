@@ -6,7 +6,6 @@
 #include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
-#include "platform/Twips.h"
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
 #include "security/securityCls.h"
@@ -41,7 +40,7 @@ W* open(ProfilerFamily f, const ProfilerLink& link) {
     if (area) area->addSubWindow(w);
     const QSize client = area ? area->viewport()->size() : QSize(1024, 768);
     const auto p = settings::readPlace(QString::fromLatin1(traits(f).settingsSection), kWidthTw, kHeightTw, client);
-    w->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    settings::applyPlace(*w, p);
     w->show();
     if (svc().shell)
         if (QAction* a = svc().shell->menuItem(QString::fromLatin1(traits(f).menuItem))) a->setEnabled(false);

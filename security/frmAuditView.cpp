@@ -7,11 +7,13 @@
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
 #include "platform/SnapBackSize.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -52,7 +54,7 @@ frmAuditView::frmAuditView()
     : MdiChild(QStringLiteral("Audit Trail Viewer"), QStringLiteral("Audit"), QStringLiteral("mnuAudit"),
                QStringLiteral("frmAuditView - Form_QueryUnload")) {
     setObjectName(QStringLiteral("frmAuditView"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -107,11 +109,13 @@ void frmAuditView::resetGrid() {
     const QFontMetrics fm = vaGrid->fontMetrics();
     const int charPx = fm.averageCharWidth();
     const int widths[kColumns] = {10, 10, 25, 25, 100};
-    for (int c = 0; c < kColumns; ++c) vaGrid->setColumnWidth(c, widths[c] * charPx);
+    for (int c = 0; c < kColumns; ++c) vaGrid->setColumnWidth(c, gridfit::chars(widths[c]));
     // The date and time as this system writes them must show whole, whatever its formats.
     const int pad = 3 * charPx;
     vaGrid->setColumnWidth(0, std::max(vaGrid->columnWidth(0), fm.horizontalAdvance(clockx::dateText(QDate(2026, 12, 28))) + pad));
     vaGrid->setColumnWidth(1, std::max(vaGrid->columnWidth(1), fm.horizontalAdvance(clockx::timeText(QTime(23, 58, 58))) + pad));
+    // The window never hides the Action column off to the right.
+    gridfit::showAllColumns(*vaGrid, gridfit::chars(25));
 }
 
 void frmAuditView::appendRow(const QStringList& parts) {

@@ -4,6 +4,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -17,7 +18,7 @@
 frmChngPasswrd::frmChngPasswrd(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmChngPasswrd"));
     setWindowTitle(QStringLiteral("Change User Password"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* v = new QVBoxLayout(this);
     pswdHeadLab = new QLabel(QStringLiteral("Change password for user:"), this);
     pswdHeadLab->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include "core/StationShell.h"
 #include "platform/MsgBox.h"
 #include "platform/TextFile.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/frmChngPasswrd.h"
 #include "security/securityCls.h"
@@ -24,7 +25,7 @@
 frmLogin::frmLogin(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     auto* grid = new QGridLayout(this);
     lblLabels[0] = new QLabel(QStringLiteral("User Name"), this);
     lblLabels[1] = new QLabel(QStringLiteral("&Password:"), this);

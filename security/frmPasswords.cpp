@@ -2,9 +2,11 @@
 
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
+#include "platform/GridFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "platform/UserCheck.h"
+#include "platform/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 
@@ -32,7 +34,7 @@ void info(QWidget* w, const QString& text, const QString& title) { msgBoxPos(tex
 frmPasswords::frmPasswords(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmPasswords"));
     setWindowTitle(QStringLiteral("Configure Security"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     resize(twips::toPx(6270), twips::toPx(5115));
     auto* v = new QVBoxLayout(this);
     secTab = new QTabWidget(this);
@@ -61,6 +63,9 @@ frmPasswords::frmPasswords(QWidget* owner) : QDialog(owner) {
     // Opening: the grid, the rights list, the users, the System level, the options.
     securityCls& sec = *svc().security;
     sec.readUrDescriptions(*urLV);
+    // The rights show whole and many at a time: the window grows for them.
+    gridfit::showAllColumns(*urLV, urLV->columnWidth(0));
+    gridfit::keepRows(*urLV, 10);
     for (int i = 0; i <= sec.UserArraySize(); ++i)
         if (!sec.UserAry(securityCls::userId, i).isEmpty()) sec.addUserToList(*userListGrid, i);
     UserLevel->setCurrentRow(0);
@@ -112,8 +117,9 @@ void frmPasswords::buildUsersTab(QWidget* tab) {
                                              QStringLiteral("User Full Name"), QStringLiteral("User Group"),
                                              QStringLiteral("Password Ageing")});
     const int widths[5] = {15, 20, 30, 15, 15};
-    const int charPx = userListGrid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < 5; ++c) userListGrid->setColumnWidth(c, widths[c] * charPx);
+    for (int c = 0; c < 5; ++c) userListGrid->setColumnWidth(c, gridfit::chars(widths[c]) + 8);
+    gridfit::headingsWhole(*userListGrid->horizontalHeader());
+    gridfit::showAllColumns(*userListGrid);
     userListGrid->verticalHeader()->hide();
     userListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     userListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -171,6 +177,8 @@ void frmPasswords::buildRightsTab(QWidget* tab) {
     opts->addRow(authChk);
     g->addWidget(levelBox, 0, 0);
     g->addWidget(rightsBox, 0, 1);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(0, 1);
     g->addLayout(opts, 1, 0, 1, 2);
     connect(UserLevel, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showLevelRights(row);

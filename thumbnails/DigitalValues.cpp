@@ -10,7 +10,9 @@
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Printing.h"
+#include "platform/SnapBackSize.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 #include "thumbnails/DigitalValuesModel.h"
 #include "thumbnails/ProfileSpInterlock.h"
@@ -36,8 +38,8 @@ const QString kKey = QStringLiteral("DigtialValues - ");
 DigitalValues::DigitalValues()
     : MdiChild(QStringLiteral("System Digital Values"), QStringLiteral("digitalValues"), QStringLiteral("mnuDigValues"),
                QStringLiteral("DigtialValues - Form_QueryUnload")) {
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
+    new SnapBackSize(this, QSize(twips::toPx(kMinWidthTw), twips::toPx(kMinHeightTw)));
     auto* body = new QWidget(this);
     Toolbar1 = new QToolBar(body);
     QAction* print = Toolbar1->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));
@@ -181,11 +183,4 @@ void DigitalValues::printDigiGrid() {
     for (int r = 0; r < model->rowCount(); ++r) t.rows << QStringList{model->row(r).name, model->row(r).shown};
     if (!printing::printTableCopies(*printer, t, [] { return QStringLiteral("Current System Digital Values on ") + clockx::nowAtText(); }))
         logFailure("printDigiGrid", Failure{failure::DeviceIO, QStringLiteral("Device I/O error")});
-}
-
-void DigitalValues::resizeEvent(QResizeEvent* e) {
-    MdiChild::resizeEvent(e);
-    if (isMinimized()) return;
-    const QSize smallest(twips::toPx(kMinWidthTw), twips::toPx(kMinHeightTw));
-    if (e->size().width() < smallest.width() || e->size().height() < smallest.height()) resize(smallest);
 }

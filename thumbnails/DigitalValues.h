@@ -35,9 +35,6 @@ public:
     DigitalValuesModel* model = nullptr;
     QTimer Timer1;
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
 private:
     void openCell();
     void lockGrid();

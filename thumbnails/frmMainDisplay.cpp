@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/ProfileSpInterlock.h"
@@ -73,8 +74,7 @@ QWidget* owningWindow(QWidget* fallback) {
 
 frmMainDisplay::frmMainDisplay() {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close);
     setWindowTitle(QStringLiteral("Device Thumbnails- Bank 1"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 

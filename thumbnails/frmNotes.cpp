@@ -1,4 +1,5 @@
 #include "thumbnails/frmNotes.h"
+#include "platform/WindowFrame.h"
 #include "thumbnails/NoteTextDelegate.h"
 
 #include "comms/commsCls.h"
@@ -58,7 +59,7 @@ QString csvCell(const QString& s) {
 
 frmNotes::frmNotes(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmNotes"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     setModal(true);
 
     Toolbar1 = new QToolBar(this);

@@ -15,6 +15,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "trends/TrendSetup.h"
 #include "trends/trendDialogs.h"
 #include "trends/trendRules.h"
@@ -40,7 +41,7 @@ const QString kDefaultsMessage = QStringLiteral(
 
 Ctrend1::Ctrend1(int16_t number, QWidget* parent) : QMdiSubWindow(parent), formnumber(number) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(QStringLiteral("Trend %1").arg(number));
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);

@@ -12,6 +12,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "trends/ColorSample.h"
 #include "trends/Ctrend1.h"
 #include "trends/frmTuneSettings.h"
@@ -54,7 +55,7 @@ QWidget* ownerOf(QWidget* w) { return w ? w->window() : nullptr; }
 
 TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Trend Scaling Setup"));
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    frame::set(*this, frame::none());
     resize(twips::toPx(7350), twips::toPx(6075));
     auto* top = new QGridLayout(this);
 
@@ -113,7 +114,8 @@ TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
         const int row = 1 + i % 6, c0 = (i / 6) * 5;
         PenAssign[size_t(i)] = new QComboBox;
         PenAssign[size_t(i)]->setPlaceholderText(QStringLiteral("Select Controller"));
-        PenAssign[size_t(i)]->setMinimumWidth(120);
+        // As wide as the longest tag name in the list and the prompt.
+        PenAssign[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         PenClr[size_t(i)] = new ColorSample(wincolor::Black);
         PenClrBtn[size_t(i)] = new QPushButton(QStringLiteral("..."));
         PenClrBtn[size_t(i)]->setMaximumWidth(28);

@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "trends/TrendSetup.h"
 #include "trends/historyPlotData.h"
 #include "trends/trendDialogs.h"
@@ -34,7 +35,7 @@ const QString& frmHistoryPlot::section() {
 
 frmHistoryPlot::frmHistoryPlot(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(QStringLiteral("Historical Trend Plot"));
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);
@@ -195,7 +196,7 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     if (!h->isVisible()) {
         const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
                                            area.viewport()->size());
-        h->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+        settings::applyPlace(*h, p);
     }
     h->show();
     h->raise();

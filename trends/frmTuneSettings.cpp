@@ -23,6 +23,7 @@
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
+#include "platform/WindowFrame.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
 #include "trends/TuneLink.h"
@@ -53,7 +54,7 @@ void tuneBox(const QString& text, int icon) { msg::box(text, icon | msg::OKOnly,
 
 frmTuneSettings::frmTuneSettings(ModbusBus& bus, QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(kTitle);
     link = new TuneLink(bus, this);
 
@@ -465,7 +466,7 @@ void frmTuneSettings::applySettings() {
     settings::Place p{};
     const QSize client = mdiArea() ? mdiArea()->viewport()->size() : QSize(1024, 768);
     p = settings::readPlace(kSection, kMinWidthTw, kMinHeightTw, client);
-    setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    settings::applyPlace(*this, p);
     ChartView& c = *iPlotX;
     const auto num = [](const QString& key, const QString& def) { return textfile::toDouble(settings::text(kSection, key, def)); };
     const auto col = [&](const QString& key, int32_t def) -> std::optional<int32_t> {

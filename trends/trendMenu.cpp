@@ -8,7 +8,6 @@
 #include "core/errorCls.h"
 #include "platform/MsgBox.h"
 #include "platform/Settings.h"
-#include "platform/Twips.h"
 #include "trends/Ctrend1.h"
 #include "trends/frmTuneSettings.h"
 #include "trends/loopTuningMap.h"
@@ -33,7 +32,7 @@ Ctrend1* showTrend(QMdiArea& area, const QString& name, int n) {
     try {
         area.addSubWindow(w);
         const auto p = settings::readPlace(w->section(), 7380, 3930, area.viewport()->size());
-        w->setGeometry(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+        settings::applyPlace(*w, p);
         w->show();
         w->setWindowTitle(QStringLiteral("Loading trend data, Please Wait...."));
     } catch (const KestovaError& e) {

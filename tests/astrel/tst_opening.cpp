@@ -1,4 +1,5 @@
 // Opening the Astrel Detail View: the right, the device choice, the tabs, the place.
+#include "platform/Twips.h"
 #include "AstrelFixture.h"
 
 #include "logging/loggingCls.h"
@@ -120,8 +121,8 @@ TEST_F(AstrelViewTest, RemembersItsPlace) {
     ASSERT_TRUE(open());
     view->move(45, 30);
     view->close();
-    EXPECT_EQ(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainLeft")), QStringLiteral("675"));
-    EXPECT_EQ(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainTop")), QStringLiteral("450"));
+    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(45), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.01);
     EXPECT_TRUE(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainWidth")).isEmpty());
     ASSERT_TRUE(open());
     EXPECT_EQ(view->pos(), QPoint(45, 30));

@@ -1,3 +1,4 @@
+#include "platform/Twips.h"
 #include "ConfigFixture.h"
 
 #include "configurator/frmHardwareConfig.h"
@@ -50,8 +51,8 @@ TEST_F(WindowTest, CaptionTabsMenuAndPort) {
     QStringList items;
     for (QAction* a : menus[0]->menu()->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"&Save", "&Restore", "-", "&Exit"}));
-    EXPECT_EQ(w->minimumSize(), QSize(730, 417));
-    EXPECT_GE(w->width(), 730);
+    EXPECT_EQ(w->minimumSize(), QSize(twips::toPx(10950), twips::toPx(6255)));
+    EXPECT_GE(w->width(), twips::toPx(10950));
     ASSERT_EQ(w->CommSelect->count(), 24);
     EXPECT_EQ(w->CommSelect->itemText(23), QStringLiteral("Comm 24"));
     EXPECT_EQ(w->CommSelect->currentIndex(), 0);  // the demo's COM:=0

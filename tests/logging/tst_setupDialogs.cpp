@@ -1,3 +1,4 @@
+#include "platform/Twips.h"
 #include "LoggingFixture.h"
 
 #include "comms/ctrlDataCls.h"
@@ -355,5 +356,5 @@ TEST_F(SetupTest, OverviewDeviceButtonNeedsTheFirstScan) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("Device Scan"));
     ov.show();
     ov.resize(50, 50);
-    EXPECT_EQ(ov.size(), QSize(476, 231));
+    EXPECT_EQ(ov.size(), QSize(twips::toPx(7140), twips::toPx(3465)));
 }

@@ -1,5 +1,6 @@
 // The profiler windows against the controller simulator: opening, editing, files, download,
 // run commands and the live views.
+#include "platform/Twips.h"
 #include "ProfilerFixture.h"
 #include "support/CornerHeading.h"
 
@@ -63,8 +64,8 @@ TEST_F(ProfilerWindowTest, TheTSeriesWindowOpensOnItsDeviceAndChecksTheTab) {
     EXPECT_EQ(tWin->statusTxt->text(), QStringLiteral("No schedule loaded."));
     EXPECT_EQ(tWin->pGrid->item(0, 1)->text(), QStringLiteral("-50.0"));
     EXPECT_EQ(tWin->pGrid->horizontalHeaderItem(1)->text(), QStringLiteral("Temp SP"));
-    EXPECT_EQ(tWin->width(), 650);
-    EXPECT_GE(tWin->height(), 392);
+    EXPECT_GE(tWin->width(), twips::toPx(9750));
+    EXPECT_GE(tWin->height(), twips::toPx(5880));
     tWin->profTab->setCurrentIndex(2);
     tWin->toolbarClicked(frmProfiler::Download);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Please select \"Profile Entry\" tab\r\nbefore using profile functions.")});
@@ -383,18 +384,20 @@ TEST_F(ProfilerWindowTest, AnotherTSeriesDeviceIsSetUpOnlyOnceAnotherTabShows) {
 TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
-    svWin->setGeometry(30, 45, 700, 450);
+    // Somewhat larger than it opened, which is at least its smallest size.
+    const QRect place(30, 45, svWin->width() + 40, svWin->height() + 30);
+    svWin->setGeometry(place);
     svWin->close();
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")), QStringLiteral("450"));
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(30), 0.01);
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
-    EXPECT_EQ(svWin->geometry(), QRect(30, 45, 700, 450));
-    svWin->setGeometry(10, 10, 800, 500);
+    EXPECT_EQ(svWin->geometry(), place);
+    svWin->setGeometry(10, 10, place.width() + 100, place.height() + 50);
     svWin->showMinimized();
     ASSERT_TRUE(svWin->isMinimized());
     svWin->close();
-    EXPECT_EQ(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")), QStringLiteral("10500"));
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
 }
 
 TEST_F(ProfilerWindowTest, TheSvExportIsTheSharedDialogOnTheSvSchedulesFolder) {

@@ -186,7 +186,8 @@ TEST_F(AuditViewTest, CloseIsRefusedWhileMinimised) {
 TEST_F(AuditViewTest, TooSmallASizeSnapsBackToTheSmallest) {
     frmAuditView* v = open();
     v->resize(twips::toPx(5000), twips::toPx(6000));
-    EXPECT_EQ(v->size(), QSize(twips::toPx(6765), twips::toPx(4050)));
+    // The smallest size, or wider where all the columns need more.
+    EXPECT_EQ(v->size(), QSize(twips::toPx(6765), twips::toPx(4050)).expandedTo(v->minimumSizeHint()));
 }
 
 TEST_F(AuditViewTest, DateAndTimeColumnsShowTheirTextWhole) {

@@ -106,8 +106,9 @@ TEST_F(BankTest, MenuOpensEachBankOnceAndItsPlaceIsKeptOnClose) {
     QTest::qWait(0);
     EXPECT_EQ(bank(32), nullptr);
     EXPECT_TRUE(main->item(QStringLiteral("mnuAddBank32"))->isEnabled());
-    EXPECT_EQ(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainLeft")), QStringLiteral("600"));
-    EXPECT_EQ(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainTop")), QStringLiteral("450"));
+    // Twips, as many per pixel as the font's size asks.
+    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(40), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.01);
     EXPECT_TRUE(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainWidth")).isEmpty());
 
     w = open(32);
