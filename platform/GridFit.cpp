@@ -47,7 +47,7 @@ void showAllColumns(QAbstractItemView& v, int lastMinPx) {
         if (!h->isSectionHidden(h->logicalIndex(i))) last = h->logicalIndex(i);
     int width = 2 * v.frameWidth() + v.verticalScrollBar()->sizeHint().width();
     if (auto* t = qobject_cast<QTableView*>(&v); t && !t->verticalHeader()->isHidden())
-        width += t->verticalHeader()->sizeHint().width();
+        width += std::max(t->verticalHeader()->sizeHint().width(), t->verticalHeader()->minimumWidth());  // a corner heading widens it
     for (int i = 0; i < h->count(); ++i)
         if (!h->isSectionHidden(i) && i != last) width += h->sectionSize(i);
     if (last >= 0) {
