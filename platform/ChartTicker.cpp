@@ -59,9 +59,25 @@ QString ChartTicker::label(double tick) const {
 
 bool ChartTicker::horizontal() const { return !m_axis || m_axis->orientation() == Qt::Horizontal; }
 
-QRect ChartTicker::labelRect(double tick, const QString& text) const {
-    const QFontMetrics fm(m_axis->tickLabelFont());
-    const QRect b = fm.boundingRect(0, 0, 0, 0, Qt::TextDontClip, text);
+const ChartTicker::Text& ChartTicker::text(double tick) {
+    const QFont font = m_axis->tickLabelFont();
+    if (font != m_textsFont || format != m_textsFormat || decimals != m_textsDecimals || dateTime != m_textsDateTime ||
+        m_texts.size() > 2000) {
+        m_texts.clear();
+        m_textsFont = font;
+        m_textsFormat = format;
+        m_textsDecimals = decimals;
+        m_textsDateTime = dateTime;
+    }
+    auto it = m_texts.find(tick);
+    if (it == m_texts.end()) {
+        const QString t = label(tick);
+        it = m_texts.insert(tick, {t, QFontMetrics(font).boundingRect(0, 0, 0, 0, Qt::TextDontClip, t)});
+    }
+    return *it;
+}
+
+QRect ChartTicker::labelRect(double tick, const QRect& b) const {
     const int at = int(std::lround(m_axis->coordToPixel(tick)));
     if (horizontal()) return QRect(at - b.width() / 2, 0, b.width(), b.height());
     return QRect(0, at - b.height() / 2, b.width(), b.height());
@@ -79,12 +95,11 @@ double ChartTicker::getTickStep(const QCPRange& range) {
     // Along the axis the labels' widths decide: from the narrowest step the first label
     // allows, each next plain step until the widest of its labels fits between two ticks.
     const int gap = fm.horizontalAdvance(QLatin1Char('0')) + 4;
-    const auto width = [&](const QString& t) { return fm.boundingRect(0, 0, 0, 0, Qt::TextDontClip, t).width(); };
-    double step = plain((width(label(range.lower)) + gap) * perPixel);
+    double step = plain((fm.boundingRect(0, 0, 0, 0, Qt::TextDontClip, label(range.lower)).width() + gap) * perPixel);
     for (int tries = 0; tries < 64; ++tries) {
         int widest = 0;
         for (double t : createTickVector(step, range))
-            if (range.contains(t)) widest = std::max(widest, width(label(t)));
+            if (range.contains(t)) widest = std::max(widest, text(t).bounds.width());
         if (widest + gap <= step / perPixel * (1 + 1e-9)) break;
         step = plain(step * (1 + 1e-6));
     }
@@ -107,8 +122,16 @@ QVector<double> ChartTicker::createTickVector(double tickStep, const QCPRange& r
 QVector<QString> ChartTicker::createLabelVector(const QVector<double>& ticks, const QLocale&, QChar, int) {
     QVector<QString> labels;
     labels.reserve(ticks.size());
-    for (double t : ticks) labels << label(t);
-    if (!m_axis || !m_axis->axisRect() || !m_axis->parentPlot()) return labels;
+    if (!m_axis || !m_axis->axisRect() || !m_axis->parentPlot()) {
+        for (double t : ticks) labels << label(t);
+        return labels;
+    }
+    QVector<QRect> bounds;
+    for (double t : ticks) {
+        const Text& k = text(t);
+        labels << k.text;
+        bounds << k.bounds;
+    }
     // A label is shown only when it lies whole beside the plot area (a time label may reach
     // into the chart's right margin) and clear of the one before it.
     const QRect area = m_axis->axisRect()->rect(), view = m_axis->parentPlot()->viewport();
@@ -116,7 +139,7 @@ QVector<QString> ChartTicker::createLabelVector(const QVector<double>& ticks, co
     QRect previous;
     bool any = false;
     for (int i = 0; i < labels.size(); ++i) {
-        const QRect r = labelRect(ticks[i], labels[i]);
+        const QRect r = labelRect(ticks[i], bounds[i]);
         const bool inside = horizontal() ? r.left() >= area.left() && r.right() <= view.right()
                                          : r.top() >= view.top() && r.bottom() <= view.bottom();
         const bool clear = !any || (horizontal() ? r.left() > previous.right() + gap

@@ -7,6 +7,8 @@
 //
 // The plot library chooses ticks before it lays the chart out, so the axis' length is the one of
 // the last layout; the chart asks again when the layout moved the axis (ChartView). GUI thread.
+#include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <qcustomplot.h>
@@ -39,8 +41,19 @@ protected:
 
 private:
     bool horizontal() const;
-    QRect labelRect(double tick, const QString& text) const;
+    struct Text {
+        QString text;
+        QRect bounds;  // as the axis' font draws it
+    };
+    // Labels come back frame after frame while a trend scrolls: each is made and measured once.
+    const Text& text(double tick);
+    QRect labelRect(double tick, const QRect& bounds) const;
 
     QCPAxis* m_axis = nullptr;
     QRect m_rect;
+    QHash<double, Text> m_texts;
+    QFont m_textsFont;
+    QString m_textsFormat;
+    int m_textsDecimals = -1;
+    bool m_textsDateTime = false;
 };

@@ -159,7 +159,7 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     }
     setTitleColor(m_titleColor);
     m_plot->setAutoAddPlottableToLegend(false);
-    m_plot->legend->setVisible(true);
+    m_plot->legend->setVisible(false);  // shown once the header has a place for it
     setLegendColor(m_legendColor);
     setLegendBackground(wincolor::Blue);
     connect(m_plot, &QCustomPlot::beforeReplot, this, &ChartView::beforeReplot);
@@ -310,7 +310,6 @@ void ChartView::setLegendColor(int32_t c) {
 }
 void ChartView::setLegendVisible(bool on) {
     m_legendOn = on;
-    m_plot->legend->setVisible(on);
     redraw();
 }
 void ChartView::setLegendBackground(int32_t c) {
@@ -337,6 +336,7 @@ bool ChartView::saveJpeg(const QString& path) {
 }
 
 bool ChartView::print(QPrinter& printer) {
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);  // the legend's place and texts as shown
     // Drawn at screen resolution first: fonts sized in points would otherwise take the
     // printer's resolution and come out many times too large once the page is scaled.
     const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
@@ -565,12 +565,25 @@ void ChartView::beforeReplot() {
     }
     arrangeHeader();
     placeCursor();
+    // A note that would run past the plot area's right edge ends at its point instead.
+    const int right = m_plot->axisRect()->rect().right();
+    for (QCPItemText* t : m_annotations) {
+        const double at = m_plot->xAxis->coordToPixel(t->position->coords().x());
+        const int width = QFontMetrics(t->font()).horizontalAdvance(t->text()) + t->padding().left() + t->padding().right();
+        t->setPositionAlignment((at + width > right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+    }
 }
 
 void ChartView::arrangeHeader() {
     QCPLegend* lg = m_plot->legend;
     const int n = m_legendOn ? lg->itemCount() : 0;
     const int avail = m_plot->viewport().width();
+    // Only a change of size, title or legend texts can move the legend.
+    QString key = QString::number(avail) + QLatin1Char('|') + m_title->text();
+    for (int i = 0; i < n; ++i) key += QLatin1Char('|') + static_cast<CachedLegendItem*>(lg->item(i))->text();
+    if (key == m_headerKey && n == m_headerItems) return;
+    m_headerKey = key;
+    m_headerItems = n;
     Header want{n > 0 ? 1 : 0, 0};
     QVector<int> widths;
     for (int i = 0; i < n; ++i) widths << lg->item(i)->minimumOuterSizeHint().width();

@@ -152,6 +152,8 @@ private:
         int perRow;  // legend entries to a row
     };
     Header m_headerState{-1, -1};
+    QString m_headerKey;  // what the header was last arranged for
+    int m_headerItems = -1;
     bool m_legendOn = true;
     bool m_relayout = false;  // laying the chart out once more for new value ticks
     ChartTicker* m_xTicker;  // owned by the axis through a shared pointer

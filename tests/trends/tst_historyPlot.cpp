@@ -132,13 +132,14 @@ TEST_F(HistoryPlotTest, AMinimisedPlotDoesNotClose) {
 }
 
 // Operator messages stand inside the value axis whatever the level of the data: the marker on the
-// message channel and the text above it, both within the plot area.
+// message channel and the text above it, both within the plot area (the last row's text ends at
+// its point).
 TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
     HistoryPlotData d = sample(1);
     for (double& v : d.columns[0]) v += 200;  // data from 200 to 259
     d.columnTitles << QStringLiteral("Operator Message");
     d.columns << QVector<double>(d.times.size(), qQNaN());
-    d.notes = {{1, d.times[10], QStringLiteral("Door opened")}, {1, d.times[40], QStringLiteral("File stopped by Ann")}};
+    d.notes = {{1, d.times[10], QStringLiteral("Door opened")}, {1, d.times[59], QStringLiteral("File stopped by Ann")}};
     frmHistoryPlot* h = showHistoryPlot(*area, d);
     ChartView& c = *h->iPlotX;
     QCustomPlot& p = *c.plot();
@@ -154,7 +155,8 @@ TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
         const QPointF at = t->position->coords();
         EXPECT_GT(at.y(), lo) << t->text().toStdString();
         EXPECT_LT(at.y(), hi) << t->text().toStdString();
-        EXPECT_TRUE(p.axisRect()->rect().contains(t->position->pixelPosition().toPoint())) << t->text().toStdString();
+        const QRectF box(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition());
+        EXPECT_TRUE(QRectF(p.axisRect()->rect()).adjusted(-1, -1, 1, 1).contains(box)) << t->text().toStdString() << " runs out of the plot";
     }
     EXPECT_EQ(notes, 2);
     // Each message is marked on its channel at its time.
