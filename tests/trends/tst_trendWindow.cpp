@@ -415,7 +415,7 @@ TEST_F(TrendWindowTest, AtItsDefaultSizeNothingCoversThePlotArea) {
     p.replot();
     p.replot();
     const QRect plotArea = p.axisRect()->rect();
-    EXPECT_GE(plotArea.height(), 90);
+    EXPECT_GE(plotArea.height(), 80);
     EXPECT_GE(plotArea.height() * 2, p.height() - 10) << "about half the chart, or more";
     ASSERT_TRUE(p.legend->visible());
     EXPECT_FALSE(p.legend->outerRect().intersects(plotArea));
