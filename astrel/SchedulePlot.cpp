@@ -38,6 +38,7 @@ void plotSchedule(ChartView& chart, const profileCls& m, const QVector<int>& loo
         const int ch = chart.addChannel();
         chart.setChannelTitle(ch, titles.value(i));
         chart.setChannelWidth(ch, 2);
+        chart.setChannelMarkers(ch, true, 1);
         for (const QPointF& p : schedulePoints(m, loops[i])) chart.addPoint(ch, p.x(), p.y());
     }
     chart.setAxisTitle(ChartView::X, QStringLiteral("Time in hours for schedule: ") + baseName);

@@ -1,6 +1,7 @@
 #include "platform/ChartView.h"
 
 #include "platform/ChartMeasure.h"
+#include "platform/ChartTicker.h"
 #include "platform/ChartTime.h"
 #include "platform/WinColor.h"
 
@@ -15,21 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-
-// Minor ticks as the chart is told, labels as date and time or as fixed decimals.
-class ChartTicker : public QCPAxisTicker {
-public:
-    bool dateTime = false;
-    QString format = QStringLiteral("m/d/yy h:nn:ss am/pm");
-    int decimals = 1;
-    int minor = 3;
-
-    QString label(double tick) const { return dateTime ? charttime::format(tick, format) : QString::number(tick, 'f', decimals); }
-
-protected:
-    int getSubTickCount(double) override { return minor; }
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return label(tick); }
-};
 
 namespace {
 // Points kept in arrival order; the oldest are dropped from the front.
@@ -92,6 +78,17 @@ const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xF
                             wincolor::White, 0x808080, 0x0000C0, 0x00C000, 0xC0C000, 0xC000C0};
 
 QCPAxis* axisOf(QCustomPlot* p, ChartView::Axis a) { return a == ChartView::X ? p->xAxis : p->yAxis; }
+
+// The library chooses an axis' ticks before it lays the chart out; these ask it again once the
+// layout is known.
+struct AxisTicks : QCPAxis {
+    using QCPAxis::setupTickVectors;
+};
+void retick(QCPAxis* a) { (a->*(&AxisTicks::setupTickVectors))(); }
+struct PlotLayout : QCustomPlot {
+    using QCustomPlot::updateLayout;
+};
+void relayout(QCustomPlot* p) { (p->*(&PlotLayout::updateLayout))(); }
 }  // namespace
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(this)) {
@@ -105,14 +102,44 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     m_plot->setInteractions(QCP::iRangeDrag);
     m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
     m_plot->axisRect()->setRangeZoom(Qt::Orientations());
+    // Above the plot area a header with the title and, beside it or below it, the legend: nothing
+    // is drawn over the traces.
+    m_header = new QCPLayoutGrid;
     m_plot->plotLayout()->insertRow(0);
-    m_plot->plotLayout()->addElement(0, 0, new QCPTextElement(m_plot, QString(), QFont(QStringLiteral("Sans"), 10, QFont::Bold)));
+    m_plot->plotLayout()->addElement(0, 0, m_header);
+    m_plot->plotLayout()->setRowSpacing(0);
+    m_plot->plotLayout()->setRowStretchFactor(0, 0.001);  // the plot area takes the height
+    m_title = new QCPTextElement(m_plot, QString(), QFont(QStringLiteral("Sans"), 10, QFont::Bold));
+    m_title->setMargins(QMargins(4, 1, 4, 0));
+    m_header->addElement(0, 0, m_title);
+    m_header->setColumnSpacing(8);
+    m_header->setRowSpacing(1);
+    m_plot->axisRect()->insetLayout()->take(m_plot->legend);
+    m_plot->axisRect()->insetLayout()->simplify();
+    m_plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+    m_plot->legend->setMargins(QMargins(6, 0, 6, 0));
+    m_plot->legend->setColumnSpacing(10);
+    m_plot->legend->setRowSpacing(0);
+    m_plot->legend->setIconSize(16, 8);
+    m_plot->legend->setIconTextPadding(4);
+    m_plot->legend->setSizeConstraintRect(QCPLayoutElement::scrOuterRect);
+    // Traces over the axis lines, never under them.
+    m_plot->moveLayer(m_plot->layer(QStringLiteral("axes")), m_plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
     QSharedPointer<ChartTicker> xt(new ChartTicker), yt(new ChartTicker);
     m_xTicker = xt.data();
     m_yTicker = yt.data();
-    xt->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+    m_xTicker->attach(m_plot->xAxis);
+    m_yTicker->attach(m_plot->yAxis);
     m_plot->xAxis->setTicker(xt);
     m_plot->yAxis->setTicker(yt);
+    for (QCPAxis* ax : {m_plot->xAxis, m_plot->yAxis}) {
+        ax->grid()->setSubGridVisible(true);
+        ax->setTickLabelPadding(2);
+        ax->setLabelPadding(1);
+    }
+    // Room above the plot area for half the top value label.
+    const QFontMetrics fm(m_plot->yAxis->tickLabelFont());
+    m_plot->axisRect()->setMinimumMargins(QMargins(0, fm.height() / 2 + 2, 8, 0));
     m_plot->xAxis->setRange(0, 0.0069);
     m_plot->yAxis->setRange(0, 100);
     m_cursorLine = new QCPItemStraightLine(m_plot);
@@ -132,10 +159,11 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
     }
     setTitleColor(m_titleColor);
     m_plot->setAutoAddPlottableToLegend(false);
-    m_plot->legend->setVisible(true);
+    m_plot->legend->setVisible(false);  // shown once the header has a place for it
     setLegendColor(m_legendColor);
     setLegendBackground(wincolor::Blue);
     connect(m_plot, &QCustomPlot::beforeReplot, this, &ChartView::beforeReplot);
+    connect(m_plot, &QCustomPlot::afterLayout, this, &ChartView::afterLayout);
     connect(m_plot, &QCustomPlot::mousePress, this, [this](QMouseEvent*) { setTracking(false); });
     m_plot->installEventFilter(this);
     for (Axis a : {X, Y}) {
@@ -205,6 +233,8 @@ void ChartView::setScaleLinesColor(Axis a, int32_t c) {
     QColor g = q;
     g.setAlpha(70);
     ax->grid()->setPen(QPen(g, 0, Qt::DotLine));
+    g.setAlpha(40);
+    ax->grid()->setSubGridPen(QPen(g, 0, Qt::DotLine));
     redraw();
 }
 int32_t ChartView::scaleLinesColor(Axis a) const { return m_scaleColor[a]; }
@@ -255,17 +285,15 @@ void ChartView::fitToData() {
     redraw();
 }
 
-static QCPTextElement* titleOf(QCustomPlot* p) { return qobject_cast<QCPTextElement*>(p->plotLayout()->element(0, 0)); }
-
 void ChartView::setTitleText(const QString& t) {
-    titleOf(m_plot)->setText(t);
+    m_title->setText(t);
     redraw();
 }
-QString ChartView::titleText() const { return titleOf(m_plot)->text(); }
+QString ChartView::titleText() const { return m_title->text(); }
 
 void ChartView::setTitleColor(int32_t c) {
     m_titleColor = c;
-    titleOf(m_plot)->setTextColor(wincolor::toQColor(c));
+    m_title->setTextColor(wincolor::toQColor(c));
     redraw();
 }
 
@@ -281,7 +309,7 @@ void ChartView::setLegendColor(int32_t c) {
     redraw();
 }
 void ChartView::setLegendVisible(bool on) {
-    m_plot->legend->setVisible(on);
+    m_legendOn = on;
     redraw();
 }
 void ChartView::setLegendBackground(int32_t c) {
@@ -308,6 +336,7 @@ bool ChartView::saveJpeg(const QString& path) {
 }
 
 bool ChartView::print(QPrinter& printer) {
+    m_plot->replot(QCustomPlot::rpImmediateRefresh);  // the legend's place and texts as shown
     // Drawn at screen resolution first: fonts sized in points would otherwise take the
     // printer's resolution and come out many times too large once the page is scaled.
     const int w = qMax(m_plot->width(), 640), h = qMax(m_plot->height(), 400);
@@ -335,9 +364,11 @@ int ChartView::addChannel() {
     QCPGraph* g = m_plot->addGraph();
     g->setData(QSharedPointer<QCPGraphDataContainer>(new RingData));
     g->setAdaptiveSampling(true);
-    m_plot->legend->addItem(new CachedLegendItem(m_plot->legend, g));
+    auto* item = new CachedLegendItem(m_plot->legend, g);
+    item->setMargins(QMargins(2, 0, 2, 0));
+    m_plot->legend->addItem(item);
     const int32_t c = defaultPenColor(i);
-    m_channels.push_back({g, QString(), c, 1, kDefaultRing, qQNaN()});
+    m_channels.push_back({g, QString(), c, 1, kDefaultRing, qQNaN(), 0});
     g->setPen(QPen(wincolor::toQColor(c), 1));
     redraw();
     return i;
@@ -507,11 +538,6 @@ void ChartView::placeCursor() {
 }
 
 void ChartView::beforeReplot() {
-    // No more labels along the time axis than fit side by side.
-    QCPAxis* x = m_plot->xAxis;
-    const QFontMetrics fm(x->tickLabelFont());
-    const int labelPx = std::max(fm.horizontalAdvance(m_xTicker->label(x->range().lower)), fm.horizontalAdvance(m_xTicker->label(x->range().upper)));
-    m_xTicker->setTickCount(std::max(2, m_plot->axisRect()->width() / (labelPx + fm.horizontalAdvance(QStringLiteral("MM")))));
     // The legend shows each channel's title with its newest value, renewed at most once a second
     // (a later replot is asked for when a value is held back).
     const bool due = !m_legendClock.isValid() || m_legendClock.elapsed() >= 1000;
@@ -537,8 +563,101 @@ void ChartView::beforeReplot() {
             redraw();
         });
     }
+    arrangeHeader();
     placeCursor();
+    // A note that would run past the plot area's right edge ends at its point instead.
+    const int right = m_plot->axisRect()->rect().right();
+    for (QCPItemText* t : m_annotations) {
+        const double at = m_plot->xAxis->coordToPixel(t->position->coords().x());
+        const int width = QFontMetrics(t->font()).horizontalAdvance(t->text()) + t->padding().left() + t->padding().right();
+        t->setPositionAlignment((at + width > right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+    }
 }
+
+void ChartView::arrangeHeader() {
+    QCPLegend* lg = m_plot->legend;
+    const int n = m_legendOn ? lg->itemCount() : 0;
+    const int avail = m_plot->viewport().width();
+    // Only a change of size, title or legend texts can move the legend.
+    QString key = QString::number(avail) + QLatin1Char('|') + m_title->text();
+    for (int i = 0; i < n; ++i) key += QLatin1Char('|') + static_cast<CachedLegendItem*>(lg->item(i))->text();
+    if (key == m_headerKey && n == m_headerItems) return;
+    m_headerKey = key;
+    m_headerItems = n;
+    Header want{n > 0 ? 1 : 0, 0};
+    QVector<int> widths;
+    for (int i = 0; i < n; ++i) widths << lg->item(i)->minimumOuterSizeHint().width();
+    const auto rowWidth = [&](int perRow) {
+        int w = lg->margins().left() + lg->margins().right() + lg->columnSpacing() * (perRow - 1);
+        for (int c = 0; c < perRow; ++c) {
+            int widest = 0;
+            for (int i = c; i < n; i += perRow) widest = std::max(widest, widths[i]);
+            w += widest;
+        }
+        return w;
+    };
+    if (n > 0) {
+        const int titleWidth = m_title->text().isEmpty() ? 0 : static_cast<QCPLayoutElement*>(m_title)->minimumOuterSizeHint().width() + m_header->columnSpacing();
+        if (titleWidth + rowWidth(n) <= avail) {
+            want.place = 1;  // beside the title
+            want.perRow = n;
+        } else {
+            want.place = 2;  // below it, as many to a row as fit
+            want.perRow = 1;
+            for (int k = n; k > 1; --k)
+                if (rowWidth(k) <= avail) {
+                    want.perRow = k;
+                    break;
+                }
+        }
+    }
+    if (want.place == m_headerState.place && want.perRow == m_headerState.perRow) return;
+    m_headerState = want;
+    if (lg->layout() == m_header) {
+        m_header->take(lg);
+        m_header->simplify();
+    }
+    lg->setVisible(want.place != 0);  // out of the layout it would still draw where it was
+    if (want.place == 0) return;
+    lg->setWrap(want.perRow >= n ? 0 : want.perRow);
+    lg->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+    const int height = static_cast<QCPLayoutElement*>(lg)->minimumOuterSizeHint().height();
+    lg->setMaximumSize(want.place == 1 ? rowWidth(n) : QWIDGETSIZE_MAX, height);
+    if (want.place == 1) {
+        m_header->addElement(0, 1, lg);
+        m_header->setColumnStretchFactor(0, 1);
+        m_header->setColumnStretchFactor(1, 0.001);
+    } else {
+        m_header->addElement(1, 0, lg);
+    }
+}
+
+void ChartView::afterLayout() {
+    // Ticks were chosen for the axis lengths of the layout before. The value axis' labels set the
+    // margin beside it, so when its length changed the layout is made once more with ticks for
+    // the new length; the time axis' labels only set the height below it, so its ticks are
+    // simply chosen again.
+    const QRect r = m_plot->axisRect()->rect();
+    const QRect y = m_yTicker->chosenFor();
+    if (!m_relayout && (y.top() != r.top() || y.height() != r.height())) {
+        m_relayout = true;
+        relayout(m_plot);
+        m_relayout = false;
+        return;
+    }
+    const QRect x = m_xTicker->chosenFor();
+    if (x.left() != r.left() || x.width() != r.width()) retick(m_plot->xAxis);
+}
+
+void ChartView::setChannelMarkers(int ch, bool on, int style) {
+    Channel& k = channel(ch);
+    k.marker = on ? style : 0;
+    // Style 1 a round dot, style 2 a square.
+    k.graph->setScatterStyle(on ? QCPScatterStyle(style == 2 ? QCPScatterStyle::ssSquare : QCPScatterStyle::ssDisc, 6)
+                                : QCPScatterStyle());
+    redraw();
+}
+int ChartView::channelMarkers(int ch) const { return channel(ch).marker; }
 
 QString ChartView::legendText(int ch) const {
     channel(ch);

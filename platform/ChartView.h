@@ -19,6 +19,8 @@ class QCPGraph;
 class QCPItemStraightLine;
 class QCPItemText;
 class QCPItemTracer;
+class QCPLayoutGrid;
+class QCPTextElement;
 class QPrinter;
 class ChartTicker;
 
@@ -92,6 +94,9 @@ public:
     int pointCount(int ch) const;
     QPointF point(int ch, int k) const;  // a gap has a NaN y
     int32_t defaultPenColor(int ch) const;
+    // A marker at every point: style 1 a dot, style 2 a square; 0 when off.
+    void setChannelMarkers(int ch, bool on, int style = 1);
+    int channelMarkers(int ch) const;
     // The channel's line in the legend: its title and newest value (renewed at most once a second).
     QString legendText(int ch) const;
 
@@ -128,6 +133,7 @@ private:
         int width;
         int ring;
         double last;
+        int marker;
     };
     Channel& channel(int ch);
     const Channel& channel(int ch) const;
@@ -135,8 +141,21 @@ private:
     void trackTo(double x);
     void beforeReplot();
     void placeCursor();
+    void arrangeHeader();
+    void afterLayout();
 
     QCustomPlot* m_plot;
+    QCPLayoutGrid* m_header;  // the title, and the legend beside or below it
+    QCPTextElement* m_title;
+    struct Header {
+        int place;   // legend: 0 not shown, 1 beside the title, 2 below it
+        int perRow;  // legend entries to a row
+    };
+    Header m_headerState{-1, -1};
+    QString m_headerKey;  // what the header was last arranged for
+    int m_headerItems = -1;
+    bool m_legendOn = true;
+    bool m_relayout = false;  // laying the chart out once more for new value ticks
     ChartTicker* m_xTicker;  // owned by the axis through a shared pointer
     ChartTicker* m_yTicker;
     std::vector<Channel> m_channels;

@@ -28,6 +28,23 @@ QVector<QPointF> points(const StageProfile& p, int loop, int rows) {
 }
 
 void draw(QCustomPlot& plot, const QVector<Channel>& channels, const QString& scheduleBase) {
+    // The legend stands in a row of its own above the plot area, clear of the line.
+    if (plot.legend->layout() == plot.axisRect()->insetLayout()) {
+        plot.axisRect()->insetLayout()->take(plot.legend);
+        plot.axisRect()->insetLayout()->simplify();
+        auto* header = new QCPLayoutGrid;
+        plot.plotLayout()->insertRow(0);
+        plot.plotLayout()->addElement(0, 0, header);
+        plot.plotLayout()->setRowStretchFactor(0, 0.001);
+        header->addElement(0, 0, new QCPLayoutElement(&plot));
+        header->addElement(0, 1, plot.legend);
+        header->setColumnStretchFactor(1, 0.001);
+        header->setMargins(QMargins(0, 2, 4, 0));  // the legend's frame whole inside the chart
+        plot.plotLayout()->setRowSpacing(0);
+        plot.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        plot.legend->setMargins(QMargins(6, 1, 6, 1));
+        plot.legend->setSizeConstraintRect(QCPLayoutElement::scrOuterRect);
+    }
     plot.clearGraphs();
     double yMin = 0, yMax = 1, xMax = 1;
     for (const Channel& c : channels) {
@@ -46,6 +63,7 @@ void draw(QCustomPlot& plot, const QVector<Channel>& channels, const QString& sc
         g->setData(xs, ys, true);
     }
     plot.legend->setVisible(true);
+    plot.legend->setMaximumSize(static_cast<QCPLayoutElement*>(plot.legend)->minimumOuterSizeHint());
     plot.xAxis->setLabel(QStringLiteral("Time in hours for schedule: ") + scheduleBase);
     plot.xAxis->setRange(0, xMax);
     // Headroom of a fifth of the span above the data.

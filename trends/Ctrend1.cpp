@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
@@ -10,7 +11,6 @@
 #include "platform/ChartView.h"
 #include "platform/InstrSlider.h"
 #include "platform/MsgBox.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -46,7 +46,9 @@ Ctrend1::Ctrend1(int16_t number, QWidget* parent) : QMdiSubWindow(parent), formn
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(4, 2, 4, 4);
+    grid->setSpacing(2);
     Toolbar1 = new QToolBar;
+    Toolbar1->setIconSize(QSize(16, 16));  // the chart keeps the height
     iPlotX = new ChartView;
     YRTSlider = new InstrSlider(Qt::Vertical);
     RTDateSlider = new InstrSlider(Qt::Horizontal);
@@ -151,26 +153,33 @@ void Ctrend1::applyRead(const trendfile::ReadResult& r, bool view) {
     ChartView& c = *iPlotX;
     const TrendSetupData& d = r.data;
     if (view) c.removeAllChannels();
-    TDays = d.days;
-    Thours = d.hours;
-    Tmins = d.mins;
-    sampler.plotTrend = d.plotTrend;
-    Timer1.setIntervalMs(d.intervalMs);
-    c.setMin(ChartView::Y, d.yMin);
-    c.setSpan(ChartView::Y, d.ySpan);
-    c.setSpan(ChartView::X, d.xSpan);
-    c.setLabelsColor(ChartView::X, d.xLabelsColor);
-    c.setScaleLinesColor(ChartView::X, d.xScaleColor);
-    c.setMinorCount(ChartView::X, d.xMinor);
-    c.setLabelsColor(ChartView::Y, d.yLabelsColor);
-    c.setScaleLinesColor(ChartView::Y, d.yScaleColor);
-    c.setLegendColor(d.legendColor);
-    c.setMinorCount(ChartView::Y, d.yMinor);
-    c.setBackground(d.background);
-    c.setDateTimeFormat(d.format);
+    // A line the file does not hold (a short or empty file) leaves its setting as it was: a
+    // damaged file must not leave the chart with no span, no sampling and every colour black.
+    const auto line = [&](int k, auto apply) {
+        if (r.holds(k)) apply();
+    };
+    line(0, [&] { TDays = d.days; });
+    line(1, [&] { Thours = d.hours; });
+    line(2, [&] { Tmins = d.mins; });
+    line(3, [&] { sampler.plotTrend = d.plotTrend; });
+    line(4, [&] { Timer1.setIntervalMs(d.intervalMs); });
+    line(5, [&] { c.setMin(ChartView::Y, d.yMin); });
+    line(6, [&] { c.setSpan(ChartView::Y, d.ySpan); });
+    line(7, [&] { c.setSpan(ChartView::X, d.xSpan); });
+    line(8, [&] { c.setLabelsColor(ChartView::X, d.xLabelsColor); });
+    line(9, [&] { c.setScaleLinesColor(ChartView::X, d.xScaleColor); });
+    line(10, [&] { c.setMinorCount(ChartView::X, d.xMinor); });
+    line(11, [&] { c.setLabelsColor(ChartView::Y, d.yLabelsColor); });
+    line(12, [&] { c.setScaleLinesColor(ChartView::Y, d.yScaleColor); });
+    line(13, [&] { c.setLegendColor(d.legendColor); });
+    line(14, [&] { c.setMinorCount(ChartView::Y, d.yMinor); });
+    line(15, [&] { c.setBackground(d.background); });
+    line(16, [&] { c.setDateTimeFormat(d.format); });
     if (!view) {
-        c.setTitleColor(ChartView::X, d.yLabelsColor);
-        c.setTitleColor(d.yLabelsColor);
+        line(11, [&] {
+            c.setTitleColor(ChartView::X, d.yLabelsColor);
+            c.setTitleColor(d.yLabelsColor);
+        });
     }
     c.setDateTimeLabels();
     origXAxis = c.span(ChartView::X);
@@ -302,9 +311,8 @@ void Ctrend1::saveTrendJPG() {
 
 void Ctrend1::printTrend() {
     if (!trenddlg::allowed(51)) return;
-    auto printer = printing::defaultPrinter();
-    if (!printer) throw KestovaError(482, QStringLiteral("Printer error"));
-    if (!printing::askPrintDialog(*printer, this)) return;
+    const auto printer = choosePrinter(this, QString());
+    if (!printer) return;
     if (!iPlotX->print(*printer)) throw KestovaError(482, QStringLiteral("Printer error"));
 }
 

@@ -1,13 +1,13 @@
 #include "trends/frmHistoryPlot.h"
 
 #include "core/Failure.h"
+#include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
 #include "platform/ChartView.h"
 #include "platform/InstrSlider.h"
 #include "platform/MsgBox.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/Twips.h"
 #include "platform/WinColor.h"
@@ -40,7 +40,9 @@ frmHistoryPlot::frmHistoryPlot(QWidget* parent) : QMdiSubWindow(parent) {
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(4, 2, 4, 4);
+    grid->setSpacing(2);
     Toolbar1 = new QToolBar;
+    Toolbar1->setIconSize(QSize(16, 16));  // the chart keeps the height
     iPlotX = new ChartView;
     YSlider = new InstrSlider(Qt::Vertical);
     DateSlider = new InstrSlider(Qt::Horizontal);
@@ -122,8 +124,8 @@ void frmHistoryPlot::saveJpeg() {
 }
 
 void frmHistoryPlot::printTrend() {
-    auto printer = printing::defaultPrinter();
-    if (!printer || !printing::askPrintDialog(*printer, this)) return;
+    const auto printer = choosePrinter(this, QString());
+    if (!printer) return;
     iPlotX->print(*printer);
 }
 
@@ -164,30 +166,39 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     c.removeAllAnnotations();
     if (!data.title.isEmpty()) c.setTitleText(data.title);
     double lo = qInf(), hi = -qInf();
-    for (int k = 0; k < data.columns.size(); ++k) {
+    for (const QVector<double>& col : data.columns)
+        for (double v : col)
+            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    const double yMin = lo <= hi ? lo : 0, ySpan = lo < hi ? hi - lo : lo == hi ? 1 : 100;
+    // Operator messages: a marker a hundredth of the value span above the axis' minimum and the
+    // text above it, so that they stand inside the value range whatever the data's level.
+    const double mark = yMin + ySpan / 100;
+    QVector<QVector<double>> columns = data.columns;
+    QVector<bool> marked(columns.size());
+    for (const HistoryPlotData::Note& n : data.notes) {
+        if (n.column < 0 || n.column >= columns.size()) continue;
+        const auto at = std::lower_bound(data.times.begin(), data.times.end(), n.x) - data.times.begin();
+        QVector<double>& col = columns[n.column];
+        if (at < col.size() && data.times[at] == n.x && std::isnan(col[at])) col[at] = mark;
+        marked[n.column] = true;
+    }
+    for (int k = 0; k < columns.size(); ++k) {
         const int ch = c.addChannel();
         c.setRingBufferSize(ch, std::max(1, int(data.times.size())));
         c.setChannelTitle(ch, k < data.columnTitles.size() ? data.columnTitles[k] : QString());
-        const QVector<double>& col = data.columns[k];
-        for (int r = 0; r < data.times.size(); ++r) {
-            const double v = r < col.size() ? col[r] : qQNaN();
-            c.addPoint(ch, data.times[r], v);
-            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-        }
+        if (marked[k]) c.setChannelMarkers(ch, true, 2);
+        const QVector<double>& col = columns[k];
+        for (int r = 0; r < data.times.size(); ++r) c.addPoint(ch, data.times[r], r < col.size() ? col[r] : qQNaN());
     }
     if (!data.times.isEmpty()) {
         const auto [tMin, tMax] = std::minmax_element(data.times.begin(), data.times.end());
         c.setMin(ChartView::X, *tMin);
         c.setSpan(ChartView::X, *tMax > *tMin ? *tMax - *tMin : 0.0069);
     }
-    if (lo <= hi) {
-        c.setMin(ChartView::Y, lo);
-        c.setSpan(ChartView::Y, hi > lo ? hi - lo : 1);
-    }
-    // Messages stand at twice a hundredth of the value span (whole, halves to even).
-    const double hundredth = std::nearbyint(c.span(ChartView::Y) / 100.0);
+    c.setMin(ChartView::Y, yMin);
+    c.setSpan(ChartView::Y, ySpan);
     for (const HistoryPlotData::Note& n : data.notes)
-        if (n.column >= 0 && n.column < data.columns.size()) c.addAnnotation(n.column, n.x, 2 * hundredth, 0xFFFFFF, n.text);
+        if (n.column >= 0 && n.column < columns.size()) c.addAnnotation(n.column, n.x, yMin + 2 * ySpan / 100, 0xFFFFFF, n.text);
     h->historyXspan = c.span(ChartView::X);
     h->historyYspan = c.span(ChartView::Y);
     h->DateSlider->setPosition(0);

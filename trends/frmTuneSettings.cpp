@@ -5,6 +5,7 @@
 #include "comms/scalingCls.h"
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/PrintChoice.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
@@ -18,7 +19,6 @@
 #include "platform/InstrSevenSeg.h"
 #include "platform/InstrSlider.h"
 #include "platform/MsgBox.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/TextFile.h"
 #include "platform/Twips.h"
@@ -235,18 +235,14 @@ void frmTuneSettings::setupTuneLimits() {
     const int dec = scalingCls::retLoopDecPos(s.sf);
     for (InstrSevenSeg* d : {CPV, CSP}) d->setDecimals(dec);
     SPwrite->setPrecision(dec);
-    // The PB entry shows the decimals of the factor its reading is scaled by, so a value read
-    // is written back unchanged (a temperature type with factor 1 reads PB in tenths).
-    PBValueX1->setPrecision(*g == tuning::Group::T ? dec : scalingCls::retLoopDecPos(s.loopScale));
+    const auto decimals = tuning::entryDecimals(*g, s);
+    InstrNumberBox* boxes[] = {PBValueX1, ResetValueX1, RateValueX1, CoolPBX1, dbX1};
+    for (int i = 0; i < tuning::kValues; ++i) boxes[i]->setPrecision(decimals[size_t(i)]);
     const double pbMax = (*g == tuning::Group::S510M ? 65535 : 5000) * s.sf;
     PBValueX1->setRange(0, pbMax);
-    ResetValueX1->setPrecision(0);
     ResetValueX1->setRange(0, 1000);
-    RateValueX1->setPrecision(1);
     RateValueX1->setRange(0, *g == tuning::Group::S530 ? 360 : 900);
-    CoolPBX1->setPrecision(0);
     CoolPBX1->setRange(*g == tuning::Group::T ? 0 : 1, *g == tuning::Group::S530 ? 255 : *g == tuning::Group::S510M ? 360 : 300);
-    dbX1->setPrecision(1);
     dbX1->setRange(-36, 36);
     SPwrite->setRange(-1900, 4000);
     PBValueX1->setValue(0);
@@ -277,8 +273,14 @@ void frmTuneSettings::onReadDone(int16_t device, int16_t type, const QVector<int
     if (!g) return;
     const auto v = tuning::decode(*g, words, tuning::scalesOf(device));
     InstrNumberBox* boxes[] = {PBValueX1, ResetValueX1, RateValueX1, CoolPBX1, dbX1};
-    for (int i = 0; i < tuning::kValues; ++i)
-        if (v[size_t(i)]) boxes[i]->setValue(*v[size_t(i)]);
+    for (int i = 0; i < tuning::kValues; ++i) {
+        const auto& value = v[size_t(i)];
+        if (!value) continue;
+        // What the controller holds is shown as it is, also beyond the entry's range, so that
+        // writing it back unchanged sends the same word.
+        boxes[i]->setRange(std::min(boxes[i]->minimum(), *value), std::max(boxes[i]->maximum(), *value));
+        boxes[i]->setValue(*value);
+    }
 }
 
 void frmTuneSettings::onReadFailed(qint16) {
@@ -342,6 +344,11 @@ void frmTuneSettings::setpointCommit(double value) {
         return;
     }
     commsCls& c = *svc().comms;
+    // Nothing is audited that is not sent.
+    if (!c.canWriteNow()) {
+        SPwrite->setVisible(false);
+        return;
+    }
     const QString action = QStringLiteral("SP change from %1 to %2").arg(textfile::fromDouble(c.previousSP), textfile::fromDouble(value));
     if (!svc().security->validateUser(25, svc().ctrlData->deviceNames[size_t(tuneDeviceIndex)], action)) return;
     c.writeRegister[0] = tuning::kSetpointRegister;
@@ -457,8 +464,8 @@ void frmTuneSettings::saveTrendJpeg() {
 
 void frmTuneSettings::printTrend() {
     if (!trenddlg::allowed(25)) return;
-    auto printer = printing::defaultPrinter();
-    if (!printer || !printing::askPrintDialog(*printer, this)) return;
+    const auto printer = choosePrinter(this, QString());
+    if (!printer) return;
     if (!iPlotX->print(*printer)) throw KestovaError(482, QStringLiteral("Printer error"));
 }
 

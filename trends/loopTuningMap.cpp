@@ -47,6 +47,15 @@ double deadBandFactor(Group g, const Scales& s) {
     return k > 0 ? k : 10;
 }
 
+std::array<int, kValues> entryDecimals(Group g, const Scales& s) {
+    const auto decimalsOf = [](double scale) {
+        int d = 0;
+        for (double f = 1; d < 6 && std::abs(scale) > f * (1 + 1e-9); f *= 10) ++d;
+        return d;
+    };
+    return {decimalsOf(g == Group::T ? s.tWrite : s.loopWrite), 0, 1, 0, decimalsOf(deadBandFactor(g, s))};
+}
+
 std::optional<int16_t> nearest16(double x) {
     if (!std::isfinite(x)) return std::nullopt;
     const double r = std::nearbyint(x);

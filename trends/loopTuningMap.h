@@ -39,6 +39,10 @@ Scales scalesOf(int16_t device);
 // The dead band's factor: the device's own write scale for read and write alike.
 double deadBandFactor(Group g, const Scales& s);
 
+// The decimals each entry shows: those of the scale its value is written with, so that a value
+// read and written back unchanged goes out as the word it came in as.
+std::array<int, kValues> entryDecimals(Group g, const Scales& s);
+
 // Entry values from a block-read reply; a word that cannot be decoded gives nothing.
 std::array<std::optional<double>, kValues> decode(Group g, const QVector<int16_t>& words, const Scales& s);
 // Register words from entry values; nothing for a value that does not fit 16 bits.

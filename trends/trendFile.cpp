@@ -77,6 +77,7 @@ QString numberText(double v) {
 ReadResult read(const QStringList& lines, int maxLines) {
     ReadResult r;
     if (lines.size() > maxLines) return r;
+    r.headLines = int(std::min<qsizetype>(lines.size(), 17));
     const Lines at(lines, maxLines);
     TrendSetupData& d = r.data;
     const auto num = [&](int i) { return leadingNumber(*at.at(i)); };

@@ -42,6 +42,10 @@ struct ReadResult {
     enum Reached { Nothing, Head, Channels, All };
     Reached reached = Nothing;
     TrendSetupData data;  // head valid from Head, channels as far as read, pens only at All
+    // Lines of the head (0 to 16) the file holds: a short file gives no value for the others,
+    // which keep what the window had.
+    int headLines = 0;
+    bool holds(int line) const { return line < headLines; }
     bool ok() const { return reached == All; }
 };
 

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QProcess>
 #include <QTableWidget>
+#include <qcustomplot.h>
 
 using namespace astrel;
 
@@ -82,6 +83,8 @@ TEST_F(SchedulePlotTest, OneChannelPerLoopColumnRedrawnNotAdded) {
     EXPECT_EQ(c.channelTitle(1), QStringLiteral("Humidity PV"));
     ASSERT_EQ(c.pointCount(1), 3);
     EXPECT_EQ(c.point(1, 2), QPointF(3, 40));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NE(c.plot()->graph(ch)->scatterStyle().shape(), QCPScatterStyle::ssNone) << "a marker at every point";
     // The toggle shows the plot in the grid's place and back.
     view->schedButton(frm_MainFacePlate::TogglePlot);
     EXPECT_TRUE(view->profGridFrame->isHidden());

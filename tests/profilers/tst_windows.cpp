@@ -358,6 +358,12 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     EXPECT_TRUE(tWin->pGrid->isHidden());
     EXPECT_EQ(tWin->ProfPlotx1->graphCount(), 1);
     EXPECT_EQ(tWin->ProfPlotx1->graph(0)->dataCount(), 2);
+    // A marker at every point, and the legend clear of the line.
+    QCustomPlot& plot = *tWin->ProfPlotx1;
+    EXPECT_NE(plot.graph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    plot.replot();
+    ASSERT_TRUE(plot.legend->visible());
+    EXPECT_FALSE(plot.legend->outerRect().intersects(plot.axisRect()->rect()));
 }
 
 TEST_F(ProfilerWindowTest, AnotherTSeriesDeviceIsSetUpOnlyOnceAnotherTabShows) {

@@ -123,3 +123,82 @@ TEST(ChartView, AnnotationsNeedTheirChannelAndGoAllAtOnce) {
     EXPECT_EQ(c.annotationCount(), 0);
     EXPECT_EQ(c.plot()->itemCount(), 2) << "the cursor's line and text stay";
 }
+
+namespace {
+// Every tick label an axis draws, where the plot library puts it: time labels centred under their
+// ticks below the plot area, value labels right-aligned left of it, centred on their ticks.
+struct Label {
+    QRect rect;
+    QString text;
+};
+QVector<Label> labelsOf(QCPAxis* a) {
+    QVector<Label> out;
+    const QFontMetrics fm(a->tickLabelFont());
+    const QRect area = a->axisRect()->rect();
+    const QVector<double> ticks = a->tickVector();
+    const QVector<QString> texts = a->tickVectorLabels();
+    for (int i = 0; i < ticks.size() && i < texts.size(); ++i) {
+        if (texts[i].isEmpty()) continue;
+        const QRect b = fm.boundingRect(0, 0, 0, 0, Qt::TextDontClip, texts[i]);
+        const int at = int(std::lround(a->coordToPixel(ticks[i])));
+        if (a->orientation() == Qt::Horizontal)
+            out.push_back({QRect(at - b.width() / 2, area.bottom() + 1 + a->tickLengthOut() + a->tickLabelPadding(), b.width(), b.height()), texts[i]});
+        else
+            out.push_back({QRect(area.left() - a->tickLengthOut() - a->tickLabelPadding() - b.width(), at - b.height() / 2, b.width(), b.height()),
+                           texts[i]});
+    }
+    return out;
+}
+}  // namespace
+
+// Labels that can be read at any size and span: none runs into another or past the chart's
+// edge, time ticks fall on whole seconds, minutes, hours or days, and grid lines mark the minor
+// ticks of both axes.
+TEST(ChartLabels, NeverOverlapNorLeaveTheChart) {
+    const double kSecond = 1 / 86400.0;
+    const struct {
+        QString format;
+        double span, wholeSeconds;
+    } kinds[] = {{QStringLiteral("m/d/yy h:nn:ss am/pm"), 0.0069, 1},  {QStringLiteral("m/d/yy h:nn:ss am/pm"), 10 * kSecond, 1},
+                 {QStringLiteral("m/d/yy h:nn:ss am/pm"), 2.0 / 24, 1}, {QStringLiteral("m/d/yy h:nn:ss am/pm"), 1, 1},
+                 {QStringLiteral("m/d/yy h:nn:ss am/pm"), 400, 1},      {QStringLiteral("hh:nn:ss"), 90 * kSecond, 1},
+                 {QStringLiteral("m/d hh:nn"), 0.3, 60},                {QStringLiteral("hh:nn:ss.zzz"), 2 * kSecond, 0.001}};
+    for (const QSize size : {QSize(300, 140), QSize(460, 180), QSize(900, 400), QSize(1800, 700)}) {
+        for (const auto& k : kinds) {
+            ChartView c;
+            c.resize(size);
+            c.setTitleText(QStringLiteral("Real Time Trend"));
+            c.setDateTimeFormat(k.format);
+            c.setDateTimeLabels();
+            c.setMin(ChartView::X, 46373 + 13 * 3600 * kSecond + 17 * kSecond);  // not on a whole minute
+            c.setSpan(ChartView::X, k.span);
+            c.setMin(ChartView::Y, -50);
+            c.setSpan(ChartView::Y, 1050);
+            for (int p = 0; p < 3; ++p) c.setChannelTitle(c.addChannel(), QStringLiteral("Zone %1 PV").arg(p + 1));
+            c.show();
+            QCustomPlot& plot = *c.plot();
+            plot.replot();
+            plot.replot();
+            const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                                      k.format.toStdString() + " span " + std::to_string(k.span);
+            const QVector<Label> x = labelsOf(plot.xAxis), y = labelsOf(plot.yAxis);
+            QVector<Label> all = x;
+            all += y;
+            for (int i = 0; i < all.size(); ++i) {
+                EXPECT_TRUE(plot.rect().contains(all[i].rect)) << where << " " << all[i].text.toStdString() << " leaves the chart";
+                for (int j = i + 1; j < all.size(); ++j)
+                    EXPECT_FALSE(all[i].rect.intersects(all[j].rect))
+                        << where << " " << all[i].text.toStdString() << " runs into " << all[j].text.toStdString();
+            }
+            if (size.width() >= 460) {
+                EXPECT_FALSE(x.isEmpty()) << where;
+            }
+            EXPECT_GE(y.size(), 2) << where;
+            for (double t : plot.xAxis->tickVector()) {
+                const double units = t * 86400 / k.wholeSeconds;
+                EXPECT_NEAR(units, std::round(units), 1e-3) << where << " tick off the whole " << k.wholeSeconds << " s";
+            }
+            for (QCPAxis* a : {plot.xAxis, plot.yAxis}) EXPECT_TRUE(a->grid()->subGridVisible()) << where;
+        }
+    }
+}

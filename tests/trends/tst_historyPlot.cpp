@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -128,4 +129,39 @@ TEST_F(HistoryPlotTest, AMinimisedPlotDoesNotClose) {
     h->showNormal();
     h->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h; }, 5000));
+}
+
+// Operator messages stand inside the value axis whatever the level of the data: the marker on the
+// message channel and the text above it, both within the plot area (the last row's text ends at
+// its point).
+TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
+    HistoryPlotData d = sample(1);
+    for (double& v : d.columns[0]) v += 200;  // data from 200 to 259
+    d.columnTitles << QStringLiteral("Operator Message");
+    d.columns << QVector<double>(d.times.size(), qQNaN());
+    d.notes = {{1, d.times[10], QStringLiteral("Door opened")}, {1, d.times[59], QStringLiteral("File stopped by Ann")}};
+    frmHistoryPlot* h = showHistoryPlot(*area, d);
+    ChartView& c = *h->iPlotX;
+    QCustomPlot& p = *c.plot();
+    p.replot();
+    ASSERT_EQ(c.annotationCount(), 2);
+    const double lo = c.min(ChartView::Y), hi = c.max(ChartView::Y);
+    EXPECT_DOUBLE_EQ(lo, 200);
+    int notes = 0;
+    for (int i = 0; i < p.itemCount(); ++i) {
+        auto* t = qobject_cast<QCPItemText*>(p.item(i));
+        if (!t || (t->text() != QLatin1String("Door opened") && t->text() != QLatin1String("File stopped by Ann"))) continue;
+        ++notes;
+        const QPointF at = t->position->coords();
+        EXPECT_GT(at.y(), lo) << t->text().toStdString();
+        EXPECT_LT(at.y(), hi) << t->text().toStdString();
+        const QRectF box(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition());
+        EXPECT_TRUE(QRectF(p.axisRect()->rect()).adjusted(-1, -1, 1, 1).contains(box)) << t->text().toStdString() << " runs out of the plot";
+    }
+    EXPECT_EQ(notes, 2);
+    // Each message is marked on its channel at its time.
+    const QPointF mark = c.point(1, 10);
+    EXPECT_GT(mark.y(), lo);
+    EXPECT_LT(mark.y(), hi);
+    EXPECT_NE(p.graph(1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
 }

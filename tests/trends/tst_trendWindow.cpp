@@ -13,12 +13,18 @@
 #include "trends/frmTuneSettings.h"
 #include "platform/InstrLedBar.h"
 #include "platform/ModbusBus.h"
+#include "platform/Printing.h"
 #include "platform/Settings.h"
+#include "platform/WinColor.h"
+#include "trends/historyPlotData.h"
+#include "trends/frmHistoryPlot.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#include <QToolBar>
+#include <qcustomplot.h>
 
 #include <cmath>
 
@@ -360,4 +366,90 @@ TEST_F(TrendWindowTest, EscapeInTheSetUpResumesSamplingLikeCancel) {
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_TRUE(w->Timer1.enabled());
     EXPECT_EQ(w->iPlotX->channelCount(), 1) << "nothing changed";
+}
+
+// A settings file cut short (here empty, and one of five lines) still says it is damaged, but
+// the lines it does not hold keep the chart's own settings: the trend is not left with no span,
+// no sampling and black colours, and closing writes no zeros back.
+TEST_F(TrendWindowTest, AShortSettingsFileLeavesWhatItDoesNotHoldAsItWas) {
+    const struct {
+        QByteArray content;
+        double minutes, intervalMs;
+    } cases[] = {{QByteArray(), 0, 1000}, {QByteArray(" 0 \r\n 0 \r\n 2 \r\n 1 \r\n 500 \r\n"), 2, 500}};
+    for (const auto& k : cases) {
+        writeProjectFile(QStringLiteral("Defaults/Trend4.trn"), k.content);
+        QAction item(QStringLiteral("Trend 4"));
+        boxes.clear();
+        QPointer<Ctrend1> w = trendmenu::mnuTrend_Click(*area, &item, 4);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, kMissing);
+        ChartView& c = *w->iPlotX;
+        EXPECT_DOUBLE_EQ(c.span(ChartView::X), 0.0069);
+        EXPECT_DOUBLE_EQ(c.span(ChartView::Y), 100);
+        EXPECT_EQ(c.labelsColor(ChartView::X), wincolor::Red);
+        EXPECT_EQ(c.labelsColor(ChartView::Y), wincolor::White);
+        EXPECT_EQ(c.minorCount(ChartView::X), 3);
+        EXPECT_EQ(c.dateTimeFormat(), QStringLiteral("m/d/yy h:nn:ss am/pm"));
+        EXPECT_EQ(w->Timer1.intervalMs(), k.intervalMs);
+        EXPECT_EQ(w->Tmins, k.minutes);
+
+        w->close();
+        const QStringList lines = fileLines(QStringLiteral("Defaults/Trend4.trn"));
+        ASSERT_EQ(lines.size(), 19);
+        EXPECT_EQ(lines[4].trimmed().toDouble(), k.intervalMs);
+        EXPECT_EQ(lines[6], QStringLiteral(" 100 "));
+        EXPECT_EQ(lines[7], QStringLiteral(" 0.0069 "));
+        EXPECT_EQ(lines[8], QStringLiteral(" 255 "));
+        EXPECT_EQ(lines[16], QStringLiteral("m/d/yy h:nn:ss am/pm"));
+    }
+}
+
+// At its default size the trend window leaves the traces a usable plot area, and neither the
+// title nor the legend lies over it.
+TEST_F(TrendWindowTest, AtItsDefaultSizeNothingCoversThePlotArea) {
+    copyDemoDefaults();
+    Ctrend1* w = trendmenu::showTrend(*area, QStringLiteral("Trend1"), 1);
+    ASSERT_EQ(w->size(), QSize(twips::toPx(7380), twips::toPx(3930)));
+    QCustomPlot& p = *w->iPlotX->plot();
+    p.replot();
+    p.replot();
+    const QRect plotArea = p.axisRect()->rect();
+    EXPECT_GE(plotArea.height(), 80);
+    EXPECT_GE(plotArea.height() * 2, p.height() - 10) << "about half the chart, or more";
+    ASSERT_TRUE(p.legend->visible());
+    EXPECT_FALSE(p.legend->outerRect().intersects(plotArea));
+    for (int i = 0; i < p.plotLayout()->elementCount(); ++i) {
+        QCPLayoutElement* e = p.plotLayout()->elementAt(i);
+        if (e && e != p.axisRect()) {
+            EXPECT_FALSE(e->outerRect().intersects(plotArea));
+        }
+    }
+}
+
+// The print buttons of the trend, the historical plot and the tuning window tell the user when
+// there is no printer to print to.
+TEST_F(TrendWindowTest, PrintingWithoutAPrinterSaysSo) {
+    if (printing::defaultPrinter()) GTEST_SKIP() << "a printer is installed here";
+    ModbusBus bus(SerialSettings{});
+    services->comms->activeDeviceList = {1, 2, 0};
+    HistoryPlotData plot;
+    plot.times = {46000, 46000.01, 46000.02, 46000.03};
+    plot.columnTitles = {QStringLiteral("PV")};
+    plot.columns = {{1, 2, 3, 4}};
+    QMdiSubWindow* windows[] = {trendmenu::showTrend(*area, QStringLiteral("Trend1"), 1), showHistoryPlot(*area, plot),
+                                trendmenu::onMnuTuneClick(*area, bus, nullptr)};
+    for (QMdiSubWindow* w : windows) {
+        ASSERT_TRUE(w);
+        auto* bar = w->findChild<QToolBar*>();
+        ASSERT_TRUE(bar);
+        QAction* print = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->toolTip() == QLatin1String("Print Trend")) print = a;
+        ASSERT_TRUE(print) << w->windowTitle().toStdString();
+        boxes.clear();
+        QTest::mouseClick(bar->widgetForAction(print), Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1) << w->windowTitle().toStdString();
+        EXPECT_EQ(boxes[0].text, QStringLiteral("There is no default printer! Please install or select a default printer."));
+    }
 }

@@ -11,6 +11,7 @@
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
 #include "trends/TuneLink.h"
+#include "trends/loopTuningMap.h"
 #include "trends/frmTuneSettings.h"
 #include "trends/trendMenu.h"
 
@@ -21,6 +22,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -289,5 +292,102 @@ TEST_F(TuningTest, ClosingDuringAReadLeavesTheBusWorking) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 5000));
     ASSERT_TRUE(waitFor([&] { return requestsOf(1, 3).size() == 1; }));
     settle();
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+namespace {
+QAction* toolbarAction(QToolBar* bar, const QString& tip) {
+    for (QAction* a : bar->actions())
+        if (a->toolTip() == tip) return a;
+    return nullptr;
+}
+}  // namespace
+
+// Read, then Write with nothing edited, gives each controller back the words it holds, whatever
+// the scale factor of its first row: every entry shows as many decimals as its value is written
+// with, and a value beyond an entry's range is shown as the controller holds it.
+TEST_F(TuningTest, ReadThenWriteSendsBackTheWordsRead) {
+    // The words of PB, reset, rate, cool PB and dead band (the 530 and 510 with the offset).
+    const struct {
+        int listIndex, node;
+        double sf;
+        std::array<int, 5> words;
+        QString deadBand;  // as its entry shows it
+    } cases[] = {
+        {0, 1, 1, {123, 240, 35, 5, 20022}, QStringLiteral("2.3")},  // a temperature type: tenths
+        {0, 1, 0.1, {123, 240, 35, 5, 20022}, QStringLiteral("2.3")},
+        {0, 1, 0.01, {1234, 240, 35, 5, 20022}, QStringLiteral("0.23")},
+        {0, 1, 0.001, {1234, 240, 35, 5, 20022}, QStringLiteral("0.023")},
+        {1, 2, 1, {80, 300, 12, 7, -25}, QStringLiteral("-25")},
+        {1, 2, 0.1, {80, 300, 12, 7, -25}, QStringLiteral("-2.5")},
+        {1, 2, 0.01, {80, 300, 12, 7, -25}, QStringLiteral("-0.25")},
+        {1, 2, 0.001, {80, 300, 12, 7, 23}, QStringLiteral("0.023")},
+        {2, 3, 1, {1234, 240, 35, 5, 20022}, QStringLiteral("23")},
+        {2, 3, 0.1, {1234, 240, 35, 5, 20022}, QStringLiteral("2.3")},
+        {2, 3, 0.01, {1234, 240, 35, 5, 19976}, QStringLiteral("-0.23")},
+        {2, 3, 0.001, {1234, 240, 35, 5, 20022}, QStringLiteral("0.023")},
+        {2, 3, 1, {1234, 1200, 35, 0, 20049}, QStringLiteral("50")},  // reset, cool PB, dead band beyond their entries
+        {1, 2, 1, {80, 300, 950, 7, 40}, QStringLiteral("40")},
+    };
+    const int types[] = {2, 9, 5};
+    QAction* readButton = toolbarAction(w->Toolbar1, QStringLiteral("Read values from control"));
+    QAction* writeButton = toolbarAction(w->Toolbar1, QStringLiteral("Write values to control"));
+    ASSERT_TRUE(readButton && writeButton);
+    for (const auto& k : cases) {
+        const std::string which = "node " + std::to_string(k.node) + " factor " + std::to_string(k.sf);
+        firstRow(k.node - 1, types[k.listIndex], k.sf);
+        choose(k.listIndex);
+        const tuning::Layout& l = tuning::layout(*tuning::groupOf(int16_t(types[k.listIndex])));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(sim->command(QStringLiteral("set %1 r%2 %3").arg(k.node).arg(l.reg[size_t(i)]).arg(k.words[size_t(i)])),
+                      QStringLiteral("ok"));
+        const int readsBefore = int(requestsOf(k.node, 3).size());
+        QTest::mouseClick(w->Toolbar1->widgetForAction(readButton), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return requestsOf(k.node, 3).size() > readsBefore && !w->link->readBusy(); })) << which;
+        QTest::qWait(50);  // the reply's event
+        EXPECT_EQ(w->dbX1->text(), k.deadBand) << which;
+        const int writesBefore = int(writesTo(k.node).size());
+        QTest::mouseClick(w->Toolbar1->widgetForAction(writeButton), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return writesTo(k.node).size() == writesBefore + 5 && !w->link->writeBusy(); })) << which;
+        const QList<Wire> sent = writesTo(k.node).mid(writesBefore);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(sent[i], (Wire{l.reg[size_t(i)] - 1, int(uint16_t(int16_t(k.words[size_t(i)])))})) << which << " value " << i;
+        EXPECT_TRUE(boxes.isEmpty()) << which;
+    }
+}
+
+// A setpoint the write path cannot send now is not audited either.
+TEST_F(TuningTest, ASetpointThatCannotBeSentIsNotAudited) {
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.setRight(1, 25, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const std::function<void(bool)> states[] = {
+        [&](bool on) { comms().simActive = on; },
+        [&](bool on) { comms().profWriteActive = on; },
+        [&](bool on) {
+            if (on) {
+                comms().writeRegister[0] = 1;
+                comms().writeValue[0] = 20999;
+                comms().writeToController(2, 0, 1);  // a write to another node on its way
+            }
+        },
+    };
+    for (const auto& set : states) {
+        ASSERT_TRUE(waitFor([&] { return comms().canWriteNow(); }));
+        set(true);
+        QTest::mouseClick(w->CSP, Qt::LeftButton);
+        ASSERT_TRUE(w->SPwrite->isVisible());
+        w->SPwrite->selectAll();
+        QTest::keyClicks(w->SPwrite, QStringLiteral("55"));
+        QTest::keyClick(w->SPwrite, Qt::Key_Return);
+        EXPECT_FALSE(w->SPwrite->isVisible());
+        set(false);
+    }
+    settle();
+    EXPECT_FALSE(QFile::exists(s.auditPath()));
+    EXPECT_TRUE(writesTo(1).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
