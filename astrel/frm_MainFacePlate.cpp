@@ -335,8 +335,8 @@ void frm_MainFacePlate::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    settings::setText(settingsSection(), QStringLiteral("MainLeft"), QString::number(twips::fromPx(x())));
-    settings::setText(settingsSection(), QStringLiteral("MainTop"), QString::number(twips::fromPx(y())));
+    settings::setText(settingsSection(), QStringLiteral("MainLeft"), twips::text(x()));
+    settings::setText(settingsSection(), QStringLiteral("MainTop"), twips::text(y()));
     if (menuItem) menuItem->setEnabled(true);
     facePlateUpadateTimer.stop();
     m_schedTransfer->abandon();

@@ -56,10 +56,10 @@ Place readPlace(const QString& section, double defWidthTw, double defHeightTw, c
 
 void writePlace(const QString& section, const QRect& g) {
     auto s = open();
-    s->setValue(keyOf(section, QStringLiteral("MainLeft")), QString::number(twips::fromPx(g.left())));
-    s->setValue(keyOf(section, QStringLiteral("MainTop")), QString::number(twips::fromPx(g.top())));
-    s->setValue(keyOf(section, QStringLiteral("MainWidth")), QString::number(twips::fromPx(g.width())));
-    s->setValue(keyOf(section, QStringLiteral("MainHeight")), QString::number(twips::fromPx(g.height())));
+    s->setValue(keyOf(section, QStringLiteral("MainLeft")), twips::text(g.left()));
+    s->setValue(keyOf(section, QStringLiteral("MainTop")), twips::text(g.top()));
+    s->setValue(keyOf(section, QStringLiteral("MainWidth")), twips::text(g.width()));
+    s->setValue(keyOf(section, QStringLiteral("MainHeight")), twips::text(g.height()));
 }
 
 void applyPlace(QWidget& w, const Place& p) {

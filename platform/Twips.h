@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QString>
 
 #include <algorithm>
 
@@ -38,4 +39,6 @@ inline int toPx(double t) {
     return static_cast<int>(px + (px >= 0 ? 0.5 : -0.5));
 }
 inline double fromPx(int px) { return static_cast<double>(px) * perPixel / fontScale(); }
+// A place as stored: whole twips, which convert back to the same pixel at any font scale.
+inline QString text(int px) { return QString::number(qRound64(fromPx(px))); }
 }  // namespace twips

@@ -312,8 +312,8 @@ void frmMainDisplay::closeEvent(QCloseEvent* e) {
     }
     if (Services::exists()) {
         step([&] {
-            settings::setText(settingsSection(), QStringLiteral("MainLeft"), QString::number(float(twips::fromPx(x()))));
-            settings::setText(settingsSection(), QStringLiteral("MainTop"), QString::number(float(twips::fromPx(y()))));
+            settings::setText(settingsSection(), QStringLiteral("MainLeft"), twips::text(x()));
+            settings::setText(settingsSection(), QStringLiteral("MainTop"), twips::text(y()));
         });
         step([&] {
             if (!svc().shell || controllerBank < 0 || controllerBank % 4 != 0) return;

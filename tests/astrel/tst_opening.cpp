@@ -121,8 +121,8 @@ TEST_F(AstrelViewTest, RemembersItsPlace) {
     ASSERT_TRUE(open());
     view->move(45, 30);
     view->close();
-    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(45), 0.01);
-    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(45), 0.5);  // stored in whole twips
+    EXPECT_NEAR(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.5);  // stored in whole twips
     EXPECT_TRUE(settings::text(QStringLiteral("MainViewForm"), QStringLiteral("MainWidth")).isEmpty());
     ASSERT_TRUE(open());
     EXPECT_EQ(view->pos(), QPoint(45, 30));

@@ -56,7 +56,7 @@ TEST(Twips, StoredPlacesComeBackAtTheSamePixels) {
         FontFor f(points);
         for (int px : {-40, 0, 1, 13, 650, 1279}) {
             // As the places are stored: the text of the number.
-            const double stored = QString::number(twips::fromPx(px)).toDouble();
+            const double stored = twips::text(px).toDouble();
             EXPECT_EQ(twips::toPx(stored), px) << points << "pt " << px << "px";
         }
     }

@@ -394,8 +394,8 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     const QRect place(30, 45, svWin->width() + 40, svWin->height() + 30);
     svWin->setGeometry(place);
     svWin->close();
-    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
-    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(30), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.5);  // stored in whole twips
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(30), 0.5);  // stored in whole twips
     svWin = openSvProfiler(link);
     ASSERT_TRUE(svWin);
     EXPECT_EQ(svWin->geometry(), place);
@@ -403,7 +403,7 @@ TEST_F(ProfilerWindowTest, ThePlaceIsKeptExceptWhenClosedMinimised) {
     svWin->showMinimized();
     ASSERT_TRUE(svWin->isMinimized());
     svWin->close();
-    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("svSeries"), QStringLiteral("MainWidth")).toDouble(), twips::fromPx(place.width()), 0.5);  // stored in whole twips
 }
 
 TEST_F(ProfilerWindowTest, TheSvExportIsTheSharedDialogOnTheSvSchedulesFolder) {

@@ -107,8 +107,8 @@ TEST_F(BankTest, MenuOpensEachBankOnceAndItsPlaceIsKeptOnClose) {
     EXPECT_EQ(bank(32), nullptr);
     EXPECT_TRUE(main->item(QStringLiteral("mnuAddBank32"))->isEnabled());
     // Twips, as many per pixel as the font's size asks.
-    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(40), 0.01);
-    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.01);
+    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainLeft")).toDouble(), twips::fromPx(40), 0.5);  // stored in whole twips
+    EXPECT_NEAR(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainTop")).toDouble(), twips::fromPx(30), 0.5);  // stored in whole twips
     EXPECT_TRUE(settings::text(QStringLiteral("ControlBanks\\Bank 124"), QStringLiteral("MainWidth")).isEmpty());
 
     w = open(32);
