@@ -28,9 +28,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
@@ -79,7 +82,17 @@ void shootModal(const QString& name, const std::function<void()>& open, const st
     open();
 }
 
-// A short device log of the 530 Series, signed, for the data-file viewer.
+// The system log, started as the operator does it: Setup, System Data Logging, Start Log.
+void startSystemLog() {
+    shootModal(QStringLiteral("system-log-setup"), [] { trigger("mnuDataSave"); },
+               [](QWidget* w) {
+                   for (QPushButton* b : w->findChildren<QPushButton*>())
+                       if (b->text() == QLatin1String("Start Log")) b->click();
+                   QTest::qWait(600);
+               });
+}
+
+// A short device log of the 530 Series, and the system log, for the overview and the viewer.
 QString makeSignedLog() {
     Services& s = svc();
     loggingCls& log = *s.logging;
@@ -95,7 +108,7 @@ QString makeSignedLog() {
     helppics::save(newest<QMdiSubWindow>(), QStringLiteral("logging-overview"));
     QTest::qWait(6000);
     log.stopDeviceLogging(d, QStringLiteral("Kestova System"));
-    // The system log that the demo starts with the station, with its rows so far.
+    // The system log started before the other pictures, with its rows so far.
     const QString system = log.deviceLogFileName[kSystemLogSlot];
     log.stopLogging(QStringLiteral("Kestova System"));
     return system.isEmpty() ? file : system;
@@ -112,6 +125,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toLocal8Bit());
+    // The single-instance lock too: a station running elsewhere for this user does not stop it.
+    QDir().mkpath(scratch.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (scratch.path() + QStringLiteral("/runtime")).toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BRK Kestova"));
     QApplication::setOrganizationName(QStringLiteral("BRK"));
@@ -153,6 +170,7 @@ int main(int argc, char* argv[]) {
     m->showNormal();
     m->setGeometry(0, 0, 1120, 760);
     QTest::qWait(6000);  // the first scan of every device
+    startSystemLog();
 
     // Thumbnails and the main window.
     trigger("mnuAddBank1");
@@ -190,6 +208,8 @@ int main(int argc, char* argv[]) {
     trigger("mnuTrend1");
     QTest::qWait(25000);
     helppics::save(m->mdiArea->activeSubWindow(), QStringLiteral("trend"));
+    // An operator message in the system log, as Users, System Operator Message writes it.
+    services.logging->writeMainLogFile(kSystemLogSlot, QStringLiteral("Door opened for sample"), QStringLiteral("."), QStringLiteral("."));
     closeAll();
 
     trigger("mnuChamberView");
@@ -201,6 +221,10 @@ int main(int argc, char* argv[]) {
         a->openScheduleFile();
         QTest::qWait(2000);
         helppics::save(a, QStringLiteral("astrel-schedule"));
+        a->infoBtnBar[frm_MainFacePlate::TogglePlot]->click();
+        QTest::qWait(1500);
+        helppics::save(a, QStringLiteral("astrel-plot"));
+        a->infoBtnBar[frm_MainFacePlate::TogglePlot]->click();
     }
     closeAll();
 
@@ -219,8 +243,14 @@ int main(int argc, char* argv[]) {
     closeAll();
 
     trigger("mnuTune");
-    QTest::qWait(12000);
-    helppics::save(m->mdiArea->activeSubWindow(), QStringLiteral("loop-tuning"));
+    QTest::qWait(10000);
+    if (QMdiSubWindow* tune = m->mdiArea->activeSubWindow()) {
+        // The tuning values as the operator reads them from the controller.
+        for (QAction* a : tune->findChildren<QAction*>())
+            if (a->text() == QLatin1String("Read values from control")) a->trigger();
+        QTest::qWait(3000);
+        helppics::save(tune, QStringLiteral("loop-tuning"));
+    }
     closeAll();
 
     // A data file with a signature, in the viewer; the logging overview while the log runs.
@@ -243,6 +273,21 @@ int main(int argc, char* argv[]) {
         v->resize(860, 520);
         QTest::qWait(500);
         helppics::save(v, QStringLiteral("data-file-viewer"));
+        // The operator messages and the first loop's PV and SP over every row, selected as with
+        // Ctrl held: two blocks.
+        QTableView* grid = v->dataGrid();
+        const QAbstractItemModel* rows = grid->model();
+        const int last = rows->rowCount() - 1, message = 1, firstTag = 4;
+        QItemSelection chosen(rows->index(0, message), rows->index(last, message));
+        chosen.select(rows->index(0, firstTag), rows->index(last, firstTag + 1));
+        grid->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+        v->plotHistData();
+        QTest::qWait(4000);
+        if (QMdiSubWindow* plot = m->mdiArea->activeSubWindow(); plot && plot != v) {
+            plot->resize(760, 420);
+            QTest::qWait(1000);
+            helppics::save(plot, QStringLiteral("history-plot"));
+        }
     }
     sec.Enable21Cfr = false;
     sec.CurUserLevel = 0;
