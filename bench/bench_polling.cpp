@@ -186,9 +186,9 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
 }
 BENCHMARK(BM_PollRequestAgainstLibmodbus)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// What a silent node costs per visit: the time from its request to the next request on the
-// line, at the default 300 ms tick, against one reply timeout plus t3.5 (several devices) or
-// the late-reply horizon during which it is not asked again (it alone on the line).
+// What a silent node costs per visit: the time from its request (after the first failure, its
+// probe) to the next request on the line, at the default 300 ms tick, against one reply timeout
+// plus t3.5, alone on the line or among others.
 void silentNodeCost(benchmark::State& state, const QString& nodes, const QList<QPair<int, int16_t>>& devices) {
     QStandardPaths::setTestModeEnabled(true);
     ControllerSim sim(nodes);
@@ -216,7 +216,7 @@ void silentNodeCost(benchmark::State& state, const QString& nodes, const QList<Q
         }
         const double ms = 1000.0 * sum / visits;
         const double t35 = rtu::silentIntervalUs(sim.settings().baud) / 1000.0;
-        const double expected = devices.size() == 1 ? 2500.0 : 1000.0 + t35;
+        const double expected = 1000.0 + t35;
         state.SetIterationTime(ms / 1000.0);
         state.counters["ms_per_visit"] = ms;
         state.counters["expected_ms"] = expected;

@@ -150,24 +150,38 @@ void ModbusBus::schedulePump(qint64 inMs) {
     m_pumpTimer.start(static_cast<int>(std::max<qint64>(0, inMs)));
 }
 
-void ModbusBus::pump() {
-    if (m_onWire || m_queue.empty()) return;
-    if (!m_queue.front().channel) {  // its owner is gone: nothing to report to
-        m_queue.pop_front();
-        return pump();
-    }
-    const qint64 now = nowUs();
-    // The protocol's silent interval, and the settling of the line after a failure.
-    qint64 readyAt = m_lineQuietAt;
-    const int node = m_queue.front().node;
-    if (auto it = m_suspect.find(node); it != m_suspect.end()) {
-        if (it.value() * 1000 <= now) m_suspect.erase(it);
-        else readyAt = std::max(readyAt, it.value() * 1000);
-    }
-    if (readyAt > now) return schedulePump(ceilMs(readyAt - now));
+// How long t waits before it may go: a channel asking again at once the node that has just
+// failed it lets the others use the line first.
+qint64 ModbusBus::retryWaitUntil(const Txn& t, qint64 now) const {
+    const ModbusChannel* ch = t.channel;
+    if (t.probed || !ch || ch->m_retryNode != t.node || now >= ch->m_retryAtUs) return 0;
+    const bool othersSince = m_lastSentNode != t.node || m_runStartUs > ch->m_failedAtUs;
+    const bool othersWaiting = std::any_of(m_queue.begin(), m_queue.end(), [&t](const Txn& o) { return o.channel && o.node != t.node; });
+    return othersSince || othersWaiting ? ch->m_retryAtUs : 0;
+}
 
-    m_current = m_queue.front();
-    m_queue.pop_front();
+void ModbusBus::pump() {
+    if (m_onWire) return;
+    // Transactions whose owner is gone have no one to report to.
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [](const Txn& t) { return !t.channel; }), m_queue.end());
+    if (m_queue.empty()) return;
+    const qint64 now = nowUs();
+    // The protocol's silent interval, and the quiet after a garbled reply.
+    if (m_lineQuietAt > now) return schedulePump(ceilMs(m_lineQuietAt - now));
+    auto pick = m_queue.end();
+    qint64 wakeAt = 0;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        const qint64 until = retryWaitUntil(*it, now);
+        if (until <= now) {
+            pick = it;
+            break;
+        }
+        if (wakeAt == 0 || until < wakeAt) wakeAt = until;
+    }
+    if (pick == m_queue.end()) return schedulePump(ceilMs(wakeAt - now));
+
+    m_current = std::move(*pick);
+    m_queue.erase(pick);
     m_onWire = true;
     const Txn& t = m_current;
     if (t.node < 1 || t.node > 247) return finishCurrent(modbuscode::InvalidNode);
@@ -175,12 +189,14 @@ void ModbusBus::pump() {
     if (t.write != 0 && t.data.size() != t.count) return finishCurrent(modbuscode::IllegalValue);
     if (!ensureOpen()) return finishCurrent(modbuscode::SerialPort);
 
-    m_request = rtu::Request{};
-    m_request.node = static_cast<uint8_t>(t.node);
-    m_request.write = t.write != 0;
-    m_request.address = static_cast<uint16_t>(t.start - 1);  // register r is protocol address r - 1
-    m_request.count = static_cast<uint16_t>(t.count);
-    for (int16_t w : t.data) m_request.values << static_cast<uint16_t>(w);
+    rtu::Request r;
+    r.node = static_cast<uint8_t>(t.node);
+    r.write = t.write != 0;
+    r.address = static_cast<uint16_t>(t.start - 1);  // register r is protocol address r - 1
+    r.count = static_cast<uint16_t>(t.count);
+    for (int16_t w : t.data) r.values << static_cast<uint16_t>(w);
+    m_probing = !m_sync.inStep(r.node);
+    m_request = m_probing ? m_sync.probe(r.node, r) : std::move(r);
 
     // Whatever lies in the input now belongs to no request.
     onReadyRead();
@@ -191,14 +207,20 @@ void ModbusBus::pump() {
     const QByteArray frame = rtu::encode(m_request);
     if (!writeFrame(frame)) {
         closePort();
+        m_sync.unanswered(m_request);  // part of it may have gone out
         return finishCurrent(modbuscode::SerialPort);
     }
     ++m_sent;
     m_waiting = true;
+    m_sentAtUs = nowUs();
+    if (m_request.node != m_lastSentNode) {
+        m_lastSentNode = m_request.node;
+        m_runStartUs = m_sentAtUs;
+    }
     const int sendMs = static_cast<int>(ceilMs(frame.size() * 11LL * 1'000'000 / std::max<qint32>(m_settings.baud, 1)));
     const int responseMs = m_responseMs + sendMs;
     m_deadlineIsGuard = m_guardMs < responseMs;
-    m_deadlineAt = nowUs() + std::min(responseMs, m_guardMs) * 1000LL;
+    m_deadlineAt = m_sentAtUs + std::min(responseMs, m_guardMs) * 1000LL;
     // An armed timer that fires no later than this deadline will set itself again then.
     if (m_deadlineTimerAt < 0 || m_deadlineTimerAt > m_deadlineAt) armDeadline(m_deadlineAt - nowUs());
 }
@@ -223,8 +245,9 @@ void ModbusBus::discardHead(qsizetype n) {
     m_rx.remove(0, n);
 }
 
-// Takes the frames at the head of the input: the reply of the request on the wire, or a late
-// reply of an earlier one, which is dropped (and tells that its node has now answered).
+// Takes the frames at the head of the input: the reply of the request on the wire; a frame of the
+// probed node that is not the probe's reply is one of its older replies, dropped as expected;
+// any other frame answers nothing and its node is out of step.
 void ModbusBus::scan() {
     while (!m_rx.isEmpty()) {
         const rtu::Frame f = rtu::parse(m_rx);
@@ -242,10 +265,29 @@ void ModbusBus::scan() {
             m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
             return;
         }
-        if (m_waiting && f.node == m_request.node && f.function == m_request.function()) {
+        if (m_waiting && f.node == m_request.node) {
+            if (m_probing) {
+                if (f.kind == rtu::Frame::Reply && rtu::answers(f, m_request)) {
+                    m_rx.remove(0, f.length);
+                    return probeAnswered();
+                }
+                if (f.kind == rtu::Frame::Exception && f.function == m_request.function()) {
+                    // The probe's own exception or an older read's: the node stays out of step.
+                    m_rx.remove(0, f.length);
+                    return fail(exceptionCode(f.exceptionCode));
+                }
+                if (m_sync.mayBeOlderReply(f)) {  // on its way out, as expected
+                    discardHead(f.length);
+                    continue;
+                }
+                m_rx.remove(0, f.length);
+                return fail(modbuscode::ProtocolProblem, true);  // the node answers its probe wrongly
+            }
             m_rx.remove(0, f.length);
-            if (!rtu::answers(f, m_request)) return fail(modbuscode::ProtocolProblem);
+            if (!rtu::answers(f, m_request)) return fail(modbuscode::ProtocolProblem, true);
             m_waiting = false;
+            m_sync.answered(m_request, false);
+            if (ModbusChannel* ch = m_current.channel) ch->m_retryNode = 0;
             if (f.kind == rtu::Frame::Exception) return finishCurrent(exceptionCode(f.exceptionCode));
             QVector<int16_t> words;
             if (!m_request.write) {
@@ -254,23 +296,38 @@ void ModbusBus::scan() {
             }
             return finishCurrent(0, words);
         }
-        // Another node's or another request's reply: its late answer has now come in.
-        if (!(m_waiting && f.node == m_request.node)) m_suspect.remove(f.node);
+        // A late reply of another node (or of this one while nothing is asked): dropped unread.
+        m_sync.stray(f.node);
         discardHead(f.length);
-        if (!m_onWire) schedulePump(0);
     }
 }
 
-void ModbusBus::fail(qint16 code) {
+// The probed node is in step: the transaction that waited for the probe goes next, once the line
+// has kept its silent interval.
+void ModbusBus::probeAnswered() {
+    m_waiting = false;
+    m_sync.answered(m_request, true);
+    m_current.probed = true;
+    m_queue.push_front(std::move(m_current));
+    m_current = Txn{};
+    m_onWire = false;
+    schedulePump(0);
+}
+
+void ModbusBus::fail(qint16 code, bool answeredWrongly) {
     m_waiting = false;
     discardHead(m_rx.size());
-    if (code == modbuscode::ProtocolProblem) {
-        // Let a garbled line fall silent before anyone is asked.
-        m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
-    } else {
-        // A node that did not answer in time may still answer: it is not asked again before
-        // that reply has come in or could no longer come.
-        m_suspect[m_request.node] = m_clock.elapsed() + std::max(0, m_horizonMs - m_responseMs);
+    // The node is not trusted again before its probe has been answered. Its reply may still
+    // come, unless the node has answered, if wrongly (an intact frame of the wrong shape).
+    if (answeredWrongly) m_sync.stray(m_request.node);
+    else m_sync.unanswered(m_request);
+    // Let a garbled line fall silent before anyone is asked.
+    if (code == modbuscode::ProtocolProblem) m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageMs * 1000LL);
+    if (ModbusChannel* ch = m_current.channel) {
+        const qint64 now = nowUs();
+        ch->m_retryNode = m_request.node;
+        ch->m_failedAtUs = now;
+        ch->m_retryAtUs = now + kRetryWaitFactor * std::max<qint64>(0, now - m_sentAtUs);
     }
     finishCurrent(code);
 }
@@ -284,7 +341,6 @@ void ModbusBus::onResponseTimeout() {
     if (!m_waiting) return;
     onReadyRead();  // a reply read in the same instant still counts
     if (!m_waiting) return;
-    // The horizon counts from the request: the response timer ran from there.
     fail(m_port->bytesToWrite() > 0 ? modbuscode::Timeout : modbuscode::NoResponse);
 }
 

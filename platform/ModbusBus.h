@@ -12,16 +12,18 @@
 //   until that event is emitted;
 // - each transaction is guarded by the bus's own timer, so a stalled port still ends it;
 // - a reply is taken only when it answers the request on the wire (node, function, sizes,
-//   echo, CRC); frames of other nodes are skipped. After a failure the line settles: bytes
-//   arriving meanwhile are discarded, and a node that failed is not asked again until its late
-//   reply has come in or could no longer come (lateReplyHorizonMs after its request), so a late
-//   reply is never decoded as the answer to another request.
+//   echo, CRC) and the bus is in step with its node (LineSync): after a timeout or a garbled
+//   reply, the node's next request waits behind a probe, and a late reply is never decoded as
+//   the answer to another request, however late it comes;
+// - a failing node never holds the line: a channel that asks again at once the node that has
+//   just failed it waits, while other nodes use the line, until the others have had
+//   kRetryWaitFactor times the line time of that failure; requests to other nodes go ahead
+//   meanwhile. With no one else on the line it goes at once.
+#include "platform/LineSync.h"
 #include "platform/ModservIni.h"
-
 #include "platform/RtuFrame.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -74,6 +76,9 @@ private:
     explicit ModbusChannel(ModbusBus* bus);
     ModbusBus* m_bus;
     bool m_busy = false;
+    // The node whose failure ended this channel's last transaction (0: it did not fail so).
+    int16_t m_retryNode = 0;
+    qint64 m_failedAtUs = 0, m_retryAtUs = 0;
     QVector<int16_t> m_words = QVector<int16_t>(kMaxWords, 0);
 };
 
@@ -92,9 +97,9 @@ public:
     // Our own limit for one transaction, above the reply timeout: ends a transaction whose
     // request could not even be written (a stalled port) and reopens the port.
     void setGuardMs(int ms) { m_guardMs = ms; }
-    // After this long from its request, a node's reply is no longer expected (2500 ms).
-    void setLateReplyHorizonMs(int ms) { m_horizonMs = ms; }
-    int lateReplyHorizonMs() const { return m_horizonMs; }
+    // A node that keeps failing gets at most one part in kRetryWaitFactor + 1 of a line that
+    // others use.
+    static constexpr int kRetryWaitFactor = 8;
     // Transactions put on the wire since the bus was made.
     quint64 sentCount() const { return m_sent; }
     // Bytes received while no request was waiting for them, or skipped as another's reply.
@@ -106,6 +111,7 @@ private:
         QPointer<ModbusChannel> channel;
         int16_t node, write, start, count;
         QVector<int16_t> data;
+        bool probed = false;  // its node's probe was answered: it goes next
     };
     void submit(const Txn& t);
     void pump();
@@ -114,8 +120,10 @@ private:
     void closePort();
     void onReadyRead();
     void scan();
+    void probeAnswered();
+    qint64 retryWaitUntil(const Txn& t, qint64 now) const;
     void discardHead(qsizetype n);
-    void fail(qint16 code);
+    void fail(qint16 code, bool answeredWrongly = false);
     void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
     void onDeadline();
     void onResponseTimeout();
@@ -132,12 +140,16 @@ private:
     bool m_onWire = false;   // a transaction is being carried out
     bool m_waiting = false;  // its request is out and its reply expected
     Txn m_current{};
-    rtu::Request m_request;
+    rtu::Request m_request;  // on the wire: the transaction's own request or its node's probe
+    bool m_probing = false;
+    LineSync m_sync;
+    qint64 m_sentAtUs = 0;           // when the request on the wire went out
+    int m_lastSentNode = 0;          // node of the last request put on the wire
+    qint64 m_runStartUs = 0;         // since then every request went to m_lastSentNode
     QByteArray m_rx;
     QElapsedTimer m_clock;
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
     qint64 m_lineQuietAt = 0;  // us on m_clock when the line may carry the next request
-    QHash<int, qint64> m_suspect;  // node -> ms on m_clock until which its late reply may come
     // One timer for both limits of the transaction on the wire: whichever comes first ends it.
     // It is not stopped when a reply comes: it fires at most once per reply timeout and is set
     // again for the transaction then on the wire, so a fast line does not start and stop a
@@ -158,7 +170,6 @@ private:
     int m_handlerDepth = 0;
     int m_responseMs = 1000;
     int m_guardMs = 2500;
-    int m_horizonMs = 2500;
     quint64 m_sent = 0;
     quint64 m_discarded = 0;
 };

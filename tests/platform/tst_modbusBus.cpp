@@ -3,10 +3,12 @@
 #include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -255,4 +257,106 @@ TEST_F(ModbusBusTest, ASilentNodeFailsAtItsOwnTimeoutAfterAStreamOfFastReplies) 
     EXPECT_EQ(e.code(), modbuscode::NoResponse);
     EXPECT_GE(ms, 1000);
     EXPECT_LT(ms, 1600);  // not the rest of an earlier transaction's timeout on top
+}
+
+namespace {
+// Fills registers 1..180 of a node so that every word of group g (60 registers each) holds g + 1.
+void fillGroups(ControllerSim& sim, int node) {
+    for (int g = 0; g < 3; ++g) {
+        QStringList words;
+        for (int i = 0; i < 60; ++i) words << QString::number(g + 1);
+        ASSERT_EQ(sim.command(QStringLiteral("set %1 %2 ").arg(node).arg(g * 60) + words.join(' ')), QStringLiteral("ok"));
+    }
+}
+
+// One transaction of a channel, waited for: its words (read) or its error code.
+struct Outcome {
+    bool read = false;
+    qint16 code = 0;
+    QVector<int16_t> words;
+};
+Outcome runOne(ModbusChannel* ch) {
+    Events e(ch);
+    if (!ch->startTransaction()) return {false, -100, {}};
+    if (!QTest::qWaitFor([&] { return e.total() > 0; }, 8000)) return {false, -101, {}};
+    if (e.total() != 1) return {false, -102, {}};
+    return {e.read.count() == 1, e.code(), ch->words()};
+}
+}  // namespace
+
+TEST_F(ModbusBusTest, RepliesLaterThanAnyHorizonNeverAnswerAnotherRequest) {
+    // The three 60-register groups give replies of one size: only the bus's knowledge of the
+    // line tells them apart. Each read starts when the one before has ended, as polling does.
+    fillGroups(*sim, 3);
+    ch->slaveAddress = 3;
+    ch->writeMode = 0;
+    ch->registerCount = 60;
+    int group = 0;
+    const auto readNext = [&](int& good, int& wrong, int& failed) {
+        ch->startRegister = int16_t(1 + 60 * group);
+        const Outcome o = runOne(ch);
+        if (!o.read) {
+            EXPECT_GT(o.code, -100);
+            ++failed;
+        } else {
+            const bool own = std::all_of(o.words.begin(), o.words.end(), [&](int16_t w) { return w == group + 1; });
+            (own ? good : wrong) += 1;
+        }
+        group = (group + 1) % 3;
+    };
+    for (int delay : {1300, 2600, 5000}) {
+        SCOPED_TRACE(delay);
+        ASSERT_EQ(sim->command(QStringLiteral("delay 3 %1").arg(delay)), QStringLiteral("ok"));
+        int good = 0, wrong = 0, failed = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < delay + 4000) readNext(good, wrong, failed);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(failed, 0);
+        // Once the controller answers in time, every group comes back with its own words.
+        ASSERT_EQ(sim->command(QStringLiteral("clear 3")), QStringLiteral("ok"));
+        t.restart();
+        while (good < 3 && t.elapsed() < 30000) readNext(good, wrong, failed);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GE(good, 3);
+    }
+}
+
+TEST_F(ModbusBusTest, AfterAFailureTheNodeIsAskedAShortReadOfAnotherSizeFirst) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 20249 65486 7")), QStringLiteral("ok"));
+    ch->slaveAddress = 1;
+    ch->writeMode = 0;
+    ch->startRegister = 129;
+    ch->registerCount = 14;
+    struct Case {
+        const char* fault;
+        qint16 code;
+        bool probed;  // an answer, even an exception, leaves the line in step
+    } cases[] = {
+        {"silent 1 on", modbuscode::NoResponse, true},
+        {"wrongcount 1 on", modbuscode::ProtocolProblem, true},
+        {"badcrc 1 on", modbuscode::ProtocolProblem, true},
+        {"exception 1 6", modbuscode::SlaveBusy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim->command(QStringLiteral("clear all"));
+        ASSERT_EQ(sim->command(QString::fromLatin1(c.fault)), QStringLiteral("ok"));
+        const qsizetype mark = sim->requestCount();
+        EXPECT_EQ(runOne(ch).code, c.code);
+        ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
+        const Outcome o = runOne(ch);
+        ASSERT_TRUE(o.read) << o.code;
+        EXPECT_EQ(o.words.mid(0, 3), (QVector<int16_t>{20249, -50, 7}));
+        const QList<QJsonObject> log = sim->requests().mid(mark);
+        ASSERT_EQ(log.size(), c.probed ? 3 : 2);
+        if (c.probed) {
+            const QJsonObject probe = log[1];
+            EXPECT_EQ(probe[QStringLiteral("fc")].toInt(), 3);
+            EXPECT_EQ(probe[QStringLiteral("node")].toInt(), 1);
+            EXPECT_GE(probe[QStringLiteral("addr")].toInt(), 128);  // within what the node serves
+            EXPECT_LT(probe[QStringLiteral("count")].toInt(), 14);
+        }
+        EXPECT_EQ(log.last()[QStringLiteral("count")].toInt(), 14);
+    }
 }
