@@ -65,7 +65,7 @@ void BM_Station128Devices32Banks(benchmark::State& state) {
     QTemporaryDir dir;
     QFile ini(dir.filePath(QStringLiteral("Modserv.ini")));
     if (!ini.open(QIODevice::WriteOnly)) return state.SkipWithError("no Modserv.ini");
-    ini.write("PORT:=" + sim.stationPort().toLocal8Bit() + "\r\n");
+    ini.write(sim.modservIni());
     ini.close();
     qputenv("KESTOVA_MODSERV_INI", ini.fileName().toLocal8Bit());
 

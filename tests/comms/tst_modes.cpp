@@ -17,7 +17,7 @@ protected:
         const QString ini = projectPath(QStringLiteral("Modserv.ini"));
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("PORT:=" + sim->stationPort().toLocal8Bit() + "\r\nPARITY:=N\r\n");
+        f.write(sim->modservIni());
         f.close();
         qputenv("KESTOVA_MODSERV_INI", ini.toLocal8Bit());
         w = std::make_unique<frmMain>();
