@@ -12,6 +12,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -121,7 +122,13 @@ void pollingEngine::onReadComplete() {
     if (c.simActive || !sent.valid) return afterRead();
     const int pos = c.deviceReadCount;
     // Decoded for what was asked, whatever the mode or the list became meanwhile.
-    step([&] { m_decode(sent.device, sent.type, sent.group, Modctl1.words()); });
+    step([&] {
+        // The reply's words into a buffer the engine keeps: no allocation per reply.
+        const int n = std::clamp<int>(Modctl1.registerCount, 0, ModbusChannel::kMaxWords);
+        m_words.resize(n);
+        std::copy_n(Modctl1.wordData(), n, m_words.data());
+        m_decode(sent.device, sent.type, sent.group, m_words);
+    });
     if (astrelFamily(sent.type)) {
         const int16_t group = c.deviceReadGroup > 2 ? 0 : c.deviceReadGroup;
         if (group < 2) {

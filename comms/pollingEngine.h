@@ -73,6 +73,7 @@ private:
         int16_t device = 0, type = 0, group = 0;
     };
     Sent m_sent;  // the read on the wire
+    QVector<int16_t> m_words;  // the words of the reply being decoded
     Decoder m_decode;
     Formatter m_format;
     QPointer<PollTimer> m_ticker;

@@ -54,6 +54,6 @@ bool LineSync::mayBeOlderReply(const rtu::Frame& f) const {
     if (f.kind != rtu::Frame::Reply) return false;
     if (f.function != 3) return n.writeHeld;
     for (int i = 0; i < n.held; ++i)
-        if (n.sizes[size_t(i)] == f.words.size()) return true;
+        if (n.sizes[size_t(i)] == f.wordCount) return true;
     return false;
 }

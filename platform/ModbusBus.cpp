@@ -1,11 +1,9 @@
 #include "platform/ModbusBus.h"
 
-#include <QSerialPort>
+#include <QSocketNotifier>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 // How long the line must stay silent after a garbled reply before the next request.
@@ -23,26 +21,27 @@ qint64 ceilMs(qint64 us) { return (us + 999) / 1000; }
 
 ModbusChannel::ModbusChannel(ModbusBus* bus) : QObject(bus), m_bus(bus) {}
 
-int16_t ModbusChannel::dataWord(int i) const { return i >= 0 && i < kMaxWords ? m_words[i] : 0; }
+int16_t ModbusChannel::dataWord(int i) const { return i >= 0 && i < kMaxWords ? m_words[size_t(i)] : 0; }
 
 void ModbusChannel::setDataWord(int i, int16_t v) {
-    if (i >= 0 && i < kMaxWords) m_words[i] = v;
+    if (i >= 0 && i < kMaxWords) m_words[size_t(i)] = v;
 }
 
 bool ModbusChannel::startTransaction() {
     if (m_busy) return false;
     m_busy = true;
     ModbusBus::Txn t{this, slaveAddress, writeMode, startRegister, registerCount, {}};
-    if (writeMode != 0 && registerCount > 0 && registerCount <= kMaxWords) t.data = m_words.mid(0, registerCount);
-    m_bus->submit(t);
+    if (writeMode != 0 && registerCount > 0 && registerCount <= kMaxWords)
+        t.data = QVector<int16_t>(m_words.begin(), m_words.begin() + registerCount);
+    m_bus->submit(std::move(t));
     return true;
 }
 
 // ---- bus ----
 
-ModbusBus::ModbusBus(const SerialSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_port(new QSerialPort(this)) {
+ModbusBus::ModbusBus(const SerialSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {
     m_clock.start();
+    m_rx.reserve(1024);
     for (QTimer* t : {&m_deadline, &m_pumpTimer}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
@@ -54,16 +53,6 @@ ModbusBus::ModbusBus(const SerialSettings& settings, QObject* parent)
         handle([this] { onDeadline(); });
     });
     connect(&m_pumpTimer, &QTimer::timeout, this, [this] { handle([this] { pump(); }); });
-    connect(m_port, &QSerialPort::readyRead, this, [this] { handle([this] { onReadyRead(); }); });
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !m_port->isOpen()) return;
-        if (e == QSerialPort::ResourceError || e == QSerialPort::WriteError || e == QSerialPort::ReadError) {
-            handle([this] {
-                if (m_waiting) return fail(modbuscode::SerialPort);
-                closePort();
-            });
-        }
-    });
 }
 
 // The events a handler ended are emitted after the bus is done with its own state, so a
@@ -80,7 +69,7 @@ void ModbusBus::handle(F&& f) {
 void ModbusBus::Done::emitOn() const {
     ModbusChannel* ch = channel;
     if (!ch) return;
-    for (int i = 0; i < words.size() && i < ModbusChannel::kMaxWords; ++i) ch->m_words[i] = words[i];
+    std::copy_n(words.begin(), count, ch->m_words.begin());
     ch->m_busy = false;
     if (code != 0) emit ch->commError(code);
     else if (write) emit ch->writeComplete();
@@ -101,48 +90,59 @@ ModbusBus::~ModbusBus() { closePort(); }
 
 ModbusChannel* ModbusBus::channel() { return new ModbusChannel(this); }
 
-void ModbusBus::submit(const Txn& t) {
-    m_queue.push_back(t);
+void ModbusBus::submit(Txn&& t) {
+    m_queue.push_back(std::move(t));
     // Events are always delivered later from the event loop (finishCurrent), so a caller never
     // sees one inside startTransaction even when the request goes out at once.
     pump();
 }
 
-// The request straight onto the line: through QSerialPort's buffer its write notifier is switched
-// on and off for every frame, each time a turn of the event loop. What the line does not take
-// now goes through the buffer.
+// The request straight onto the line; what it does not take now goes when it is writable again.
 bool ModbusBus::writeFrame(const QByteArray& frame) {
-    qsizetype done = 0;
-    if (m_port->bytesToWrite() == 0 && m_port->handle() >= 0) {
-        const ssize_t n = ::write(m_port->handle(), frame.constData(), static_cast<size_t>(frame.size()));
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        done = std::max<ssize_t>(n, 0);
+    const ssize_t n = m_line.write(frame.constData(), size_t(frame.size()));
+    if (n < 0) return false;
+    if (n < frame.size()) {
+        m_tx = frame.mid(n);
+        m_writeNote->setEnabled(true);
     }
-    if (done == frame.size()) return true;
-    const QByteArray rest = frame.mid(done);
-    if (m_port->write(rest) != rest.size()) return false;
-    m_port->flush();
     return true;
 }
 
+void ModbusBus::onWritable() {
+    const ssize_t n = m_line.write(m_tx.constData(), size_t(m_tx.size()));
+    if (n < 0) return portFailed();
+    m_tx.remove(0, n);
+    if (m_tx.isEmpty()) m_writeNote->setEnabled(false);
+}
+
 bool ModbusBus::ensureOpen() {
-    if (m_port->isOpen()) return true;
-    m_port->setPortName(m_settings.device());
-    if (!m_port->open(QIODevice::ReadWrite)) return false;
-    // A pseudo-terminal may refuse line settings; the port is still usable.
-    m_port->setBaudRate(m_settings.baud);
-    m_port->setParity(m_settings.parity);
-    m_port->setDataBits(m_settings.dataBits);
-    m_port->setStopBits(m_settings.stopBits);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    m_port->clear(QSerialPort::AllDirections);
+    if (m_line.isOpen()) return true;
+    if (!m_line.open(m_settings)) return false;
     m_rx.clear();
+    m_tx.clear();
+    // Kept on while the line is open: the bus reads whatever comes, when it comes.
+    m_readNote = new QSocketNotifier(m_line.fd(), QSocketNotifier::Read, this);
+    connect(m_readNote, &QSocketNotifier::activated, this, [this] { handle([this] { onReadyRead(); }); });
+    m_writeNote = new QSocketNotifier(m_line.fd(), QSocketNotifier::Write, this);
+    m_writeNote->setEnabled(false);
+    connect(m_writeNote, &QSocketNotifier::activated, this, [this] { handle([this] { onWritable(); }); });
     return true;
 }
 
 void ModbusBus::closePort() {
-    if (m_port->isOpen()) m_port->close();
+    delete m_readNote;
+    delete m_writeNote;
+    m_readNote = m_writeNote = nullptr;
+    m_line.close();
     m_rx.clear();
+    m_tx.clear();
+}
+
+// The line has failed (the device gone): the transaction waiting on it fails, and the next one
+// opens the line again.
+void ModbusBus::portFailed() {
+    if (m_waiting) fail(modbuscode::SerialPort);
+    closePort();
 }
 
 void ModbusBus::schedulePump(qint64 inMs) {
@@ -198,11 +198,12 @@ void ModbusBus::pump() {
     m_probing = !m_sync.inStep(r.node);
     m_request = m_probing ? m_sync.probe(r.node, r) : std::move(r);
 
-    // Whatever lies in the input now belongs to no request.
-    onReadyRead();
+    // Whatever lies in the input now belongs to no request: frames already read are looked at
+    // (their nodes are out of step), the rest is dropped.
+    scan();
     m_discarded += m_rx.size();
     m_rx.clear();
-    m_port->clear(QSerialPort::Input);
+    m_line.dropInput();
 
     const QByteArray frame = rtu::encode(m_request);
     if (!writeFrame(frame)) {
@@ -232,10 +233,18 @@ void ModbusBus::armDeadline(qint64 inUs) {
 }
 
 void ModbusBus::onReadyRead() {
-    if (!m_port->isOpen()) return;
-    const QByteArray in = m_port->readAll();
-    if (in.isEmpty()) return;
-    m_rx += in;
+    if (!m_line.isOpen()) return;
+    qsizetype got = 0;
+    for (;;) {
+        const qsizetype at = m_rx.size();
+        m_rx.resize(at + 512);
+        const ssize_t n = m_line.read(m_rx.data() + at, 512);
+        m_rx.resize(at + std::max<qsizetype>(n, 0));
+        if (n < 0) return portFailed();
+        got += n;
+        if (n < 512) break;
+    }
+    if (got == 0) return;
     m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + rtu::silentIntervalUs(m_settings.baud));
     scan();
 }
@@ -283,18 +292,18 @@ void ModbusBus::scan() {
                 m_rx.remove(0, f.length);
                 return fail(modbuscode::ProtocolProblem, true);  // the node answers its probe wrongly
             }
-            m_rx.remove(0, f.length);
-            if (!rtu::answers(f, m_request)) return fail(modbuscode::ProtocolProblem, true);
+            if (!rtu::answers(f, m_request)) {
+                m_rx.remove(0, f.length);
+                return fail(modbuscode::ProtocolProblem, true);
+            }
             m_waiting = false;
             m_sync.answered(m_request, false);
             if (ModbusChannel* ch = m_current.channel) ch->m_retryNode = 0;
-            if (f.kind == rtu::Frame::Exception) return finishCurrent(exceptionCode(f.exceptionCode));
-            QVector<int16_t> words;
-            if (!m_request.write) {
-                words.reserve(f.words.size());
-                for (uint16_t v : f.words) words << static_cast<int16_t>(v);
-            }
-            return finishCurrent(0, words);
+            // The words are taken before the frame leaves the input.
+            finishCurrent(f.kind == rtu::Frame::Exception ? exceptionCode(f.exceptionCode) : qint16(0),
+                          f.kind == rtu::Frame::Reply && !m_request.write ? &f : nullptr);
+            m_rx.remove(0, f.length);
+            return;
         }
         // A late reply of another node (or of this one while nothing is asked): dropped unread.
         m_sync.stray(f.node);
@@ -341,7 +350,7 @@ void ModbusBus::onResponseTimeout() {
     if (!m_waiting) return;
     onReadyRead();  // a reply read in the same instant still counts
     if (!m_waiting) return;
-    fail(m_port->bytesToWrite() > 0 ? modbuscode::Timeout : modbuscode::NoResponse);
+    fail(!m_tx.isEmpty() ? modbuscode::Timeout : modbuscode::NoResponse);
 }
 
 void ModbusBus::onGuardExpired() {
@@ -351,14 +360,20 @@ void ModbusBus::onGuardExpired() {
     closePort();
 }
 
-void ModbusBus::finishCurrent(qint16 code, const QVector<int16_t>& words) {
+void ModbusBus::finishCurrent(qint16 code, const rtu::Frame* reply) {
     QPointer<ModbusChannel> ch = m_current.channel;
-    const bool write = m_current.write != 0;
     m_onWire = false;
-    if (ch && m_handlerDepth > 0) {
-        m_done.push_back(Done{ch, code, write, words});
-    } else if (ch) {
-        QTimer::singleShot(0, ch, [done = Done{ch, code, write, words}] { done.emitOn(); });
+    if (ch) {
+        Done d;
+        d.channel = ch;
+        d.code = code;
+        d.write = m_current.write != 0;
+        if (reply) {
+            d.count = std::min(reply->wordCount, ModbusChannel::kMaxWords);
+            for (int i = 0; i < d.count; ++i) d.words[size_t(i)] = static_cast<int16_t>(reply->word(i));
+        }
+        if (m_handlerDepth > 0) m_done.push_back(d);
+        else QTimer::singleShot(0, ch, [d] { d.emitOn(); });
     }
     if (!m_queue.empty()) schedulePump(0);
 }

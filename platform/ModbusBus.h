@@ -23,16 +23,20 @@
 #include "platform/ModservIni.h"
 #include "platform/RtuFrame.h"
 
+#include "platform/SerialLine.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 
-class QSerialPort;
+class QSocketNotifier;
 class ModbusBus;
 
 // ModbusErrorCode values the bus reports besides the device's exception codes 1, 2, 3.
@@ -64,7 +68,9 @@ public:
     void setDataWord(int i, int16_t v);
     // A 32-bit value of which the low 16 bits are sent (-1 goes out as 0xFFFF).
     void setDataValue(int i, int32_t v) { setDataWord(i, static_cast<int16_t>(v & 0xFFFF)); }
-    QVector<int16_t> words() const { return m_words.mid(0, registerCount); }
+    QVector<int16_t> words() const { return QVector<int16_t>(m_words.begin(), m_words.begin() + std::clamp<int>(registerCount, 0, kMaxWords)); }
+    // The words themselves, kMaxWords of them (a reader that copies nothing).
+    const int16_t* wordData() const { return m_words.data(); }
 
 signals:
     void readComplete();
@@ -79,7 +85,7 @@ private:
     // The node whose failure ended this channel's last transaction (0: it did not fail so).
     int16_t m_retryNode = 0;
     qint64 m_failedAtUs = 0, m_retryAtUs = 0;
-    QVector<int16_t> m_words = QVector<int16_t>(kMaxWords, 0);
+    std::array<int16_t, kMaxWords> m_words{};
 };
 
 class ModbusBus : public QObject {
@@ -113,18 +119,20 @@ private:
         QVector<int16_t> data;
         bool probed = false;  // its node's probe was answered: it goes next
     };
-    void submit(const Txn& t);
+    void submit(Txn&& t);
     void pump();
     bool writeFrame(const QByteArray& frame);
+    void onWritable();
     bool ensureOpen();
     void closePort();
+    void portFailed();
     void onReadyRead();
     void scan();
     void probeAnswered();
     qint64 retryWaitUntil(const Txn& t, qint64 now) const;
     void discardHead(qsizetype n);
     void fail(qint16 code, bool answeredWrongly = false);
-    void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
+    void finishCurrent(qint16 code, const rtu::Frame* reply = nullptr);
     void onDeadline();
     void onResponseTimeout();
     void onGuardExpired();
@@ -135,7 +143,10 @@ private:
     void emitDone();
 
     SerialSettings m_settings;
-    QSerialPort* m_port;
+    SerialLine m_line;
+    QSocketNotifier* m_readNote = nullptr;
+    QSocketNotifier* m_writeNote = nullptr;
+    QByteArray m_tx;  // the part of a request the line has not taken yet
     std::deque<Txn> m_queue;
     bool m_onWire = false;   // a transaction is being carried out
     bool m_waiting = false;  // its request is out and its reply expected
@@ -161,9 +172,10 @@ private:
     qint64 m_deadlineTimerAt = -1;  // us on m_clock when m_deadline fires; -1 while it is off
     struct Done {
         QPointer<ModbusChannel> channel;
-        qint16 code;
-        bool write;
-        QVector<int16_t> words;
+        qint16 code = 0;
+        bool write = false;
+        int count = 0;  // words of a read
+        std::array<int16_t, ModbusChannel::kMaxWords> words{};
         void emitOn() const;  // the channel's words, its busy flag and its one event
     };
     std::vector<Done> m_done;  // ended inside a handler, emitted when it returns

@@ -231,7 +231,19 @@ TEST(RtuFrame, RepliesAreRecognisedOnlyWhenWholeAndIntact) {
         EXPECT_EQ(f.kind, c.kind);
         EXPECT_EQ(rtu::answers(f, read), c.answers);
     }
-    EXPECT_EQ(rtu::parse(reply).words, (QVector<uint16_t>{10, 0xFFFF}));
+    const rtu::Frame f = rtu::parse(reply);
+    ASSERT_EQ(f.wordCount, 2);
+    EXPECT_EQ(f.word(0), 10);
+    EXPECT_EQ(f.word(1), 0xFFFF);
+    // The table CRC against the bitwise definition, over every byte value and a long frame.
+    QByteArray all;
+    for (int v = 0; v < 512; ++v) all.append(char(v * 7 + 3));
+    uint16_t bitwise = 0xFFFF;
+    for (char ch : all) {
+        bitwise ^= uint8_t(ch);
+        for (int b = 0; b < 8; ++b) bitwise = (bitwise & 1) ? uint16_t((bitwise >> 1) ^ 0xA001) : uint16_t(bitwise >> 1);
+    }
+    EXPECT_EQ(rtu::crc16(all.constData(), all.size()), bitwise);
     EXPECT_EQ(rtu::parse(withCrc(QByteArray::fromHex("0383FF"))).exceptionCode, 255);
     EXPECT_EQ(rtu::silentIntervalUs(9600), 4010);
     EXPECT_EQ(rtu::silentIntervalUs(38400), 1750);
