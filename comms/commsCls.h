@@ -96,6 +96,11 @@ public:
     void writeErrorAlert(int16_t errorCode);
     static QString writeErrorText(int16_t errorCode);
 
+signals:
+    // The scan position, the device list or the mode was set from outside the polling engine
+    // (device list rebuilt, Device Setup, Mode menu): reads planned ahead no longer hold.
+    void pollingChanged();
+
 private:
     int16_t retAryPos(int16_t nodeAddress) const;
     void sendNextWrite();

@@ -18,13 +18,16 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "comms/PollPlan.h"
 #include "comms/PollTimer.h"
 #include <QVector>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class ModbusChannel;
+struct PollRequest;
 
 class pollingEngine : public QObject {
     Q_OBJECT
@@ -39,7 +42,9 @@ public:
     // The comms timer tick.
     void tick();
     // The timer whose ticks call tick(); the engine holds its ticks while a read is in flight.
-    void setTickTimer(PollTimer* t) { m_ticker = t; }
+    // While it runs, reads go to the bus as runs (see startRun); one tick() of a stopped timer
+    // sends one read.
+    void setTickTimer(PollTimer* t);
     // Simulation: random whole numbers 1..100 into the LiveValue rows of one device per tick.
     void fillSimulatedValues();
 
@@ -58,6 +63,9 @@ signals:
 
 private:
     void sendPollRequest();
+    bool startRun(int16_t node, const PollRequest& req);
+    bool takeRunRead();
+    void stopRun();
     bool skipUnpolledDevices();
     void wrapPosition();
     void scanCompletion();
@@ -72,7 +80,13 @@ private:
         bool valid = false;
         int16_t device = 0, type = 0, group = 0;
     };
+    void decodeReply(const Sent& sent);
     Sent m_sent;  // the read on the wire
+    // A run's reads after the first, as planned; their events come in this order.
+    static constexpr int kRunReads = 64;
+    std::deque<PlannedRead> m_plan;
+    bool m_planFirst = false;  // the next event is the run's first read, sent by its own tick
+    bool m_ranRun = false;
     QVector<int16_t> m_words;  // the words of the reply being decoded
     Decoder m_decode;
     Formatter m_format;

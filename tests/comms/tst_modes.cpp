@@ -80,6 +80,19 @@ TEST_F(ModeTest, SimulationSendsNothingAndFillsWholeNumbersOneDevicePerTick) {
     EXPECT_EQ(w->modbusBus->sentCount(), 0u);
 }
 
+TEST_F(ModeTest, SimulationStopsTheReadsPollingHadAhead) {
+    openMainWindow(QStringLiteral("1:2,2:2,3:2"));
+    w->commsTimer.setInterval(5);
+    w->commsTimer.start();
+    ASSERT_TRUE(waitFor([&] { return decoded.size() >= 12; }));
+    w->mnuSimMode_Click();
+    const qsizetype mark = sim->requestCount();
+    QTest::qWait(300);
+    w->commsTimer.stop();
+    EXPECT_LE(sim->requestCount() - mark, 1);  // at most the read that was on the wire
+    EXPECT_FALSE(w->Modctl1->transactionBusy());
+}
+
 TEST_F(ModeTest, ReplyArrivingAfterSimulationStartedIsIgnored) {
     openMainWindow(QStringLiteral("1:2"));
     w->polling->tick();

@@ -263,3 +263,22 @@ TEST_F(PollingTest, RequestsNeverGoOutFasterThanTheInterval) {
         EXPECT_GE(secondsAt(log[i + 1]) - secondsAt(log[i]), 0.235);
     }
 }
+
+TEST_F(PollingTest, ReadsAheadStopWhenTheDeviceListChanges) {
+    // The engine hands the bus the reads it will send next; a new device list makes them void.
+    start(QStringLiteral("1:2,2:2,3:2"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return decoded.size() >= 12; }));
+    services->ctrlData->controllerOn[2] = false;  // node 3 switched off
+    services->ctrlData->activateControllers();
+    const qsizetype mark = sim->requestCount();
+    const size_t decodedAtChange = decoded.size();
+    ASSERT_TRUE(waitFor([&] { return decodedCount(0) >= 5 + int(std::count_if(decoded.begin(), decoded.begin() + decodedAtChange,
+                                                                                 [](const DecodeCall& d) { return d.device == 0; })); }));
+    timer.stop();
+    ASSERT_TRUE(settled());
+    int toNode3 = 0;
+    for (const QJsonObject& r : sim->requests().mid(mark)) toNode3 += r[QStringLiteral("node")].toInt() == 3;
+    EXPECT_LE(toNode3, 1);  // at most the read that was on the wire
+    EXPECT_EQ(comms().addressCount, 2);
+}

@@ -3,12 +3,15 @@
 #include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -371,4 +374,93 @@ TEST_F(ModbusBusTest, AfterAFailureTheNodeIsAskedAShortReadOfAnotherSizeFirst) {
         }
         EXPECT_EQ(log.last()[QStringLiteral("count")].toInt(), 14);
     }
+}
+
+namespace {
+// The reads a run's events showed, and on which thread each came.
+struct RunLog {
+    explicit RunLog(ModbusChannel* ch) {
+        QObject::connect(ch, &ModbusChannel::readComplete, [this, ch] { note(ch, 0); });
+        QObject::connect(ch, &ModbusChannel::commError, [this, ch](qint16 code) { note(ch, code); });
+        QObject::connect(ch, &ModbusChannel::runEnded, [this] { ++ended; });
+    }
+    void note(ModbusChannel* ch, qint16 code) {
+        offThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+        events << QStringLiteral("%1:%2/%3=%4").arg(ch->slaveAddress).arg(ch->startRegister).arg(ch->registerCount).arg(code ? code : ch->dataWord(0));
+    }
+    QStringList events;
+    int offThread = 0, ended = 0;
+};
+}  // namespace
+
+TEST_F(ModbusBusTest, ARunCarriesItsReadsOneEventEachOnTheGuiThread) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 11")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 2 r129 22")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 3 r1 33")), QStringLiteral("ok"));
+    RunLog log(ch);
+    const qsizetype mark = sim->requestCount();
+    ASSERT_TRUE(ch->startRun({{1, 129, 14}, {2, 129, 14}, {3, 1, 60}, {1, 129, 3}}, 0));
+    EXPECT_TRUE(ch->transactionBusy());
+    EXPECT_FALSE(ch->startTransaction());  // one at a time: the run is this channel's
+    EXPECT_TRUE(log.events.isEmpty());     // never inside the call
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+    QTest::qWait(200);
+    EXPECT_EQ(log.events, (QStringList{"1:129/14=11", "2:129/14=22", "3:1/60=33", "1:129/3=11"}));
+    EXPECT_EQ(log.offThread, 0);
+    EXPECT_EQ(log.ended, 0);  // the last read's event ended it
+    EXPECT_FALSE(ch->runActive());
+    const QList<QJsonObject> wire = sim->requests().mid(mark);
+    ASSERT_EQ(wire.size(), 4);
+    EXPECT_EQ(wire[2][QStringLiteral("count")].toInt(), 60);
+}
+
+TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
+    ModbusChannel* other = bus->channel();
+    std::vector<RtuMaster::Read> many(40, RtuMaster::Read{2, 129, 14});
+    struct Case {
+        const char* name;
+        std::function<void(RunLog&)> midway;  // after the second event
+        int eventsAtMost;
+    } cases[] = {
+        {"a failure", [&](RunLog&) { sim->command(QStringLiteral("silent 2 on")); }, 4},
+        {"another channel's write",
+         [&](RunLog&) {
+             other->slaveAddress = 1;
+             other->writeMode = 1;
+             other->startRegister = 101;
+             other->registerCount = 1;
+             other->setDataWord(0, 7);
+             ASSERT_TRUE(other->startTransaction());
+         },
+         4},
+        {"stopRun", [&](RunLog&) { ch->stopRun(); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->command(QStringLiteral("clear all"));
+        RunLog log(ch);
+        ASSERT_TRUE(ch->startRun(many, 30));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.size() >= 2; }, 8000));
+        c.midway(log);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+        const qsizetype events = log.events.size();
+        QTest::qWait(300);
+        EXPECT_EQ(log.events.size(), events);  // nothing after the end
+        EXPECT_LE(events, c.eventsAtMost);
+        EXPECT_FALSE(ch->runActive());
+        EXPECT_EQ(log.offThread, 0);
+        QObject::disconnect(ch, nullptr, nullptr, nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other->transactionBusy(); }, 8000));
+}
+
+TEST_F(ModbusBusTest, ARunsReadsKeepTheIntervalAtTheController) {
+    RunLog log(ch);
+    const qsizetype mark = sim->requestCount();
+    ASSERT_TRUE(ch->startRun(std::vector<RtuMaster::Read>(6, RtuMaster::Read{1, 129, 14}), 250));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+    const QList<QJsonObject> wire = sim->requests().mid(mark);
+    ASSERT_EQ(wire.size(), 6);
+    for (qsizetype i = 1; i < wire.size(); ++i)
+        EXPECT_GE(wire[i][QStringLiteral("t")].toDouble() - wire[i - 1][QStringLiteral("t")].toDouble(), 0.235) << i;
 }
