@@ -35,8 +35,8 @@ bool crcOk(const char* b, qsizetype len) {
 }
 }  // namespace
 
-QByteArray encode(const Request& r) {
-    QByteArray b;
+void encode(const Request& r, QByteArray& b) {
+    b.clear();
     b.append(static_cast<char>(r.node));
     b.append(static_cast<char>(r.function()));
     put16(b, r.address);
@@ -52,6 +52,11 @@ QByteArray encode(const Request& r) {
     const uint16_t c = crc16(b.constData(), b.size());
     b.append(static_cast<char>(c & 0xFF));
     b.append(static_cast<char>(c >> 8));
+}
+
+QByteArray encode(const Request& r) {
+    QByteArray b;
+    encode(r, b);
     return b;
 }
 

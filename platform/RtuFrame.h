@@ -20,6 +20,8 @@ struct Request {
     uint8_t function() const { return !write ? 3 : (values.size() == 1 ? 6 : 16); }
 };
 QByteArray encode(const Request& r);
+// The same into out, whose storage is kept from one request to the next.
+void encode(const Request& r, QByteArray& out);
 
 struct Frame {
     enum Kind { Incomplete, Reply, Exception, Corrupt };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <ctime>
 
 #include <poll.h>
@@ -42,6 +43,8 @@ RtuMaster::RtuMaster(const SerialSettings& settings) : m_settings(settings) {
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_rx.reserve(1024);
+    m_frame.reserve(3 * kMaxWords);
+    m_results.reserve(256);
     m_thread = std::thread([this] { loop(); });
 }
 
@@ -66,7 +69,8 @@ void RtuMaster::submit(Job&& job) {
         m_inbox.push_back(std::move(job));
         // A loop that waits for a reply or only for the line's silent interval looks at the queue
         // by itself in a moment; one idle or waiting for a run's next read is woken.
-        wake = m_sleepUntilUs != 0 && !m_sleepsForReply && m_sleepUntilUs > nowUs() + 2000;
+        const int64_t until = m_sleepUntilUs.load(std::memory_order_relaxed);
+        wake = until != 0 && !m_sleepsForReply && until > nowUs() + 2000;
     }
     if (wake) signalFd(m_wakeFd);
 }
@@ -104,18 +108,22 @@ void RtuMaster::dropChannel(int channel) {
 }
 
 void RtuMaster::beginTaking() {
+    if (m_taking.size() == m_taken) {
+        m_taking.clear();
+        m_taken = 0;
+    }
     std::lock_guard<std::mutex> g(m_lock);
     drainFd(m_notifyFd);
-    // From now on a new result is told again, also while the owner is still taking these (a
-    // receiver that runs a nested event loop takes the later ones from there, in order).
+    // Appended behind those still to be taken: a receiver that runs a nested event loop takes the
+    // later ones from there, in order. From now on a new result is told again.
+    std::move(m_results.begin(), m_results.end(), std::back_inserter(m_taking));
+    m_results.clear();
     m_notified = false;
 }
 
 bool RtuMaster::take(Result& out) {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_results.empty()) return false;
-    out = std::move(m_results.front());
-    m_results.pop_front();
+    if (m_taken >= m_taking.size()) return false;
+    out = std::move(m_taking[m_taken++]);
     return true;
 }
 
@@ -123,11 +131,7 @@ bool RtuMaster::take(Result& out) {
 
 void RtuMaster::loop() {
     for (;;) {
-        takeInbox();
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            if (m_stop) return;
-        }
+        if (!takeInbox()) return;
         int64_t now = nowUs();
         if (m_waiting && now >= m_deadlineAt) onDeadline();
         int64_t wake = kNever;
@@ -147,10 +151,12 @@ void RtuMaster::loop() {
     }
 }
 
-void RtuMaster::takeInbox() {
+bool RtuMaster::takeInbox() {
     std::vector<Command> commands;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        if (m_stop) return false;
+        if (m_inbox.empty() && m_commands.empty()) return true;
         for (Job& j : m_inbox) m_queue.push_back(std::move(j));
         m_inbox.clear();
         commands.swap(m_commands);
@@ -172,6 +178,7 @@ void RtuMaster::takeInbox() {
             if (m_afterProbe && m_afterProbe->job.channel == ch) m_afterProbe.reset();
         }
     }
+    return true;
 }
 
 RtuMaster::Run* RtuMaster::runOf(int channel) {
@@ -299,7 +306,8 @@ void RtuMaster::send() {
     m_rx.clear();
     m_line.dropInput();
 
-    const QByteArray frame = rtu::encode(m_request);
+    rtu::encode(m_request, m_frame);
+    const QByteArray& frame = m_frame;
     const ssize_t n = m_line.write(frame.constData(), size_t(frame.size()));
     if (n < 0) {
         closeLine();
@@ -529,7 +537,7 @@ void RtuMaster::waitUntil(int64_t wakeUs) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         if (!m_inbox.empty() || !m_commands.empty() || m_stop) return;
-        m_sleepUntilUs = wakeUs;
+        m_sleepUntilUs.store(wakeUs, std::memory_order_relaxed);
         m_sleepsForReply = m_waiting;
     }
     pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_line.fd(), short(POLLIN | (m_tx.isEmpty() ? 0 : POLLOUT)), 0}};
@@ -543,10 +551,7 @@ void RtuMaster::waitUntil(int64_t wakeUs) {
         timeout = &ts;
     }
     const int ready = ::ppoll(fds, n, timeout, nullptr);
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_sleepUntilUs = 0;
-    }
+    m_sleepUntilUs.store(0, std::memory_order_relaxed);
     if (ready <= 0) return;
     if (fds[0].revents) drainFd(m_wakeFd);
     if (n > 1 && fds[1].revents) {

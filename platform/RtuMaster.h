@@ -118,7 +118,7 @@ private:
     };
 
     void loop();
-    void takeInbox();
+    bool takeInbox();
     void startNext(int64_t now);
     int64_t retryWaitUntil(const Job& j, bool probed, int64_t now) const;
     bool ensureOpen();
@@ -144,11 +144,15 @@ private:
     std::mutex m_lock;
     std::vector<Job> m_inbox;
     std::vector<Command> m_commands;
-    std::deque<Result> m_results;
+    std::vector<Result> m_results;
     bool m_stop = false;
     bool m_notified = false;       // the owner has been told and has not taken everything since
-    int64_t m_sleepUntilUs = 0;    // the loop sleeps till then (0: awake)
+    std::atomic<int64_t> m_sleepUntilUs{0};  // the loop sleeps till then (0: awake)
     bool m_sleepsForReply = false;
+
+    // The owner's: results taken out, and how many of them it has had.
+    std::vector<Result> m_taking;
+    size_t m_taken = 0;
 
     std::atomic<int> m_responseMs{1000}, m_guardMs{2500};
     std::atomic<quint64> m_sent{0}, m_discarded{0};
@@ -158,7 +162,7 @@ private:
     SerialSettings m_settings;
     SerialLine m_line;
     LineSync m_sync;
-    QByteArray m_rx, m_tx;
+    QByteArray m_rx, m_tx, m_frame;
     std::deque<Job> m_queue;
     std::vector<Run> m_runs;
     std::vector<Retry> m_retries;
