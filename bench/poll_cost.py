@@ -96,6 +96,8 @@ def station_round(args, work, sim_dir, env):
             time.sleep(args.window)
         all_requests = requests(log)
         n1, c1, t1 = len(all_requests), cpu_seconds(proc.pid), time.monotonic()
+        # The whole run so far, start-up included: every completed request since the process began.
+        whole_ok = sum(1 for r in all_requests[start:n1] if r.get("reply") == "ok")
         w1, u1 = switches(proc.pid), cpu_seconds(proc.pid, "user")
         window = all_requests[n0:n1]
         ok = sum(1 for r in window if r.get("reply") == "ok")
@@ -104,7 +106,8 @@ def station_round(args, work, sim_dir, env):
         proc.wait()
         time.sleep(1.5)  # the station's last request answered or timed out before the reference starts
     mix = [(r["node"], r["addr"], r["count"]) for r in window if r.get("fc") == 3 and r.get("reply") == "ok"]
-    return {"requests": ok, "cpu": c1 - c0, "wall": t1 - t0, "mix": mix, "switches": w1 - w0, "user": u1 - u0}
+    return {"requests": ok, "cpu": c1 - c0, "wall": t1 - t0, "mix": mix, "switches": w1 - w0, "user": u1 - u0,
+            "whole_cpu": c1, "whole_requests": whole_ok}
 
 
 def reference_round(args, sim_dir, rate, mix):
@@ -161,7 +164,7 @@ def main():
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         if args.offscreen or "DISPLAY" not in env:
             env["QT_QPA_PLATFORM"] = "offscreen"
-        ratios = []
+        ratios, whole = [], []
         print("round  station: req/s  cpu ms/req (user)  switches/req   reference: req/s  cpu ms/req (user)  switches/req   ratio")
         for r in range(args.rounds):
             st = station_round(args, work, sim_dir, env)
@@ -174,6 +177,8 @@ def main():
             s_cost = 1000 * st["cpu"] / st["requests"]
             r_cost = 1000 * ref["cpu"] / ref["requests"]
             ratios.append(s_cost / r_cost)
+            # Start-up included on both sides (the reference's run is whole by itself).
+            whole.append((1000 * st["whole_cpu"] / st["whole_requests"]) / r_cost)
             s_user = 1000 * st["user"] / st["requests"]
             r_user = 1000 * ref["user"] / ref["requests"]
             print(f"{r + 1:5d}  {rate:15.1f}  {s_cost:10.4f} ({s_user:.4f})  {st['switches'] / st['requests']:12.2f}"
@@ -181,6 +186,8 @@ def main():
                   f"   {ratios[-1]:.3f}", flush=True)
         print(f"ratio median {statistics.median(ratios):.3f}  range {min(ratios):.3f} .. {max(ratios):.3f}"
               f"  over {len(ratios)} rounds")
+        print(f"with the station's start-up ({args.warmup:.0f} s before the window) counted in: median "
+              f"{statistics.median(whole):.3f}  range {min(whole):.3f} .. {max(whole):.3f}")
         if os.path.exists(env["KESTOVA_MSGBOX_LOG"]):
             with open(env["KESTOVA_MSGBOX_LOG"]) as f:
                 boxes = f.read().strip()

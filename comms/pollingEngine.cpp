@@ -51,7 +51,12 @@ pollingEngine::pollingEngine(ModbusChannel& readControl, ModbusChannel& writeCon
     if (Services::exists() && svc().comms) connect(svc().comms.get(), &commsCls::pollingChanged, this, &pollingEngine::stopRun);
 }
 
+pollingEngine::~pollingEngine() {
+    if (m_ticker) m_ticker->setStopHook({});
+}
+
 void pollingEngine::setTickTimer(PollTimer* t) {
+    if (m_ticker) m_ticker->setStopHook({});
     m_ticker = t;
     if (t) t->setStopHook([this] { stopRun(); });
 }

@@ -12,6 +12,13 @@
 // silent device costs its own reply time and not a wait for the next tick on top, requests
 // never go out faster than one per interval, and no tick wakes the station only to find the
 // read control busy.
+//
+// While the timer runs, a tick hands the bus the reads it and the next ticks would send (a run,
+// PollPlan), which the bus's own thread carries at the interval; their events come in batches
+// and each is handled as if its own tick had sent it, in the same order, with the same skips,
+// wraps, failures and jumps. A read that is no longer the one its tick would send (a write's
+// jump, a new list, another mode) is decoded for what was asked and moves nothing; the run
+// stops then, at a failure, when another transaction ended, and when the timer stops.
 #include <QObject>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -38,6 +45,7 @@ public:
     using Formatter = std::function<QVariant(int16_t, int)>;
 
     pollingEngine(ModbusChannel& readControl, ModbusChannel& writeControl, QObject* parent = nullptr);
+    ~pollingEngine() override;
 
     // The comms timer tick.
     void tick();

@@ -175,6 +175,8 @@ bool RtuMaster::takeInbox() {
             m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [ch](const Job& j) { return j.channel == ch; }), m_queue.end());
             m_runs.erase(std::remove_if(m_runs.begin(), m_runs.end(), [ch](const Run& r) { return r.channel == ch; }), m_runs.end());
             m_retries.erase(std::remove_if(m_retries.begin(), m_retries.end(), [ch](const Retry& r) { return r.channel == ch; }), m_retries.end());
+            m_lastReadSent.erase(std::remove_if(m_lastReadSent.begin(), m_lastReadSent.end(), [ch](const auto& e) { return e.first == ch; }),
+                                 m_lastReadSent.end());
             if (m_afterProbe && m_afterProbe->job.channel == ch) m_afterProbe.reset();
         }
     }
