@@ -65,7 +65,11 @@ frmMain::frmMain() {
     multiLogTimer.setInterval(500);
     secTimer.setInterval(1000);
     dialerResetTimer.setInterval(1000);
-    modbusBus = new ModbusBus(modserv::read(), this);
+    bool serialDamaged = false;
+    modbusBus = new ModbusBus(modserv::read(&serialDamaged), this);
+    if (serialDamaged)  // the line runs on what the file still gave, the defaults for the rest
+        msg::box(QStringLiteral("The application has encountered an error while reading file\r\nModserv.ini. The file is damaged or missing."),
+                 msg::OKOnly);
     Modctl1 = modbusBus->channel();
     Modctl2 = modbusBus->channel();
     svc().comms->modbusWriteControl = Modctl2;

@@ -40,6 +40,7 @@ void realTimeMode(frmMain& w) {
     c.simActive = false;
     c.deviceReadCount = 0;
     c.devicesScanComplete = false;
+    emit c.pollingChanged();
 }
 
 void simulationMode(frmMain& w) {
@@ -52,6 +53,7 @@ void simulationMode(frmMain& w) {
     c.deviceReadCount = 0;
     w.setStatusText(QStringLiteral("Simulation Mode."));
     c.devicesScanComplete = true;
+    emit c.pollingChanged();
 }
 
 }  // namespace modes

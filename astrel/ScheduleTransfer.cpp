@@ -24,8 +24,17 @@ double cellNumber(int column, int row) {
 }  // namespace
 
 ScheduleTransfer::ScheduleTransfer(AstrelLink& link, QObject* parent) : QObject(parent), m_link(link), m_linkAlive(&link) {
+    // One tick after another, each armed when the one before has run and never early (a coarse
+    // timer may fire up to 5 % early, a repeating one catches up after a late tick). The tick after
+    // a block comes a tick after the block was confirmed: however long the controller takes to
+    // pick a request up, it never meets two blocks less than a tick apart.
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kTickMs);
-    connect(&m_timer, &QTimer::timeout, this, &ScheduleTransfer::tick);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        tick();
+        if (m_state == State::Downloading || m_state == State::Reading) m_timer.start();
+    });
     connect(&m_link, &AstrelLink::writeDone, this, &ScheduleTransfer::onWriteDone);
     connect(&m_link, &AstrelLink::writeFailed, this,
             [this](AstrelLink::Purpose p, int16_t d, qint16) { onWriteFailed(p, d); });
@@ -136,6 +145,7 @@ void ScheduleTransfer::onWriteDone(AstrelLink::Purpose p, int16_t device) {
     if (p != AstrelLink::Purpose::ScheduleWrite || m_state != State::Downloading || device != m_device) return;
     m_waiting = false;
     ++m_next;
+    m_timer.start();
     emit progress(m_next, static_cast<int>(m_blocks.size()));
     if (m_next < m_blocks.size()) return;
     finish();
@@ -171,6 +181,7 @@ void ScheduleTransfer::onReadDone(AstrelLink::Purpose p, int16_t device, const Q
         }
         m_read[m_next] = unpackBlock(m_next, words, m_device);
         ++m_next;
+        m_timer.start();
         emit progress(m_next, m_stageCount + 1);
         if (m_next <= m_stageCount) return;
         finish();

@@ -2,7 +2,8 @@
 // the same run with a back-to-back read loop on libmodbus over the same registers (plus the
 // line's silent interval t3.5, which the station keeps and libmodbus does not), and with mbpoll
 // at the smallest pause between polls that it accepts. Also the station's CPU per completed
-// request, and what a silent node costs per visit.
+// request, and what a silent node costs per visit. These are the poll loop alone, in process; the
+// whole station against a libmodbus master process is bench/poll_cost.py.
 #include "app/createServices.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr int kWindowMs = 3000;
 // The sides run in turns, this many rounds, and each figure is the median of its rounds: on a
 // shared machine the load moves between runs, so a single run of each side says little.
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 // Runs the event loop without pauses (QTest::qWait sleeps between its rounds).
 void runFor(int ms) {
@@ -151,11 +152,14 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<StationFigures> st, lm, lmT35;
+        std::vector<double> ratios;  // CPU per request against libmodbus keeping t3.5, round by round
         for (int r = 0; r < kRounds; ++r) {
             st.push_back(stationRun(sim));
             lm.push_back(libmodbusRun(sim));
             lmT35.push_back(libmodbusRun(sim, true));
+            if (lmT35.back().cpuMsPerRequest > 0) ratios.push_back(st.back().cpuMsPerRequest / lmT35.back().cpuMsPerRequest);
         }
+        std::sort(ratios.begin(), ratios.end());
         const StationFigures station = median(st);
         const StationFigures libmodbus = median(lm);
         const StationFigures libmodbusT35 = median(lmT35);
@@ -176,9 +180,10 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
         // The same loop sleeping t3.5 after each reply: what keeping the silent interval costs any
         // master on this machine (one more wake-up per request).
         state.counters["libmodbus_t35_cpu_ms_per_req"] = libmodbusT35.cpuMsPerRequest;
-        state.counters["ratio_station_cpu_to_libmodbus_t35"] =
-            libmodbusT35.cpuMsPerRequest > 0 ? station.cpuMsPerRequest / libmodbusT35.cpuMsPerRequest : 0;
-        // The goal: at most 1.5.
+        // The goal: at most 1.5 (median of the rounds, and their range).
+        state.counters["ratio_station_cpu_to_libmodbus_t35"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+        state.counters["ratio_station_cpu_to_libmodbus_t35_min"] = ratios.empty() ? 0 : ratios.front();
+        state.counters["ratio_station_cpu_to_libmodbus_t35_max"] = ratios.empty() ? 0 : ratios.back();
         state.counters["ratio_station_to_libmodbus_plus_t35"] = station.msPerRequest / (lib + t35);
         state.counters["mbpoll_l10_ms_per_req"] = mbpoll;
         state.counters["ratio_station_to_mbpoll_l10"] = mbpoll > 0 ? station.msPerRequest / mbpoll : 0;
@@ -186,9 +191,9 @@ void BM_PollRequestAgainstLibmodbus(benchmark::State& state) {
 }
 BENCHMARK(BM_PollRequestAgainstLibmodbus)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// What a silent node costs per visit: the time from its request to the next request on the
-// line, at the default 300 ms tick, against one reply timeout plus t3.5 (several devices) or
-// the late-reply horizon during which it is not asked again (it alone on the line).
+// What a silent node costs per visit: the time from its request (after the first failure, its
+// probe) to the next request on the line, at the default 300 ms tick, against one reply timeout
+// plus t3.5, alone on the line or among others.
 void silentNodeCost(benchmark::State& state, const QString& nodes, const QList<QPair<int, int16_t>>& devices) {
     QStandardPaths::setTestModeEnabled(true);
     ControllerSim sim(nodes);
@@ -216,7 +221,7 @@ void silentNodeCost(benchmark::State& state, const QString& nodes, const QList<Q
         }
         const double ms = 1000.0 * sum / visits;
         const double t35 = rtu::silentIntervalUs(sim.settings().baud) / 1000.0;
-        const double expected = devices.size() == 1 ? 2500.0 : 1000.0 + t35;
+        const double expected = 1000.0 + t35;
         state.SetIterationTime(ms / 1000.0);
         state.counters["ms_per_visit"] = ms;
         state.counters["expected_ms"] = expected;

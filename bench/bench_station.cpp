@@ -65,7 +65,7 @@ void BM_Station128Devices32Banks(benchmark::State& state) {
     QTemporaryDir dir;
     QFile ini(dir.filePath(QStringLiteral("Modserv.ini")));
     if (!ini.open(QIODevice::WriteOnly)) return state.SkipWithError("no Modserv.ini");
-    ini.write("PORT:=" + sim.stationPort().toLocal8Bit() + "\r\n");
+    ini.write(sim.modservIni());
     ini.close();
     qputenv("KESTOVA_MODSERV_INI", ini.fileName().toLocal8Bit());
 
@@ -123,6 +123,9 @@ void BM_Station128Devices32Banks(benchmark::State& state) {
     // the share no station on this line can go below.
     const LoopFigures floor = libmodbusLoop(sim.settings(), 3000, true);
     state.counters["libmodbus_t35_percent_at_same_rate"] = requestsPerS * floor.cpuMsPerRequest / 10.0;
+    // CPU per request against that master's (the goal: at most 1.5).
+    if (floor.cpuMsPerRequest > 0 && requestsPerS > 0)
+        state.counters["ratio_to_libmodbus_t35"] = state.counters["cpu_percent_of_core"] / (requestsPerS * floor.cpuMsPerRequest / 10.0);
     msg::setHandler({});
     Services::setCurrent(nullptr);
 }

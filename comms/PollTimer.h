@@ -6,6 +6,8 @@
 // Calls must go through this type: QTimer's own start/stop are not virtual.
 #include <QTimer>
 
+#include <functional>
+
 class PollTimer : public QTimer {
 public:
     using QTimer::QTimer;
@@ -21,7 +23,10 @@ public:
         m_on = false;
         m_held = false;
         QTimer::stop();
+        if (m_stopped) m_stopped();
     }
+    // Called when the switch goes off (the engine stops the reads it has ahead).
+    void setStopHook(std::function<void()> f) { m_stopped = std::move(f); }
     bool isActive() const { return m_on; }
 
     bool held() const { return m_held; }
@@ -40,4 +45,5 @@ public:
 private:
     bool m_on = false;
     bool m_held = false;
+    std::function<void()> m_stopped;
 };

@@ -16,6 +16,11 @@ QVariant& commsCls::tag(int column, int row) {
 
 const QVariant& commsCls::tag(int column, int row) const { return const_cast<commsCls*>(this)->tag(column, row); }
 
+commsCls::LiveMemo& commsCls::liveMemo(int row) {
+    if (m_liveMemo.empty()) m_liveMemo.resize(kTagRows);
+    return m_liveMemo[static_cast<size_t>(row)];  // row checked by tag()
+}
+
 int16_t commsCls::retAryPos(int16_t nodeAddress) const {
     for (int k = 0; k < addressCount && k < activeDeviceList.size(); ++k)
         if (activeDeviceList[k] == nodeAddress) return static_cast<int16_t>(k);

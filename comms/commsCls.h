@@ -57,6 +57,25 @@ public:
     QVariant& tag(int column, int row);
     const QVariant& tag(int column, int row) const;
 
+    // A LiveValue formatted from one raw word with the row's ScaleFactor: kept as it is when the
+    // word and the factor are those it was formatted from and the cell still holds that very
+    // text (nothing else has written the row since), else format() gives the new value. Polling
+    // sees the same words over and over; only a change costs a new text.
+    template <typename Format>
+    void setLiveFromWord(int row, int16_t raw, Format&& format) {
+        QVariant& cell = tag(tagcol::LiveValue, row);
+        const QVariant& factor = tag(tagcol::ScaleFactor, row);
+        LiveMemo& m = liveMemo(row);
+        if (m.valid && m.raw == raw && m.factor == factor && cell.typeId() == QMetaType::QString &&
+            static_cast<const QString*>(cell.constData())->constData() == m.text.constData())
+            return;
+        cell = format();
+        m.valid = cell.typeId() == QMetaType::QString;
+        m.raw = raw;
+        m.factor = factor;
+        m.text = m.valid ? *static_cast<const QString*>(cell.constData()) : QString();
+    }
+
     // The Modbus control reserved for queued writes; set by whoever builds the bus.
     QPointer<ModbusChannel> modbusWriteControl;
 
@@ -77,11 +96,24 @@ public:
     void writeErrorAlert(int16_t errorCode);
     static QString writeErrorText(int16_t errorCode);
 
+signals:
+    // The scan position, the device list or the mode was set from outside the polling engine
+    // (device list rebuilt, Device Setup, Mode menu): reads planned ahead no longer hold.
+    void pollingChanged();
+
 private:
     int16_t retAryPos(int16_t nodeAddress) const;
     void sendNextWrite();
 
     std::vector<QVariant> m_tags;
+    struct LiveMemo {
+        bool valid = false;
+        int16_t raw = 0;
+        QVariant factor;
+        QString text;  // shares the cell's text while the cell holds it
+    };
+    LiveMemo& liveMemo(int row);
+    std::vector<LiveMemo> m_liveMemo;
     struct PendingWrite { int16_t reg, value; };
     std::vector<PendingWrite> m_pending;
     size_t m_next = 0;

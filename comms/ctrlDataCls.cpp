@@ -217,6 +217,7 @@ void ctrlDataCls::activateControllers() {
     list.append(0);  // the spare
     c.activeDeviceList = list;
     c.deviceReadCount = 0;
+    emit c.pollingChanged();
 }
 
 bool writeTagFile() {

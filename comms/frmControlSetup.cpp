@@ -221,6 +221,7 @@ void frmControlSetup::save() {
     cm.addressCount = n;
     cm.deviceReadCount = 0;
     cm.devicesScanComplete = n == 0;
+    emit cm.pollingChanged();
 
     if (s.shell) s.shell->setPollInterval(CupdateTime->value());
     AlarmSwitches& a = *s.alarmSwitches;

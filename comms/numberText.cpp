@@ -48,6 +48,21 @@ namespace numtext {
 QString fixedDecimal(int64_t mantissa, int scale, int decimals) {
     const bool negative = mantissa < 0;
     const uint64_t mag = negative ? 0 - static_cast<uint64_t>(mantissa) : static_cast<uint64_t>(mantissa);
+    if (scale == decimals && scale >= 0 && scale <= 18) {
+        // The point only moves (every poll reply's case): the digits as they are, nothing to round.
+        char buf[48];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        uint64_t v = mag;
+        for (int i = 0; i < scale; ++i, v /= 10) *--p = char('0' + v % 10);
+        if (scale > 0) *--p = '.';
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (negative && mag != 0) *--p = '-';
+        return QString::fromLatin1(p, end - p);
+    }
     std::string digits = std::to_string(mag);
     if (scale <= 0) return roundDigits(negative, digits + std::string(static_cast<size_t>(-scale), '0'), {}, decimals);
     const size_t s = static_cast<size_t>(scale);

@@ -26,6 +26,11 @@ struct Target {
     }
     int row(int offset) const { return device * kTagsPerDevice + offset; }
     void live(int offset, const QVariant& v) { c.tag(tagcol::LiveValue, row(offset)) = v; }
+    // A word formatted with the ScaleFactor of the row it goes to (formatVals, formatTLoopVals).
+    void val(int offset, int k, QVariant (*format)(int16_t, int) = &scalingCls::formatVals) {
+        const int16_t raw = word(k);
+        c.setLiveFromWord(row(offset), raw, [&] { return format(raw, row(offset)); });
+    }
     // The single-loop families send their values as unsigned words offset by 19999.
     void loopVal(int offset, int k, int scaleRow) {
         live(offset, scalingCls::formatLoopVals(bitFuncCls::intToLong(word(k)), row(scaleRow)));
@@ -47,7 +52,7 @@ void decodePollReply(int16_t device, int16_t controllerType, int16_t group, cons
         case ControllerType::QuillonSM:  // registers 1..180 in three groups of 60; raw slot = register - 1
             t.raws(60 * group, 0, 60);
             if (group == 1)
-                for (int k = 0; k < 60; ++k) t.live(k, scalingCls::formatVals(t.word(k), t.row(k)));
+                for (int k = 0; k < 60; ++k) t.val(k, k);
             break;
         case ControllerType::S530Temp:
         case ControllerType::S530Analog:  // 530 Series: registers 129..142
@@ -69,8 +74,8 @@ void decodePollReply(int16_t device, int16_t controllerType, int16_t group, cons
         case ControllerType::TSeriesTemp:
         case ControllerType::TSeriesAnalog:  // T Series: registers 129..140, signed words without offset
             t.raws(0, 0, 12);
-            t.live(0, scalingCls::formatTLoopVals(t.word(0), t.row(0)));
-            t.live(1, scalingCls::formatTLoopVals(t.word(1), t.row(1)));
+            t.val(0, 0, &scalingCls::formatTLoopVals);
+            t.val(1, 1, &scalingCls::formatTLoopVals);
             t.percentOut(2, 2);
             break;
         case ControllerType::J72Temp:
@@ -100,11 +105,11 @@ void decodePollReply(int16_t device, int16_t controllerType, int16_t group, cons
             break;
         case ControllerType::QuillonSV:  // Quillon SV: registers 1..57; raw slot = register - 1
             t.raws(0, 0, 57);
-            t.live(0, scalingCls::formatVals(t.word(35), t.row(0)));
-            t.live(1, scalingCls::formatVals(t.word(36), t.row(1)));
+            t.val(0, 35);
+            t.val(1, 36);
             t.live(2, scalingCls::scaleHun(t.word(37)));
-            t.live(3, scalingCls::formatVals(t.word(40), t.row(3)));
-            t.live(4, scalingCls::formatVals(t.word(41), t.row(4)));
+            t.val(3, 40);
+            t.val(4, 41);
             t.live(5, scalingCls::scaleHun(t.word(42)));
             break;
         default:

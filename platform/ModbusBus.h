@@ -1,49 +1,47 @@
 #pragma once
-// The Modbus master of the station. One ModbusBus owns the serial port and speaks RTU on it
-// itself; every Modbus control of the station is a ModbusChannel on it.
+// The Modbus master of the station. One ModbusBus owns the serial port (through its master loop,
+// RtuMaster, which speaks RTU on it from a thread of its own); every Modbus control of the station
+// is a ModbusChannel on it.
 //
-// Threading and event contract (GUI thread only):
-// - a channel runs one transaction at a time; the bus puts the channels' transactions on
-//   the wire one after another, in the order they were started;
+// Threading and event contract:
+// - ModbusBus and its channels live on the GUI thread and are used from it only; the master
+//   loop's thread never touches them;
+// - a channel runs one transaction at a time; the bus puts the channels' transactions on the
+//   wire one after another, in the order they were started (a failing node's retry may wait);
 // - every started transaction ends in exactly one of readComplete, writeComplete or
-//   commError(code), always delivered later from the event loop, never inside
-//   startTransaction: at the end of the bus's own handler that ended it (the reply read, a
-//   timer), or posted when it ended inside startTransaction; transactionBusy() stays true
-//   until that event is emitted;
-// - each transaction is guarded by the bus's own timer, so a stalled port still ends it;
+//   commError(code), always delivered on the GUI thread from its event loop, never inside
+//   startTransaction; transactionBusy() stays true until that event is emitted. Events come in
+//   the order their transactions ended on the wire;
+// - each transaction is guarded by the master's own deadline, so a stalled port still ends it;
 // - a reply is taken only when it answers the request on the wire (node, function, sizes,
-//   echo, CRC); frames of other nodes are skipped. After a failure the line settles: bytes
-//   arriving meanwhile are discarded, and a node that failed is not asked again until its late
-//   reply has come in or could no longer come (lateReplyHorizonMs after its request), so a late
-//   reply is never decoded as the answer to another request.
+//   echo, CRC) and the master is in step with its node (LineSync): after a timeout or a garbled
+//   reply, the node's next request waits behind a probe, and a late reply is never decoded as
+//   the answer to another request, however late it comes;
+// - a failing node never holds the line: a channel that asks again at once the node that has
+//   just failed it waits, while other nodes use the line, until the others have had
+//   RtuMaster::kRetryWaitFactor times the line time of that failure; with no one else on the
+//   line it goes at once.
 #include "platform/ModservIni.h"
+#include "platform/RtuMaster.h"
 
-#include "platform/RtuFrame.h"
-
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
-class QSerialPort;
+class QSocketNotifier;
 class ModbusBus;
-
-// ModbusErrorCode values the bus reports besides the device's exception codes 1, 2, 3.
-namespace modbuscode {
-constexpr qint16 IllegalFunction = 1, IllegalAddress = 2, IllegalValue = 3, SlaveBusy = 16, InvalidNode = 18;
-constexpr qint16 AdapterInvalid = -1, ProtocolProblem = -2, NoResponse = -3, Timeout = -4;
-constexpr qint16 SerialPort = -5;  // the port is missing or failed
-}  // namespace modbuscode
 
 class ModbusChannel : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxWords = 125;
+    static constexpr int kMaxWords = RtuMaster::kMaxWords;
 
     // Set before startTransaction; they keep their values between transactions.
     int16_t slaveAddress = 1;   // node address 1..247
@@ -57,24 +55,43 @@ public:
     // and no event follows); otherwise exactly one completion or failure event follows.
     bool startTransaction();
 
+    // A run: reads the master loop carries one after the other on its own, each no sooner than
+    // intervalMs after this channel's read before, every other channel's transaction going
+    // first. Each read ends in its own readComplete or commError, as a transaction does; during
+    // that event slaveAddress, startRegister and registerCount show the read that ended. The
+    // events come in batches (one wake-up of the GUI thread for many reads). The run stops at
+    // its first failed read, when another channel's transaction ended, on stopRun(), or when
+    // done; transactionBusy() is true until then. False when a transaction or a run is on its way.
+    bool startRun(const std::vector<RtuMaster::Read>& reads, int intervalMs);
+    // No read of the run starts any more; one on the wire still ends with its event.
+    void stopRun();
+    bool runActive() const { return m_runActive; }
+
     // After a read: the words of the reply. Before a write: the words to send.
     int16_t dataWord(int i) const;
     void setDataWord(int i, int16_t v);
     // A 32-bit value of which the low 16 bits are sent (-1 goes out as 0xFFFF).
     void setDataValue(int i, int32_t v) { setDataWord(i, static_cast<int16_t>(v & 0xFFFF)); }
-    QVector<int16_t> words() const { return m_words.mid(0, registerCount); }
+    QVector<int16_t> words() const { return QVector<int16_t>(m_words.begin(), m_words.begin() + std::clamp<int>(registerCount, 0, kMaxWords)); }
+    // The words themselves, kMaxWords of them (a reader that copies nothing).
+    const int16_t* wordData() const { return m_words.data(); }
 
 signals:
     void readComplete();
     void writeComplete();
     void commError(qint16 errorCode);
+    // A run stopped with no read on the wire: its last event has come before (none follows).
+    void runEnded();
 
 private:
     friend class ModbusBus;
-    explicit ModbusChannel(ModbusBus* bus);
+    ModbusChannel(ModbusBus* bus, int id);
     ModbusBus* m_bus;
+    int m_id;
     bool m_busy = false;
-    QVector<int16_t> m_words = QVector<int16_t>(kMaxWords, 0);
+    bool m_runActive = false;
+    std::vector<RtuMaster::Read> m_run;
+    std::array<int16_t, kMaxWords> m_words{};
 };
 
 class ModbusBus : public QObject {
@@ -88,77 +105,22 @@ public:
 
     const SerialSettings& settings() const { return m_settings; }
     // Time a node has to answer (1000 ms).
-    void setResponseTimeoutMs(int ms) { m_responseMs = ms; }
+    void setResponseTimeoutMs(int ms) { m_master->setResponseTimeoutMs(ms); }
     // Our own limit for one transaction, above the reply timeout: ends a transaction whose
     // request could not even be written (a stalled port) and reopens the port.
-    void setGuardMs(int ms) { m_guardMs = ms; }
-    // After this long from its request, a node's reply is no longer expected (2500 ms).
-    void setLateReplyHorizonMs(int ms) { m_horizonMs = ms; }
-    int lateReplyHorizonMs() const { return m_horizonMs; }
-    // Transactions put on the wire since the bus was made.
-    quint64 sentCount() const { return m_sent; }
+    void setGuardMs(int ms) { m_master->setGuardMs(ms); }
+    // Transactions put on the wire since the bus was made (probes included).
+    quint64 sentCount() const { return m_master->sentCount(); }
     // Bytes received while no request was waiting for them, or skipped as another's reply.
-    quint64 discardedBytes() const { return m_discarded; }
+    quint64 discardedBytes() const { return m_master->discardedBytes(); }
 
 private:
     friend class ModbusChannel;
-    struct Txn {
-        QPointer<ModbusChannel> channel;
-        int16_t node, write, start, count;
-        QVector<int16_t> data;
-    };
-    void submit(const Txn& t);
-    void pump();
-    bool writeFrame(const QByteArray& frame);
-    bool ensureOpen();
-    void closePort();
-    void onReadyRead();
-    void scan();
-    void discardHead(qsizetype n);
-    void fail(qint16 code);
-    void finishCurrent(qint16 code, const QVector<int16_t>& words = {});
-    void onDeadline();
-    void onResponseTimeout();
-    void onGuardExpired();
-    void schedulePump(qint64 inMs);
-    // Runs one of the bus's event handlers; the events it ended are emitted when it returns.
-    template <typename F>
-    void handle(F&& f);
-    void emitDone();
+    void deliver();
 
     SerialSettings m_settings;
-    QSerialPort* m_port;
-    std::deque<Txn> m_queue;
-    bool m_onWire = false;   // a transaction is being carried out
-    bool m_waiting = false;  // its request is out and its reply expected
-    Txn m_current{};
-    rtu::Request m_request;
-    QByteArray m_rx;
-    QElapsedTimer m_clock;
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
-    qint64 m_lineQuietAt = 0;  // us on m_clock when the line may carry the next request
-    QHash<int, qint64> m_suspect;  // node -> ms on m_clock until which its late reply may come
-    // One timer for both limits of the transaction on the wire: whichever comes first ends it.
-    // It is not stopped when a reply comes: it fires at most once per reply timeout and is set
-    // again for the transaction then on the wire, so a fast line does not start and stop a
-    // timer for every request.
-    void armDeadline(qint64 inUs);
-    QTimer m_deadline, m_pumpTimer;
-    bool m_deadlineIsGuard = false;
-    qint64 m_deadlineAt = 0;       // us on m_clock when the transaction on the wire has failed
-    qint64 m_deadlineTimerAt = -1;  // us on m_clock when m_deadline fires; -1 while it is off
-    struct Done {
-        QPointer<ModbusChannel> channel;
-        qint16 code;
-        bool write;
-        QVector<int16_t> words;
-        void emitOn() const;  // the channel's words, its busy flag and its one event
-    };
-    std::vector<Done> m_done;  // ended inside a handler, emitted when it returns
-    int m_handlerDepth = 0;
-    int m_responseMs = 1000;
-    int m_guardMs = 2500;
-    int m_horizonMs = 2500;
-    quint64 m_sent = 0;
-    quint64 m_discarded = 0;
+    std::unique_ptr<RtuMaster> m_master;
+    QSocketNotifier* m_notifier = nullptr;
+    QHash<int, QPointer<ModbusChannel>> m_channels;
+    int m_lastChannel = 0;
 };

@@ -22,8 +22,12 @@ struct SerialSettings {
 namespace modserv {
 // $KESTOVA_MODSERV_INI, else Modserv.ini in the per-user config folder.
 QString path();
-// Settings from the file's text; unknown or malformed lines are ignored.
-SerialSettings parse(const QString& text);
-// Settings from path(); a missing file gives the defaults.
-SerialSettings read();
+// Settings from the file's text: the keys it holds with a value they take, the defaults for the
+// others. damaged (when given): the text is no driver settings file, as the configurator reads
+// one (fewer than 24 lines, no "COM:=n" with n from -1 to 23 on line 6), or a key of ours holds
+// a value it cannot take.
+SerialSettings parse(const QString& text, bool* damaged = nullptr);
+// Settings from path(); a missing file gives the defaults. damaged (when given): the file is
+// there but cannot be read, or its text is damaged.
+SerialSettings read(bool* damaged = nullptr);
 }  // namespace modserv

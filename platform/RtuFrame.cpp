@@ -1,13 +1,26 @@
 #include "platform/RtuFrame.h"
 
+#include <array>
+
 namespace rtu {
+
+namespace {
+// The CRC of every byte value, so that a byte costs one look-up instead of eight shifts.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+    std::array<uint16_t, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        uint16_t crc = static_cast<uint16_t>(v);
+        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        t[static_cast<size_t>(v)] = crc;
+    }
+    return t;
+}();
+}  // namespace
 
 uint16_t crc16(const char* data, qsizetype size) {
     uint16_t crc = 0xFFFF;
-    for (qsizetype i = 0; i < size; ++i) {
-        crc ^= static_cast<uint8_t>(data[i]);
-        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF]);
     return crc;
 }
 
@@ -16,17 +29,14 @@ void put16(QByteArray& b, uint16_t v) {
     b.append(static_cast<char>(v >> 8));
     b.append(static_cast<char>(v & 0xFF));
 }
-uint16_t get16(const QByteArray& b, qsizetype i) {
-    return static_cast<uint16_t>((static_cast<uint8_t>(b[i]) << 8) | static_cast<uint8_t>(b[i + 1]));
-}
-bool crcOk(const QByteArray& b, qsizetype len) {
-    const uint16_t c = crc16(b.constData(), len - 2);
+bool crcOk(const char* b, qsizetype len) {
+    const uint16_t c = crc16(b, len - 2);
     return static_cast<uint8_t>(b[len - 2]) == (c & 0xFF) && static_cast<uint8_t>(b[len - 1]) == (c >> 8);
 }
 }  // namespace
 
-QByteArray encode(const Request& r) {
-    QByteArray b;
+void encode(const Request& r, QByteArray& b) {
+    b.clear();
     b.append(static_cast<char>(r.node));
     b.append(static_cast<char>(r.function()));
     put16(b, r.address);
@@ -42,12 +52,17 @@ QByteArray encode(const Request& r) {
     const uint16_t c = crc16(b.constData(), b.size());
     b.append(static_cast<char>(c & 0xFF));
     b.append(static_cast<char>(c >> 8));
+}
+
+QByteArray encode(const Request& r) {
+    QByteArray b;
+    encode(r, b);
     return b;
 }
 
-Frame parse(const QByteArray& buf) {
+Frame parse(const char* buf, qsizetype size) {
     Frame f;
-    if (buf.size() < 2) return f;
+    if (size < 2) return f;
     f.node = static_cast<uint8_t>(buf[0]);
     const uint8_t fc = static_cast<uint8_t>(buf[1]);
     f.function = fc & 0x7F;
@@ -56,14 +71,14 @@ Frame parse(const QByteArray& buf) {
         if (f.function != 3 && f.function != 6 && f.function != 16) return f.kind = Frame::Corrupt, f;
         len = 5;
     } else if (fc == 3) {
-        if (buf.size() < 3) return f;
+        if (size < 3) return f;
         len = 3 + static_cast<uint8_t>(buf[2]) + 2;
     } else if (fc == 6 || fc == 16) {
         len = 8;
     } else {
         return f.kind = Frame::Corrupt, f;
     }
-    if (buf.size() < len) return f;
+    if (size < len) return f;
     if (!crcOk(buf, len)) return f.kind = Frame::Corrupt, f;
     f.length = len;
     if (fc & 0x80) {
@@ -75,10 +90,11 @@ Frame parse(const QByteArray& buf) {
     if (fc == 3) {
         const int n = static_cast<uint8_t>(buf[2]);
         if (n % 2) return f.kind = Frame::Corrupt, f;
-        f.words.reserve(n / 2);
-        for (int i = 0; i < n / 2; ++i) f.words << get16(buf, 3 + 2 * i);
+        f.wordCount = n / 2;
+        f.data = buf + 3;
     } else {
-        f.words << get16(buf, 2) << get16(buf, 4);
+        f.wordCount = 2;
+        f.data = buf + 2;
     }
     return f;
 }
@@ -88,9 +104,9 @@ bool answers(const Frame& f, const Request& r) {
     if (f.kind == Frame::Exception) return true;
     if (f.kind != Frame::Reply) return false;
     switch (r.function()) {
-        case 3: return f.words.size() == r.count;
-        case 6: return f.words.size() == 2 && f.words[0] == r.address && f.words[1] == r.values.value(0);
-        default: return f.words.size() == 2 && f.words[0] == r.address && f.words[1] == r.values.size();
+        case 3: return f.wordCount == r.count;
+        case 6: return f.wordCount == 2 && f.word(0) == r.address && f.word(1) == r.values.value(0);
+        default: return f.wordCount == 2 && f.word(0) == r.address && f.word(1) == r.values.size();
     }
 }
 

@@ -20,6 +20,8 @@ struct Request {
     uint8_t function() const { return !write ? 3 : (values.size() == 1 ? 6 : 16); }
 };
 QByteArray encode(const Request& r);
+// The same into out, whose storage is kept from one request to the next.
+void encode(const Request& r, QByteArray& out);
 
 struct Frame {
     enum Kind { Incomplete, Reply, Exception, Corrupt };
@@ -28,11 +30,16 @@ struct Frame {
     uint8_t node = 0;
     uint8_t function = 0;  // without the exception bit
     uint8_t exceptionCode = 0;
-    QVector<uint16_t> words;  // FC03: the registers; FC06/FC16: address and value/count echoed
+    int wordCount = 0;           // FC03: registers in the reply; FC06/FC16: 2 (address, value or count)
+    const char* data = nullptr;  // the first word, inside the buffer parsed: valid while it is
+    uint16_t word(int i) const {
+        return static_cast<uint16_t>((static_cast<uint8_t>(data[2 * i]) << 8) | static_cast<uint8_t>(data[2 * i + 1]));
+    }
 };
-// Recognises the frame at the head of buf. A frame whose function is not one of ours, or whose
-// CRC does not match, is Corrupt: its length cannot be trusted.
-Frame parse(const QByteArray& buf);
+// Recognises the frame at the head of buf, without copying it. A frame whose function is not one
+// of ours, or whose CRC does not match, is Corrupt: its length cannot be trusted.
+Frame parse(const char* buf, qsizetype size);
+inline Frame parse(const QByteArray& buf) { return parse(buf.constData(), buf.size()); }
 
 // Whether a recognised frame answers the request (same node, function, sizes and echo).
 bool answers(const Frame& f, const Request& r);

@@ -71,7 +71,9 @@ DownloadPlan planDownload(const StageProfile& p, double wm1, double wm2) {
 
 ProfileDownload::ProfileDownload(ModbusChannel* control, std::function<bool()> pollBusy, QObject* parent)
     : QObject(parent), m_control(control), m_pollBusy(std::move(pollBusy)) {
+    // A coarse timer may fire up to 5 % early: the controller must never see a block sooner.
     m_delay.setSingleShot(true);
+    m_delay.setTimerType(Qt::PreciseTimer);
     m_delay.setInterval(kBlockDelayMs);
     connect(&m_delay, &QTimer::timeout, this, &ProfileDownload::nextStage);
     if (control) {
@@ -103,18 +105,22 @@ void ProfileDownload::start(int node, const DownloadPlan& plan) {
 }
 
 void ProfileDownload::onWritten() {
-    if (m_running) m_delay.start();
+    if (!m_running) return;
+    m_confirmed.start();
+    m_delay.start(kBlockDelayMs);
 }
 
 void ProfileDownload::nextStage() {
     if (!m_running) return;
+    if (const qint64 left = kBlockDelayMs - m_confirmed.elapsed(); left > 0) return m_delay.start(int(left));
     if (m_next >= m_plan.blocks.size()) {
         end();
         emit finished();
         return;
     }
     if (m_pollBusy && m_pollBusy()) {  // a read started before the transfer is still out
-        m_delay.start();
+        m_confirmed.start();
+        m_delay.start(kBlockDelayMs);
         return;
     }
     send(m_plan.blocks[m_next]);

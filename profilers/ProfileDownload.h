@@ -8,6 +8,7 @@
 // the write queue sends nothing. GUI thread only; every end clears the flag.
 #include "profilers/StageProfile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -75,6 +76,7 @@ private:
     QPointer<ModbusChannel> m_control;
     std::function<bool()> m_pollBusy;
     QTimer m_delay;
+    QElapsedTimer m_confirmed;  // since the previous block was confirmed
     DownloadPlan m_plan;
     int m_next = 1;  // the block to send next
     int m_node = 1;

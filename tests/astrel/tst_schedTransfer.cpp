@@ -5,8 +5,11 @@
 #include "astrel/ScheduleTransfer.h"
 #include "astrel/profileCls.h"
 
+#include <algorithm>
 #include <QProgressBar>
 #include <QStatusBar>
+
+#include <algorithm>
 
 using namespace astrel;
 
@@ -127,6 +130,14 @@ TEST_F(ScheduleTransferTest, NinetyNineStagesGoAsOneHundredBlocksInOrderAndComeB
         EXPECT_EQ(writes[n][QStringLiteral("reply")].toString(), QStringLiteral("ok")) << n;
     }
     EXPECT_EQ(writes.last()[QStringLiteral("addr")].toInt(), 4772);  // registers 4773..4800
+    // One block per 100 ms tick, never two sooner at the controller.
+    const auto smallestSpacing = [](const QList<QJsonObject>& r) {
+        double least = 1e9;
+        for (qsizetype i = 1; i < r.size(); ++i)
+            least = std::min(least, r[i][QStringLiteral("t")].toDouble() - r[i - 1][QStringLiteral("t")].toDouble());
+        return least;
+    };
+    EXPECT_GE(smallestSpacing(writes), 0.100);
     // Nothing else reached the bus between the first and the last block.
     const double first = writes.first()[QStringLiteral("t")].toDouble(), last = writes.last()[QStringLiteral("t")].toDouble();
     for (const QJsonObject& r : sim->requests()) {
@@ -163,6 +174,7 @@ TEST_F(ScheduleTransferTest, NinetyNineStagesGoAsOneHundredBlocksInOrderAndComeB
     EXPECT_EQ(reads[0][QStringLiteral("addr")].toInt(), 2009);
     EXPECT_EQ(reads[0][QStringLiteral("count")].toInt(), 1);
     for (int n = 0; n < 100; ++n) EXPECT_EQ(reads[n + 1][QStringLiteral("addr")].toInt(), addrOf(n)) << n;
+    EXPECT_GE(smallestSpacing(reads.mid(1)), 0.100);
     // Without a file the uploaded schedule cannot be downloaded.
     boxes.clear();
     view->startScheduleDownload();

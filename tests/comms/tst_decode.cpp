@@ -203,6 +203,39 @@ TEST_F(DecodeTest, AstrelRowsAreNewWhileTheThirdGroupStillHoldsThePreviousVisit)
     EXPECT_EQ(services->comms->tag(tagcol::LiveValue, kDevice * 60).toString(), "2.2");
 }
 
+TEST_F(DecodeTest, AnUnchangedWordKeepsItsTextUntilItsFactorOrItsCellChanges) {
+    // Repeated replies do not format a row again; what the row shows must still always be the
+    // word with the row's factor.
+    prepare(kCases[0]);
+    commsCls& c = *services->comms;
+    const int row = kDevice * 60 + 1;  // loop 1 SP, register 62
+    c.tag(tagcol::ScaleFactor, row) = 0.1;
+    QVector<int16_t> words(60, 250);
+    const auto live = [&] { return c.tag(tagcol::LiveValue, row).toString(); };
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("25.0"));
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("25.0"));
+    c.tag(tagcol::ScaleFactor, row) = 0.01;  // the factor changes (Device Setup): the next reply shows it
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("2.50"));
+    c.tag(tagcol::LiveValue, row) = QStringLiteral("2.50x");  // another writer (a completed write, simulation)
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("2.50"));
+    c.tag(tagcol::LiveValue, row) = 17.0f;  // simulation's numbers
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("2.50"));
+    words[1] = 251;
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("2.51"));
+    c.tag(tagcol::ScaleFactor, row) = QVariant();  // no factor: no text, and none kept
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_FALSE(c.tag(tagcol::LiveValue, row).isValid());
+    c.tag(tagcol::ScaleFactor, row) = 1;
+    decodePollReply(kDevice, 0, 1, words);
+    EXPECT_EQ(live(), QStringLiteral("251"));
+}
+
 // The one read request per controller type, as the polling engine sends it.
 TEST(PollRequestTable, OneRequestPerType) {
     struct Row { int16_t type, group, start, count; };

@@ -162,7 +162,7 @@ protected:
         ASSERT_TRUE(sim->ready());
         ini.setAutoRemove(true);
         ASSERT_TRUE(ini.open());
-        ini.write("\r\n\r\n\r\n\r\n\r\nCOM:=0\r\nPORT:=" + sim->stationPort().toLocal8Bit() + "\r\nBAUD:=19200\r\nPARITY:=N\r\n");
+        ini.write(sim->modservIni());
         ini.flush();
         qputenv("KESTOVA_MODSERV_INI", ini.fileName().toLocal8Bit());
         DeviceSetupTest::SetUp();

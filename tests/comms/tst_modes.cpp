@@ -17,7 +17,7 @@ protected:
         const QString ini = projectPath(QStringLiteral("Modserv.ini"));
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("PORT:=" + sim->stationPort().toLocal8Bit() + "\r\nPARITY:=N\r\n");
+        f.write(sim->modservIni());
         f.close();
         qputenv("KESTOVA_MODSERV_INI", ini.toLocal8Bit());
         w = std::make_unique<frmMain>();
@@ -78,6 +78,19 @@ TEST_F(ModeTest, SimulationSendsNothingAndFillsWholeNumbersOneDevicePerTick) {
     EXPECT_FALSE(w->Modctl2->transactionBusy());  // dropped at once, nothing started
     QCoreApplication::processEvents();
     EXPECT_EQ(w->modbusBus->sentCount(), 0u);
+}
+
+TEST_F(ModeTest, SimulationStopsTheReadsPollingHadAhead) {
+    openMainWindow(QStringLiteral("1:2,2:2,3:2"));
+    w->commsTimer.setInterval(5);
+    w->commsTimer.start();
+    ASSERT_TRUE(waitFor([&] { return decoded.size() >= 12; }));
+    w->mnuSimMode_Click();
+    const qsizetype mark = sim->requestCount();
+    QTest::qWait(300);
+    w->commsTimer.stop();
+    EXPECT_LE(sim->requestCount() - mark, 1);  // at most the read that was on the wire
+    EXPECT_FALSE(w->Modctl1->transactionBusy());
 }
 
 TEST_F(ModeTest, ReplyArrivingAfterSimulationStartedIsIgnored) {

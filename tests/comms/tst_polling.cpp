@@ -161,43 +161,54 @@ TEST_F(PollingTest, LiveValuesOfTwoFamiliesEndToEnd) {
 }
 
 TEST_F(PollingTest, LateRepliesOfAThreeGroupDeviceNeverReachAnotherGroup) {
-    // Every word of group g holds g + 1, so a reply decoded into the wrong group shows at once.
+    // Every word of group g holds g + 1, so a reply decoded into the wrong group shows at once,
+    // in the raw image and in the tag values of group 1 (rows +0..+59, factor 1).
     start(QStringLiteral("1:0"));
     for (int g = 0; g < 3; ++g) {
         QStringList words;
         for (int i = 0; i < 60; ++i) words << QString::number(g + 1);
         ASSERT_EQ(sim->command(QStringLiteral("set 1 %1 ").arg(g * 60) + words.join(' ')), QStringLiteral("ok"));
     }
+    for (int row = 0; row < kTagsPerDevice; ++row) comms().tag(tagcol::ScaleFactor, row) = 1;
     engine->setDecoder(&decodePollReply);
-    int wrong = 0, right = 0;
+    int wrong = 0, right = 0, wrongTags = 0;
     const auto check = [&] {
         for (int i = 0; i < 180; ++i) {
             const int16_t w = comms().rawRegisterImage[0][i];
             if (w == 0) continue;
             (w == i / 60 + 1 ? right : wrong) += 1;
         }
+        for (int row = 0; row < kTagsPerDevice; ++row) {
+            const QVariant v = comms().tag(tagcol::LiveValue, row);
+            if (v.isValid() && v.toString() != QStringLiteral("2")) ++wrongTags;
+        }
     };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { check(); });
     watch.start(10);
     timer.start();
-    for (int delay : {1300, 1700, 2200}) {
+    for (int delay : {1300, 2600, 3300, 5000}) {
         SCOPED_TRACE(delay);
         ASSERT_EQ(sim->command(QStringLiteral("delay 1 %1").arg(delay)), QStringLiteral("ok"));
         const qsizetype mark = sim->requestCount();
+        // Long enough for the late replies to come in while later requests are out.
         ASSERT_TRUE(waitFor([&] { return sim->requestCount() >= mark + 3; }, 30000));
+        QTest::qWait(delay + 1500);
     }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongTags, 0);
     // Once the controller answers in time, every group is read into its own words.
     ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
     ASSERT_TRUE(waitFor([&] {
         return comms().rawRegisterImage[0][0] == 1 && comms().rawRegisterImage[0][60] == 2 && comms().rawRegisterImage[0][179] == 3;
-    }));
+    }, 40000));
     timer.stop();
     watch.stop();
     check();
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongTags, 0);
     EXPECT_GT(right, 0);
+    EXPECT_EQ(comms().tag(tagcol::LiveValue, 5).toString(), QStringLiteral("2"));
 }
 
 namespace {
@@ -251,4 +262,23 @@ TEST_F(PollingTest, RequestsNeverGoOutFasterThanTheInterval) {
         SCOPED_TRACE(i);
         EXPECT_GE(secondsAt(log[i + 1]) - secondsAt(log[i]), 0.235);
     }
+}
+
+TEST_F(PollingTest, ReadsAheadStopWhenTheDeviceListChanges) {
+    // The engine hands the bus the reads it will send next; a new device list makes them void.
+    start(QStringLiteral("1:2,2:2,3:2"));
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return decoded.size() >= 12; }));
+    services->ctrlData->controllerOn[2] = false;  // node 3 switched off
+    services->ctrlData->activateControllers();
+    const qsizetype mark = sim->requestCount();
+    const size_t decodedAtChange = decoded.size();
+    ASSERT_TRUE(waitFor([&] { return decodedCount(0) >= 5 + int(std::count_if(decoded.begin(), decoded.begin() + decodedAtChange,
+                                                                                 [](const DecodeCall& d) { return d.device == 0; })); }));
+    timer.stop();
+    ASSERT_TRUE(settled());
+    int toNode3 = 0;
+    for (const QJsonObject& r : sim->requests().mid(mark)) toNode3 += r[QStringLiteral("node")].toInt() == 3;
+    EXPECT_LE(toNode3, 1);  // at most the read that was on the wire
+    EXPECT_EQ(comms().addressCount, 2);
 }

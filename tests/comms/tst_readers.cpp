@@ -8,9 +8,16 @@
 #include "security/securityCls.h"
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
+#include "platform/ModbusBus.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <functional>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -218,4 +225,59 @@ TEST_F(ReaderTest, FilesFarLargerThanTheirFormatAreDamaged) {
         const QString text = boxes.isEmpty() ? QString() : boxes[0].text;
         EXPECT_TRUE(text.contains(QLatin1String(c.named)) && text.contains(QStringLiteral("damaged"))) << text.toStdString();
     }
+}
+
+TEST_F(ReaderTest, DamagedModservIniIsReportedByNameAndTheLineKeepsWhatItGave) {
+    QFile demo(demoFolder() + QStringLiteral("/Modserv.ini"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray good = demo.readAll();
+    QByteArray noise(4000, '\0');
+    QRandomGenerator rng(28);
+    for (char& c : noise) c = char(rng.bounded(256));
+    const QString ini = projectPath(QStringLiteral("Modserv.ini"));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool damaged;
+        const char* device;  // where the line goes
+    } cases[] = {
+        {"missing: the defaults, nothing to report", [] {}, false, "/dev/ttyS0"},
+        {"as the configurator writes it", [&] { writeProjectFile(QStringLiteral("Modserv.ini"), good); }, false,
+         "/tmp/kestova-sim/ttyStation"},
+        {"empty", [&] { writeProjectFile(QStringLiteral("Modserv.ini"), {}); }, true, "/dev/ttyS0"},
+        {"the first half", [&] { writeProjectFile(QStringLiteral("Modserv.ini"), good.left(good.size() / 2)); }, true,
+         "/tmp/kestova-sim/ttyStation"},
+        {"random bytes", [&] { writeProjectFile(QStringLiteral("Modserv.ini"), noise); }, true, "/dev/ttyS0"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(ini)); }, true, "/dev/ttyS0"},
+        {"unreadable",
+         [&] {
+             if (geteuid() != 0) {
+                 writeProjectFile(QStringLiteral("Modserv.ini"), good);
+                 ASSERT_TRUE(QFile::setPermissions(ini, {}));
+             } else {  // the superuser reads any file: one whose reading fails
+                 ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), ini));
+             }
+         },
+         true, "/dev/ttyS0"},
+        {"a value the line cannot take",
+         [&] { writeProjectFile(QStringLiteral("Modserv.ini"), QByteArray(good).replace("BAUD:=19200", "BAUD:=fast")); }, true,
+         "/tmp/kestova-sim/ttyStation"},
+    };
+    qputenv("KESTOVA_MODSERV_INI", ini.toLocal8Bit());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(ini);
+        QDir(ini).removeRecursively();
+        c.make();
+        boxes.clear();
+        newMainWindow();
+        ASSERT_EQ(boxes.size(), c.damaged ? 1 : 0);
+        if (c.damaged) {
+            EXPECT_EQ(boxes[0].text, damaged("Modserv.ini"));
+        }
+        EXPECT_EQ(main->modbusBus->settings().device(), QString::fromLatin1(c.device));
+    }
+    qunsetenv("KESTOVA_MODSERV_INI");
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -1,6 +1,10 @@
 // The queued single-register writes of commsCls and their completion handling.
 #include "PollingFixture.h"
 
+#include "trends/TuneLink.h"
+
+#include <QElapsedTimer>
+
 namespace {
 void queue(commsCls& c, std::initializer_list<std::pair<int16_t, int16_t>> entries) {
     int i = 0;
@@ -120,6 +124,65 @@ TEST_F(PollingTest, WritesAreDroppedInSimulationAndDuringScheduleTransfers) {
     EXPECT_TRUE(requestsOf(1, 6).isEmpty());
     EXPECT_EQ(comms().lastRegWritten, 42);
     EXPECT_FALSE(comms().writeQueueActive());
+}
+
+TEST_F(PollingTest, WritesToASilentNodeLeaveTheOthersTheirPolling) {
+    // Four healthy devices polled at the shortest tick; five writes queued to a fifth that does
+    // not answer, by the station's write path and by the tuning window's link. A failing node
+    // may cost the others its own timeouts, never the line while it settles.
+    start(QStringLiteral("1:2,2:2,3:2,4:2"), QStringLiteral("1:2,2:2,3:2,4:2,5:2"));
+    ASSERT_EQ(sim->command(QStringLiteral("silent 5 on")), QStringLiteral("ok"));
+    bus->setResponseTimeoutMs(250);  // the same shares, sooner
+    TuneLink tune(*bus);
+    int tuneFailures = -1;
+    QObject::connect(&tune, &TuneLink::writeFinished, [&](int failures) { tuneFailures = failures; });
+    const auto healthyReads = [&] { return int(decoded.size()); };
+    timer.start();
+    ASSERT_TRUE(waitFor([&] { return healthyReads() >= 20; }));
+    struct Writer {
+        const char* name;
+        std::function<void()> start;
+        std::function<bool()> done;
+        int messages;  // the write path shows each failure
+    } writers[] = {
+        {"write path",
+         [&] {
+             for (int i = 0; i < 5; ++i) {
+                 comms().writeRegister[i] = int16_t(101 + i);
+                 comms().writeValue[i] = int16_t(i);
+             }
+             comms().writeToController(5, 0, 5);
+         },
+         [&] { return !comms().writeQueueActive() && !comms().lastWriteComplete; }, 5},
+        {"tuning link", [&] { tune.write(4, 2, {1, 2, 3, 4, 5}); }, [&] { return tuneFailures >= 0; }, 0},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        // The healthy rate first, then the rate while the five writes are queued.
+        QElapsedTimer t;
+        int before = healthyReads();
+        t.start();
+        QTest::qWait(2000);
+        const double healthy = (healthyReads() - before) / double(t.elapsed());
+        const qsizetype mark = sim->requestCount();
+        boxes.clear();
+        before = healthyReads();
+        t.restart();
+        w.start();
+        ASSERT_TRUE(waitFor(w.done, 120000));
+        const double writing = (healthyReads() - before) / double(t.elapsed());
+        EXPECT_GE(writing, 0.8 * healthy) << writing << " reads/ms against " << healthy;
+        // Each write was tried: the first as itself, the others behind a probe of the node.
+        int toNode5 = 0;
+        for (const QJsonObject& r : sim->requests().mid(mark)) toNode5 += r[QStringLiteral("node")].toInt() == 5;
+        EXPECT_EQ(toNode5, 5);
+        EXPECT_EQ(decodedCount(4), 0);
+        ASSERT_EQ(boxes.size(), w.messages);
+        for (const msg::Request& b : boxes)
+            EXPECT_EQ(b.text, QStringLiteral("Error during write to controller!\r\nDevice did not respond in 1 sec."));
+    }
+    timer.stop();
+    EXPECT_EQ(tuneFailures, 5);
 }
 
 TEST_F(StationTest, WriteFailureMessagesByCode) {

@@ -226,6 +226,8 @@ class Node:
         self.ctype = ctype
         self.block = ModbusSequentialDataBlock(0, [0] * REGISTER_COUNT)
         self.context = ModbusSlaveContext(hr=self.block, zero_mode=True)
+        # A controller answers its requests in order: no reply leaves before one still held back.
+        self.reply_free_at = 0.0
         self.clear_faults()
 
     def clear_faults(self):
@@ -428,8 +430,14 @@ class Simulator:
         frame = handler.framer.buildPacket(response)
         if node.bad_crc:
             frame = frame[:-2] + bytes([frame[-2] ^ 0xFF, frame[-1] ^ 0xFF])
-        if node.delay:
-            asyncio.get_running_loop().call_later(node.delay, handler._send_, frame)
+        loop = asyncio.get_running_loop()
+        now = loop.time()
+        at = now + node.delay
+        if node.reply_free_at > now:
+            at = max(at, node.reply_free_at + 0.0001)
+        node.reply_free_at = at
+        if at > now:
+            loop.call_later(at - now, handler._send_, frame)
         else:
             handler._send_(frame)
 

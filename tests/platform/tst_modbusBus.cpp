@@ -3,10 +3,15 @@
 #include "platform/RtuFrame.h"
 #include "support/ControllerSim.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -229,7 +234,19 @@ TEST(RtuFrame, RepliesAreRecognisedOnlyWhenWholeAndIntact) {
         EXPECT_EQ(f.kind, c.kind);
         EXPECT_EQ(rtu::answers(f, read), c.answers);
     }
-    EXPECT_EQ(rtu::parse(reply).words, (QVector<uint16_t>{10, 0xFFFF}));
+    const rtu::Frame f = rtu::parse(reply);
+    ASSERT_EQ(f.wordCount, 2);
+    EXPECT_EQ(f.word(0), 10);
+    EXPECT_EQ(f.word(1), 0xFFFF);
+    // The table CRC against the bitwise definition, over every byte value and a long frame.
+    QByteArray all;
+    for (int v = 0; v < 512; ++v) all.append(char(v * 7 + 3));
+    uint16_t bitwise = 0xFFFF;
+    for (char ch : all) {
+        bitwise ^= uint8_t(ch);
+        for (int b = 0; b < 8; ++b) bitwise = (bitwise & 1) ? uint16_t((bitwise >> 1) ^ 0xA001) : uint16_t(bitwise >> 1);
+    }
+    EXPECT_EQ(rtu::crc16(all.constData(), all.size()), bitwise);
     EXPECT_EQ(rtu::parse(withCrc(QByteArray::fromHex("0383FF"))).exceptionCode, 255);
     EXPECT_EQ(rtu::silentIntervalUs(9600), 4010);
     EXPECT_EQ(rtu::silentIntervalUs(38400), 1750);
@@ -255,4 +272,195 @@ TEST_F(ModbusBusTest, ASilentNodeFailsAtItsOwnTimeoutAfterAStreamOfFastReplies) 
     EXPECT_EQ(e.code(), modbuscode::NoResponse);
     EXPECT_GE(ms, 1000);
     EXPECT_LT(ms, 1600);  // not the rest of an earlier transaction's timeout on top
+}
+
+namespace {
+// Fills registers 1..180 of a node so that every word of group g (60 registers each) holds g + 1.
+void fillGroups(ControllerSim& sim, int node) {
+    for (int g = 0; g < 3; ++g) {
+        QStringList words;
+        for (int i = 0; i < 60; ++i) words << QString::number(g + 1);
+        ASSERT_EQ(sim.command(QStringLiteral("set %1 %2 ").arg(node).arg(g * 60) + words.join(' ')), QStringLiteral("ok"));
+    }
+}
+
+// One transaction of a channel, waited for: its words (read) or its error code.
+struct Outcome {
+    bool read = false;
+    qint16 code = 0;
+    QVector<int16_t> words;
+};
+Outcome runOne(ModbusChannel* ch) {
+    Events e(ch);
+    if (!ch->startTransaction()) return {false, -100, {}};
+    if (!QTest::qWaitFor([&] { return e.total() > 0; }, 8000)) return {false, -101, {}};
+    if (e.total() != 1) return {false, -102, {}};
+    return {e.read.count() == 1, e.code(), ch->words()};
+}
+}  // namespace
+
+TEST_F(ModbusBusTest, RepliesLaterThanAnyHorizonNeverAnswerAnotherRequest) {
+    // The three 60-register groups give replies of one size: only the bus's knowledge of the
+    // line tells them apart. Each read starts when the one before has ended, as polling does.
+    fillGroups(*sim, 3);
+    ch->slaveAddress = 3;
+    ch->writeMode = 0;
+    ch->registerCount = 60;
+    int group = 0;
+    const auto readNext = [&](int& good, int& wrong, int& failed) {
+        ch->startRegister = int16_t(1 + 60 * group);
+        const Outcome o = runOne(ch);
+        if (!o.read) {
+            EXPECT_GT(o.code, -100);
+            ++failed;
+        } else {
+            const bool own = std::all_of(o.words.begin(), o.words.end(), [&](int16_t w) { return w == group + 1; });
+            (own ? good : wrong) += 1;
+        }
+        group = (group + 1) % 3;
+    };
+    for (int delay : {1300, 2600, 5000}) {
+        SCOPED_TRACE(delay);
+        ASSERT_EQ(sim->command(QStringLiteral("delay 3 %1").arg(delay)), QStringLiteral("ok"));
+        int good = 0, wrong = 0, failed = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < delay + 4000) readNext(good, wrong, failed);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(failed, 0);
+        // Once the controller answers in time, every group comes back with its own words.
+        ASSERT_EQ(sim->command(QStringLiteral("clear 3")), QStringLiteral("ok"));
+        t.restart();
+        while (good < 3 && t.elapsed() < 30000) readNext(good, wrong, failed);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GE(good, 3);
+    }
+}
+
+TEST_F(ModbusBusTest, AfterAFailureTheNodeIsAskedAShortReadOfAnotherSizeFirst) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 20249 65486 7")), QStringLiteral("ok"));
+    ch->slaveAddress = 1;
+    ch->writeMode = 0;
+    ch->startRegister = 129;
+    ch->registerCount = 14;
+    struct Case {
+        const char* fault;
+        qint16 code;
+        bool probed;  // an answer, even an exception, leaves the line in step
+    } cases[] = {
+        {"silent 1 on", modbuscode::NoResponse, true},
+        {"wrongcount 1 on", modbuscode::ProtocolProblem, true},
+        {"badcrc 1 on", modbuscode::ProtocolProblem, true},
+        {"exception 1 6", modbuscode::SlaveBusy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim->command(QStringLiteral("clear all"));
+        ASSERT_EQ(sim->command(QString::fromLatin1(c.fault)), QStringLiteral("ok"));
+        const qsizetype mark = sim->requestCount();
+        EXPECT_EQ(runOne(ch).code, c.code);
+        ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
+        const Outcome o = runOne(ch);
+        ASSERT_TRUE(o.read) << o.code;
+        EXPECT_EQ(o.words.mid(0, 3), (QVector<int16_t>{20249, -50, 7}));
+        const QList<QJsonObject> log = sim->requests().mid(mark);
+        ASSERT_EQ(log.size(), c.probed ? 3 : 2);
+        if (c.probed) {
+            const QJsonObject probe = log[1];
+            EXPECT_EQ(probe[QStringLiteral("fc")].toInt(), 3);
+            EXPECT_EQ(probe[QStringLiteral("node")].toInt(), 1);
+            EXPECT_GE(probe[QStringLiteral("addr")].toInt(), 128);  // within what the node serves
+            EXPECT_LT(probe[QStringLiteral("count")].toInt(), 14);
+        }
+        EXPECT_EQ(log.last()[QStringLiteral("count")].toInt(), 14);
+    }
+}
+
+namespace {
+// The reads a run's events showed, and on which thread each came.
+struct RunLog {
+    explicit RunLog(ModbusChannel* ch) {
+        QObject::connect(ch, &ModbusChannel::readComplete, [this, ch] { note(ch, 0); });
+        QObject::connect(ch, &ModbusChannel::commError, [this, ch](qint16 code) { note(ch, code); });
+        QObject::connect(ch, &ModbusChannel::runEnded, [this] { ++ended; });
+    }
+    void note(ModbusChannel* ch, qint16 code) {
+        offThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+        events << QStringLiteral("%1:%2/%3=%4").arg(ch->slaveAddress).arg(ch->startRegister).arg(ch->registerCount).arg(code ? code : ch->dataWord(0));
+    }
+    QStringList events;
+    int offThread = 0, ended = 0;
+};
+}  // namespace
+
+TEST_F(ModbusBusTest, ARunCarriesItsReadsOneEventEachOnTheGuiThread) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 11")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 2 r129 22")), QStringLiteral("ok"));
+    ASSERT_EQ(sim->command(QStringLiteral("set 3 r1 33")), QStringLiteral("ok"));
+    RunLog log(ch);
+    const qsizetype mark = sim->requestCount();
+    ASSERT_TRUE(ch->startRun({{1, 129, 14}, {2, 129, 14}, {3, 1, 60}, {1, 129, 3}}, 0));
+    EXPECT_TRUE(ch->transactionBusy());
+    EXPECT_FALSE(ch->startTransaction());  // one at a time: the run is this channel's
+    EXPECT_TRUE(log.events.isEmpty());     // never inside the call
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+    QTest::qWait(200);
+    EXPECT_EQ(log.events, (QStringList{"1:129/14=11", "2:129/14=22", "3:1/60=33", "1:129/3=11"}));
+    EXPECT_EQ(log.offThread, 0);
+    EXPECT_EQ(log.ended, 0);  // the last read's event ended it
+    EXPECT_FALSE(ch->runActive());
+    const QList<QJsonObject> wire = sim->requests().mid(mark);
+    ASSERT_EQ(wire.size(), 4);
+    EXPECT_EQ(wire[2][QStringLiteral("count")].toInt(), 60);
+}
+
+TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
+    ModbusChannel* other = bus->channel();
+    std::vector<RtuMaster::Read> many(40, RtuMaster::Read{2, 129, 14});
+    struct Case {
+        const char* name;
+        std::function<void(RunLog&)> midway;  // after the second event
+        int eventsAtMost;
+    } cases[] = {
+        {"a failure", [&](RunLog&) { sim->command(QStringLiteral("silent 2 on")); }, 4},
+        {"another channel's write",
+         [&](RunLog&) {
+             other->slaveAddress = 1;
+             other->writeMode = 1;
+             other->startRegister = 101;
+             other->registerCount = 1;
+             other->setDataWord(0, 7);
+             ASSERT_TRUE(other->startTransaction());
+         },
+         4},
+        {"stopRun", [&](RunLog&) { ch->stopRun(); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->command(QStringLiteral("clear all"));
+        RunLog log(ch);
+        ASSERT_TRUE(ch->startRun(many, 30));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.size() >= 2; }, 8000));
+        c.midway(log);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+        const qsizetype events = log.events.size();
+        QTest::qWait(300);
+        EXPECT_EQ(log.events.size(), events);  // nothing after the end
+        EXPECT_LE(events, c.eventsAtMost);
+        EXPECT_FALSE(ch->runActive());
+        EXPECT_EQ(log.offThread, 0);
+        QObject::disconnect(ch, nullptr, nullptr, nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other->transactionBusy(); }, 8000));
+}
+
+TEST_F(ModbusBusTest, ARunsReadsKeepTheIntervalAtTheController) {
+    RunLog log(ch);
+    const qsizetype mark = sim->requestCount();
+    ASSERT_TRUE(ch->startRun(std::vector<RtuMaster::Read>(6, RtuMaster::Read{1, 129, 14}), 250));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
+    const QList<QJsonObject> wire = sim->requests().mid(mark);
+    ASSERT_EQ(wire.size(), 6);
+    for (qsizetype i = 1; i < wire.size(); ++i)
+        EXPECT_GE(wire[i][QStringLiteral("t")].toDouble() - wire[i - 1][QStringLiteral("t")].toDouble(), 0.235) << i;
 }

@@ -5,7 +5,10 @@
 #include "profilers/ProfileDownload.h"
 #include "profilers/profileRegisters.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+
+#include <algorithm>
 #include <QSignalSpy>
 
 namespace {
@@ -15,6 +18,14 @@ QVector<int> unsignedWords(const QJsonObject& r) {
     return out;
 }
 int u(int v) { return v & 0xFFFF; }
+
+// The smallest time between two requests as the controller received them, in seconds.
+double smallestSpacing(const QList<QJsonObject>& requests) {
+    double least = 1e9;
+    for (qsizetype i = 1; i < requests.size(); ++i)
+        least = std::min(least, requests[i][QStringLiteral("t")].toDouble() - requests[i - 1][QStringLiteral("t")].toDouble());
+    return least;
+}
 }  // namespace
 
 class DownloadTest : public PollingTest {
@@ -32,6 +43,15 @@ protected:
     }
     // Runs the transfer with polling on, and waits for its end.
     void run(int node, const DownloadPlan& plan, bool expectFailure = false) {
+        // The time from each block's confirmation to the start of the next one.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 confirmedAt = -1;
+        leastGapMs = 1e9;
+        QObject::connect(own, &ModbusChannel::writeComplete, download.get(), [&] { confirmedAt = clock.nsecsElapsed(); });
+        QObject::connect(download.get(), &ProfileDownload::stageStarted, download.get(), [&] {
+            if (confirmedAt >= 0) leastGapMs = std::min(leastGapMs, (clock.nsecsElapsed() - confirmedAt) / 1e6);
+        });
         QSignalSpy done(download.get(), &ProfileDownload::finished);
         QSignalSpy failed(download.get(), &ProfileDownload::failed);
         timer.start();
@@ -58,6 +78,7 @@ protected:
     ModbusChannel* own = nullptr;
     std::unique_ptr<ProfileDownload> download;
     QString failure;
+    double leastGapMs = 0;
 };
 
 TEST_F(DownloadTest, ThreeTSeriesStagesWordForWordEachAfterThePreviousReply) {
@@ -85,9 +106,8 @@ TEST_F(DownloadTest, ThreeTSeriesStagesWordForWordEachAfterThePreviousReply) {
     EXPECT_EQ(unsignedWords(w[2]), (QVector<int>{1, 1, u(-500), 0, 8, 2, 215, 0, 1, 0}));
     EXPECT_EQ(u(-500), 0xFE0C);
     EXPECT_EQ(unsignedWords(w[3]), (QVector<int>{2, 3, 1000, 0, 0, 0, 0, 0, 1, 375}));
-    for (int i = 1; i < w.size(); ++i)
-        EXPECT_GE(w[i][QStringLiteral("t")].toDouble() - w[i - 1][QStringLiteral("t")].toDouble(), 0.095)
-            << "block " << i << " waits 100 ms after the reply before it";
+    EXPECT_GE(smallestSpacing(w), 0.100) << "each block waits 100 ms after the reply before it";
+    EXPECT_GE(leastGapMs, 100.0);
     const qsizetype reads = requestsOf(1, 3).size();
     EXPECT_TRUE(waitFor([&] { return requestsOf(1, 3).size() > reads; })) << "polling resumes";
 }
@@ -127,6 +147,8 @@ TEST_F(DownloadTest, SixtyFourQuillonStagesFillRegisters101To1010) {
     const QList<QJsonObject> w = blockWrites(2);
     ASSERT_EQ(w.size(), 65);
     EXPECT_EQ(w.last()[QStringLiteral("addr")].toInt(), 996) << "the last block at registers 997..1010";
+    EXPECT_GE(smallestSpacing(w), 0.100) << "no block reaches the controller sooner than 100 ms after the one before";
+    EXPECT_GE(leastGapMs, 100.0) << "nor starts sooner than 100 ms after the one before was confirmed";
 }
 
 TEST_F(DownloadTest, AFailureAtStageFiveEndsTheTransferAndPollingResumes) {

@@ -43,6 +43,18 @@ public:
         return s;
     }
 
+    // The demo's Modserv.ini, as the configurator writes it, pointing at this simulator.
+    QByteArray modservIni() const {
+        QFile f(QStringLiteral(KESTOVA_SOURCE_DIR "/demo/Modserv.ini"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QByteArray out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            out += line.startsWith("PORT:=") ? "PORT:=" + stationPort().toLocal8Bit() + "\r\n" : line + "\n";
+        }
+        return out;
+    }
+
     // One control line; the answer line ("ok ...", "error ...").
     QString command(const QString& line) {
         QLocalSocket sock;

@@ -339,6 +339,8 @@ protected:
         thumbfix::tag(4, 0, {"PV", 0.1, 1});
         thumbfix::tag(4, 1, {"Bath SP", 0.1, 1, -500, 500});
         ASSERT_EQ(sim->command(QStringLiteral("set 1 r62 200")), QStringLiteral("ok"));  // Zone 1 SP 20.0
+        // Bath SP 0.0 (offset 19999), however far the polling below gets before it stops.
+        ASSERT_EQ(sim->command(QStringLiteral("set 5 r130 19999")), QStringLiteral("ok"));
         timer.start();
         ASSERT_TRUE(waitFor([&] { return comms().tag(tagcol::LiveValue, 1).toString() == QStringLiteral("20.0"); }));
         timer.stop();

@@ -81,7 +81,9 @@ TEST_F(ContractTest, StationStartsOnWhatTheConfiguratorSaved) {
     EXPECT_FALSE(profiler->isVisible());
     EXPECT_TRUE(main->item(QStringLiteral("mnuTune"))->isVisible());
 
-    const SerialSettings s = modserv::read();
+    bool damaged = true;
+    const SerialSettings s = modserv::read(&damaged);
+    EXPECT_FALSE(damaged);
     EXPECT_EQ(s.com, 3);
     EXPECT_EQ(s.port, QStringLiteral("/tmp/kestova-sim/ttyStation"));
     EXPECT_EQ(s.baud, 19200);
