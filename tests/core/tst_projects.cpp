@@ -8,6 +8,7 @@
 #include "security/securityCls.h"
 #include "support/MainWindowFixture.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -227,6 +228,8 @@ TEST_F(ProjectTest, DISABLED_LoadUnderKillChild) {
     const QString base = qEnvironmentVariable("KESTOVA_LOAD_CHILD");
     ASSERT_FALSE(base.isEmpty());
     services->fileIo->defaultFilePath = base;
+    std::fputs("loading\n", stdout);  // the parent's kills fall from here on
+    std::fflush(stdout);
     for (int i = 0;; ++i) {
         chosenFolder = base + (i % 2 ? QStringLiteral("/b") : QStringLiteral("/a"));
         services->comms->devicesScanComplete = true;
@@ -279,7 +282,10 @@ TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=ProjectTest.DISABLED_LoadUnderKillChild")});
         ASSERT_TRUE(child.waitForStarted(5000));
-        QTest::qWait(400 + int(rng.bounded(400)));
+        // However slow the machine, the kill falls while the child loads projects.
+        QByteArray out;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (out += child.readAllStandardOutput()).contains("loading\n"); }, 60000));
+        QTest::qWait(int(rng.bounded(400)));
         child.kill();
         child.waitForFinished(5000);
         if (mixed()) {
