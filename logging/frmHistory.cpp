@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString kNotOpened = QStringLiteral("Data file has not been opened!\r\nUse the open file icon to load a data file.");
 
@@ -130,6 +132,8 @@ QAction* frmHistory::action(int button) const {
     return button >= 1 && button <= list.size() ? list[button - 1] : nullptr;
 }
 
+QWidget* frmHistory::toolbarButton(int button) const { return m_toolbar->widgetForAction(action(button)); }
+
 QString frmHistory::dataCaption() const { return m_dataFrame->title(); }
 QString frmHistory::statusText() const { return m_statusText->text(); }
 void frmHistory::setStatus(const QString& text) { m_statusText->setText(text); }
@@ -218,9 +222,10 @@ bool frmHistory::loadHistGrid() {
                  msg::Critical);
         return false;
     }
+    // Time, message, batch and lot come before the tags; a file cut shorter has no tag column.
     m_dataFrame->setTitle(QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.")
                               .arg(m_model->rowCount())
-                              .arg(m_model->columnCount() - 4));
+                              .arg(std::max(0, m_model->columnCount() - 4)));
     setStatus(QStringLiteral("Current File is ") + path);
     return true;
 }

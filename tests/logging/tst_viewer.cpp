@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 // A data file as the logger writes it: header, then rows of `tags` values, each field followed by ",".
@@ -166,4 +167,38 @@ TEST_F(DataViewerTest, OpenCancelledOrRefused) {
     EXPECT_FALSE(viewer->loadInProgress);
     CommonDialog::setHandler({});
     Q_UNUSED(first);
+}
+
+// A data file cut short by another program, opened with the Open button while its signature
+// file stays: the caption never counts fewer than no tag columns.
+TEST_F(DataViewerTest, OpenedFileWithoutTagColumnsCountsNone) {
+    viewer->show();
+    const QString logged = finishedLog();
+    const QByteArray whole = [&] {
+        QFile f(logged);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(logged); });
+    const struct {
+        QByteArray text;
+        const char* caption;
+    } cases[] = {
+        {QByteArray(), "Data: 0 Row(s) of data. 0 Col(s) of data."},
+        {"Date,Time\r\n", "Data: 0 Row(s) of data. 0 Col(s) of data."},
+        {"Date,Time,Operator Message\r\n3/7/2024,9:5:12,.\r\n", "Data: 1 Row(s) of data. 0 Col(s) of data."},
+        {whole, "Data: 3 Row(s) of data. 2 Col(s) of data."},
+    };
+    for (const auto& c : cases) {
+        QFile f(logged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        QTest::mouseClick(viewer->toolbarButton(1), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(viewer->dataCaption().toStdString(), c.caption) << c.text.left(40).toStdString();
+        EXPECT_EQ(viewer->signatureGrid()->rowCount(), 1);
+    }
+    CommonDialog::setHandler({});
+    EXPECT_TRUE(boxes.isEmpty()) << lastBox().toStdString();
 }
