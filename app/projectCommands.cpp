@@ -139,7 +139,8 @@ void saveProject(frmMain& main) {
     d.filter = QStringLiteral("Projects|*");
     d.dialogTitle = QStringLiteral("Save project as?");
     d.defaultExt.clear();
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Projects"));
+    // Where Load Project looks first, so a project saved to the offered folder is found again.
+    d.initDir = projectsFolder();
     d.fileName.clear();
     QDir().mkpath(d.initDir);
     if (!d.showSave(&main)) return;
