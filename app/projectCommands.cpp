@@ -75,7 +75,7 @@ bool projectRight(const QString& action) {
     return sec.validateUser(74, QStringLiteral("System"), action);
 }
 
-// Users, rights, security options and mail settings are the owner's alone, also when copied in.
+// Users, rights, security options and mail settings are the owner's alone, also when copied in or out.
 void keepPrivate(const QString& defaults) {
     const QDir d(defaults);
     for (const QString& n : d.entryList({QStringLiteral("*.sec"), QStringLiteral("eUsers.cfg"), QStringLiteral("eSmtp.cfg")}, QDir::Files))
@@ -147,6 +147,7 @@ void saveProject(frmMain& main) {
     const QString destination = d.fileName + QLatin1Char('/');
     int failed = 0;
     s.fileApi->rgbCopyFiles(s.fileIo->projectPath(QStringLiteral("\\Defaults\\")), destination, QStringLiteral("*.*"), &failed);
+    keepPrivate(destination);
     if (failed > 0 || !QFileInfo(d.fileName).isDir()) {
         msg::box(QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name."),
                  msg::Critical | msg::OKOnly, QStringLiteral("Save Project"));

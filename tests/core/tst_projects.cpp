@@ -236,6 +236,10 @@ TEST_F(ProjectTest, AProjectSavedWhereSaveOffersIsWhereLoadLooks) {
     CommonDialog::setHandler({});
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Project backup sucessful!")});
     ASSERT_TRUE(QFile::exists(saved + QStringLiteral("/secV.sec")));
+    for (const char* n : {"us.sec", "op.sec", "uad.sec", "eUsers.cfg", "eSmtp.cfg"})  // copied out for the owner alone
+        EXPECT_EQ(QFile::permissions(saved + QLatin1Char('/') + QLatin1String(n)) &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions()) << n;
 
     boxes.clear();
     QString start;
