@@ -15,6 +15,7 @@
 #include "security/securityCls.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -195,7 +196,8 @@ void frmHistory::openFile() {
     d.hideReadOnly = true;
     d.filter = QStringLiteral("Log Files(*.csv)|*.csv");
     d.dialogTitle = QStringLiteral("Open Log file (.csv)");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("/Log Files"));
+    // Where the station writes its data files, so a log just written is there to choose.
+    d.initDir = QDir::cleanPath(s.logging->defaultLogFolder());
     d.fileName = d.initDir + QStringLiteral("/Default.csv");
     if (!d.showOpen(this)) {
         clearViewer();
