@@ -2,6 +2,8 @@
 // the mouse, nothing else touched: every file of the project's Defaults stays as it was.
 #include "alarms/AduCardCls.h"
 #include "app/configReaders.h"
+#include "logging/frmDeviceLogSetup.h"
+#include "logging/loggingCls.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
@@ -110,4 +112,21 @@ TEST_F(SavedUntouchedTest, RelayCardTimeOutsideTheEntryIsShownUntilTheUserChange
     QFile f(projectPath(QStringLiteral("Defaults/adu.cfg")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("0,1,False,False,10\r\n"));
+}
+
+// Each demo device's log set-up, saved as it opens.
+TEST_F(SavedUntouchedTest, DeviceLogSetupsSavedUntouchedKeepTheProjectFiles) {
+    readConfigFiles(*services, ConfigRead::StartUp);
+    for (int d = 0; d < 5; ++d) {
+        SCOPED_TRACE(d);
+        const auto before = filesUnder(projectPath(QStringLiteral("Defaults")));
+        services->logging->logSetupDevNum = int16_t(d);
+        frmDeviceLogSetup dlg(main);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.saveBtn, Qt::LeftButton);
+        const auto after = filesUnder(projectPath(QStringLiteral("Defaults")));
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString();
+    }
 }
