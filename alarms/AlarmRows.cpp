@@ -32,7 +32,7 @@ void guarded(const char* key, F&& fn) {
 }  // namespace
 
 QString alfFields(const QString& device, const QString& text, const QString& when, const QString& type) {
-    return textfile::recordField(device) + QLatin1Char(',') + textfile::recordField(text) + QLatin1Char(',') + textfile::recordField(when) + QLatin1Char(',') + textfile::recordField(type);
+    return textfile::csvField(device) + QLatin1Char(',') + textfile::csvField(text) + QLatin1Char(',') + textfile::csvField(when) + QLatin1Char(',') + textfile::csvField(type);
 }
 
 QString AlarmRows::nowText() { return clockx::nowStampText(); }
@@ -184,7 +184,7 @@ void AlarmRows::clearAllAlarms(QWidget* owner) {
             }
             if (!active) removeAt(n);
         }
-        s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + textfile::recordField(nowText()) + QStringLiteral(",Multiple"),
+        s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + textfile::csvField(nowText()) + QStringLiteral(",Multiple"),
                              QStringLiteral("Cleared By Operator"));
         emit countChanged(count());
     });

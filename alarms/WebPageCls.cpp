@@ -70,7 +70,8 @@ bool WebPageCls::WriteFile(const QString& contents, const QString& file) {
 
 bool WebPageCls::writeWebFile() {
     const QString path = svc().fileIo->projectPath(QStringLiteral("\\Defaults\\web.cfg"));
-    const QString line = (webServerActive ? QStringLiteral("True,") : QStringLiteral("False,")) + webServerDir;
+    const QString folder = !m_dirAsRead.isEmpty() && webServerDir == m_dirReadAs ? m_dirAsRead : webServerDir;
+    const QString line = (webServerActive ? QStringLiteral("True,") : QStringLiteral("False,")) + folder;
     if (textfile::writeLines(path, {line})) return true;
     const bool dirOk = QFileInfo(QFileInfo(path).path()).isDir();
     msg::box(QStringLiteral("Error %1 = %2. Error writing web options to file! Please Contact\r\nfactory with this error.")
@@ -99,10 +100,14 @@ void WebPageCls::readWebFile() {
                 } else {
                     webServerActive = *on;
                     webServerDir = folder;
+                    m_dirAsRead = f[1];
+                    m_dirReadAs = folder;
                 }
             } else {
                 webServerActive = false;
                 webServerDir.clear();
+                m_dirAsRead.clear();
+                m_dirReadAs.clear();
             }
         }
     }

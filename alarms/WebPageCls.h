@@ -48,5 +48,8 @@ public:
 
 private:
     QString m_defaultFileText;
+    // The folder as web.cfg gave it (relative to the project in the demo) and the folder that
+    // names: an unchanged folder is written back as it was read.
+    QString m_dirAsRead, m_dirReadAs;
     std::unique_ptr<StatusPages> m_pages;
 };

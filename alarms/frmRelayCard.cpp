@@ -15,7 +15,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+constexpr int kResetMin = 10, kResetMax = 600;
+
 QComboBox* relayList(QWidget* parent, int selected) {
     auto* c = new QComboBox(parent);
     for (int n = 0; n < 8; ++n) c->addItem(QStringLiteral("Relay %1").arg(n));
@@ -50,8 +54,11 @@ frmRelayCard::frmRelayCard(QWidget* owner) : QDialog(owner) {
     adEnbChk = new QCheckBox(dialerAlmPan);
     adEnbChk->setChecked(card.dialerEnabled);
     resetTime = new QSpinBox(dialerAlmPan);
-    resetTime->setRange(10, 600);
+    // A time the entry cannot take (an older file's 5 seconds, say) is shown and saved as it is
+    // until the user changes it; then the entry keeps to its own range.
+    resetTime->setRange(std::min<int>(kResetMin, card.dialerResetTime), std::max<int>(kResetMax, card.dialerResetTime));
     resetTime->setValue(card.dialerResetTime);
+    connect(resetTime, &QSpinBox::valueChanged, this, [this] { resetTime->setRange(kResetMin, kResetMax); });
     auto* resetRow = new QHBoxLayout;
     resetRow->addWidget(resetTime);
     resetRow->addWidget(new QLabel(QStringLiteral("Seconds"), dialerAlmPan));

@@ -75,7 +75,7 @@ bool projectRight(const QString& action) {
     return sec.validateUser(74, QStringLiteral("System"), action);
 }
 
-// Users, rights, security options and mail settings are the owner's alone, also when copied in.
+// Users, rights, security options and mail settings are the owner's alone, also when copied in or out.
 void keepPrivate(const QString& defaults) {
     const QDir d(defaults);
     for (const QString& n : d.entryList({QStringLiteral("*.sec"), QStringLiteral("eUsers.cfg"), QStringLiteral("eSmtp.cfg")}, QDir::Files))
@@ -139,13 +139,15 @@ void saveProject(frmMain& main) {
     d.filter = QStringLiteral("Projects|*");
     d.dialogTitle = QStringLiteral("Save project as?");
     d.defaultExt.clear();
-    d.initDir = s.fileIo->projectPath(QStringLiteral("\\Projects"));
+    // Where Load Project looks first, so a project saved to the offered folder is found again.
+    d.initDir = projectsFolder();
     d.fileName.clear();
     QDir().mkpath(d.initDir);
     if (!d.showSave(&main)) return;
     const QString destination = d.fileName + QLatin1Char('/');
     int failed = 0;
     s.fileApi->rgbCopyFiles(s.fileIo->projectPath(QStringLiteral("\\Defaults\\")), destination, QStringLiteral("*.*"), &failed);
+    keepPrivate(destination);
     if (failed > 0 || !QFileInfo(d.fileName).isDir()) {
         msg::box(QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name."),
                  msg::Critical | msg::OKOnly, QStringLiteral("Save Project"));

@@ -21,8 +21,8 @@ void errorCls::errorToUser(const QString& whichFunction, const Failure& f) {
 
 QString errorCls::logLine(const QDateTime& when, qint32 error, const QString& description, const QString& key) {
     return clockx::dateText(when.date()) + QLatin1Char('-') + clockx::timeText(when.time()) + QLatin1Char(',') +
-           QStringLiteral("Error ") + QString::number(error) + QStringLiteral(" = ") + textfile::recordField(description) +
-           QStringLiteral(" in function ") + textfile::recordField(key) + QStringLiteral(" occurred.");
+           QStringLiteral("Error ") + QString::number(error) + QStringLiteral(" = ") + textfile::csvField(description) +
+           QStringLiteral(" in function ") + textfile::csvField(key) + QStringLiteral(" occurred.");
 }
 
 void errorCls::writeErrorLog(const QString& whichFunction, qint32 error, const QString& description) {

@@ -18,6 +18,7 @@
 #include "security/securityCls.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -34,6 +35,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QString kNotOpened = QStringLiteral("Data file has not been opened!\r\nUse the open file icon to load a data file.");
@@ -141,6 +144,8 @@ QAction* frmHistory::action(int button) const {
     return button >= 1 && button <= list.size() ? list[button - 1] : nullptr;
 }
 
+QWidget* frmHistory::toolbarButton(int button) const { return m_toolbar->widgetForAction(action(button)); }
+
 QString frmHistory::dataCaption() const { return m_dataFrame->title(); }
 QString frmHistory::statusText() const { return m_statusText->text(); }
 void frmHistory::setStatus(const QString& text) { m_statusText->setText(text); }
@@ -202,7 +207,8 @@ void frmHistory::openFile() {
     d.hideReadOnly = true;
     d.filter = QStringLiteral("Log Files(*.csv)|*.csv");
     d.dialogTitle = QStringLiteral("Open Log file (.csv)");
-    d.initDir = s.fileIo->projectPath(QStringLiteral("/Log Files"));
+    // Where the station writes its data files, so a log just written is there to choose.
+    d.initDir = QDir::cleanPath(s.logging->defaultLogFolder());
     d.fileName = d.initDir + QStringLiteral("/Default.csv");
     if (!d.showOpen(this)) {
         clearViewer();
@@ -229,9 +235,10 @@ bool frmHistory::loadHistGrid() {
                  msg::Critical);
         return false;
     }
+    // Time, message, batch and lot come before the tags; a file cut shorter has no tag column.
     m_dataFrame->setTitle(QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.")
                               .arg(m_model->rowCount())
-                              .arg(m_model->columnCount() - 4));
+                              .arg(std::max(0, m_model->columnCount() - 4)));
     // The time, message, batch and lot columns as wide as their texts; every heading whole.
     for (int c = 0; c < std::min(4, m_model->columnCount()); ++c) {
         m_dataGrid->resizeColumnToContents(c);

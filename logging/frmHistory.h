@@ -55,6 +55,7 @@ public:
     QString dataCaption() const;
     QString statusText() const;
     QAction* action(int button) const;  // 1..8 in toolbar order
+    QWidget* toolbarButton(int button) const;
 
     bool loadInProgress = false;
     bool plotInProgress = false;

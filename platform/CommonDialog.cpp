@@ -1,6 +1,7 @@
 #include "platform/CommonDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -45,6 +46,10 @@ bool CommonDialog::show(QWidget* owner, bool save) {
     if (handler()) {
         chosen = handler()(*this, save);
     } else {
+        // The station's folders (data files, exports, schedules) are made when first written to:
+        // in a fresh account or project the dialog still opens in the folder it names, not
+        // wherever an earlier dialog was left, where a new data file would then be written.
+        if (!initDir.isEmpty()) QDir().mkpath(initDir);
         QFileDialog dlg(owner, dialogTitle, initDir);
         dlg.setOption(QFileDialog::DontUseNativeDialog, false);
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

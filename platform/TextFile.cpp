@@ -161,6 +161,8 @@ QString recordField(const QString& s) {
     return out;
 }
 
+QString csvField(const QString& s) { return recordField(s).remove(QLatin1Char('"')); }
+
 QStringList splitLines(const QByteArray& text) {
     QStringList lines;
     qsizetype start = 0;

@@ -40,6 +40,10 @@ QStringList splitLines(const QByteArray& text);
 // One field of a comma-separated log line, whatever its source: line breaks and other control
 // characters become blanks and commas are dropped, so it can neither add nor shift fields.
 QString recordField(const QString& s);
+// The same for the logs that spreadsheets and CSV readers open (audit trail, alarm log, error
+// log): a double quote is dropped too, as a quote would make such a reader join fields, and
+// lines, up to the next one.
+QString csvField(const QString& s);
 
 // Numbers in files use the C locale whatever the user's locale.
 std::optional<qint16> toInt16(const QString& s);

@@ -299,8 +299,14 @@ int frmProfiler::msg(const QString& text, int style, const QString& title) { ret
 QString frmProfiler::baseName(const QString& path) const { return svc().fileIo->GetTheBase(path); }
 
 void frmProfiler::headerEntry(QDoubleSpinBox* entry, int word) {
+    // Only a value the user typed or stepped is taken: an entry shows a profile value outside its
+    // range or with more decimals rounded, and moving through it must not write that rounding.
+    connect(entry, &QDoubleSpinBox::valueChanged, this, [this, entry] {
+        if (!m_showing && entry->hasFocus()) m_userEdited.insert(entry);
+    });
     connect(entry, &QDoubleSpinBox::editingFinished, this, [this, entry, word] {
-        if (m_showing || entry->value() == profile.header.value(word)) return;
+        const bool edited = m_userEdited.remove(entry);
+        if (m_showing || !edited || entry->value() == profile.header.value(word)) return;
         editor.setHeaderWordByUser(word, entry->value());
         showAll();
         setCurrentCell();

@@ -9,6 +9,7 @@
 #include "profilers/ProfileNotes.h"
 
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 
@@ -138,4 +139,5 @@ private:
     ProfilerFamily m_family;
     QPointer<ModbusChannel> m_channel;
     bool m_showing = false;  // the program sets the entries: no user change
+    QSet<const QDoubleSpinBox*> m_userEdited;  // header entries the user changed since they last finished
 };

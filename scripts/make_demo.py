@@ -89,7 +89,7 @@ def main():
     write("commAlmSettings.cfg", ["300,True,True,True,False"])
     write("eUsers.cfg", [])
     write("eSmtp.cfg", [])
-    write("adu.cfg", ["0,1,False,False,5"])
+    write("adu.cfg", ["0,1,False,False,10"])
     write("web.cfg", ["True,Web"])
     names = ["Project Load and Save", "Astrel Detail View", "Astrel Schedules", "Astrel Setup",
              "Astrel Alarm Settings", "Astrel IO Monitor", "T-Series Profiler", "Single Loop Tuning",

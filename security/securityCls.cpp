@@ -34,9 +34,7 @@ void writeFailed(const Failure& f, const QString& what) {
              msg::Critical | msg::OKOnly);
 }
 
-// A double quote at the start of a field makes CSV readers join fields, and lines, until the
-// next quote: dropped like the separator and the line breaks.
-QString auditField(const QString& s) { return textfile::recordField(s).remove(QLatin1Char('"')); }
+QString auditField(const QString& s) { return textfile::csvField(s); }
 
 [[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }
 }  // namespace

@@ -34,12 +34,12 @@ TEST_F(AlarmTest, LoggingOffWritesNothingAndAMissingFolderGivesOneErrorLinePerEv
 }
 
 TEST_F(AlarmTest, OutsideTextNeverBreaksTheFiveFieldsOfALine) {
-    device(0, 0, QStringLiteral("Oven, left\r\nside"));
-    services->ctrlData->alarmNames[0][0] = QStringLiteral("Temp,high\n");
+    device(0, 0, QStringLiteral("\"Oven, left\r\nside"));
+    services->ctrlData->alarmNames[0][0] = QStringLiteral("Temp,\"high\n");
     activeDevices({0});
     word(0, 141, 1);
     tick();
-    window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("Email Error: 550, mailbox\r\nunavailable"), QStringLiteral("Email"));
+    window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("Email Error: 550, \"mailbox\r\nunavailable"), QStringLiteral("Email"));
     // An independent reader: Python's csv module sees two records of five fields each.
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),

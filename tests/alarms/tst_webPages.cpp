@@ -309,12 +309,16 @@ TEST_F(WebPagesTest, WebSettingsFile) {
         EXPECT_EQ(QDir::cleanPath(web->webServerDir), QDir::cleanPath(c.dir)) << c.line.toStdString();
         EXPECT_EQ(boxes.size(), c.boxes) << c.line.toStdString();
     }
-    web->webServerActive = true;
-    web->webServerDir = there;
-    ASSERT_TRUE(web->writeWebFile());
-    QFile f(projectPath(QStringLiteral("Defaults/web.cfg")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "True," + there.toLatin1() + "\r\n");
+    // The folder last read as "www" is written back so; another folder as its full path.
+    const QString other = projectPath(QStringLiteral("Defaults"));
+    for (const QString& dir : {there, other}) {
+        web->webServerActive = true;
+        web->webServerDir = dir;
+        ASSERT_TRUE(web->writeWebFile());
+        QFile f(projectPath(QStringLiteral("Defaults/web.cfg")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "True," + (dir == there ? QByteArray("www") : other.toLatin1()) + "\r\n");
+    }
 }
 
 TEST_F(WebPagesTest, TemplateIsCachedOnceReadAndFoundWithoutRegardToCase) {

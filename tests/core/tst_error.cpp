@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMdiArea>
+#include <QProcess>
 #include <QTableWidget>
 
 TEST_F(StationTest, ErrorLogLineFormat) {
@@ -23,6 +24,24 @@ TEST_F(StationTest, ErrorLogLineFormat) {
     EXPECT_EQ(QString::fromLatin1(all),
               stamp + QStringLiteral("Error 53 = File not found really in function fileIoCls - clsFileIO.openFile occurred.\r\n") +
               stamp + QStringLiteral("Error -2147483647 = x in function Ctrend1 - Timer1_Timer occurred.\r\n"));
+}
+
+// Python's csv module reads each line as the time and the one text, whatever quotes the
+// description and the function's name bring.
+TEST_F(StationTest, ErrorLogLinesAreTwoFieldsForACsvReader) {
+    services->error->writeErrorLog(QStringLiteral("\"Oven\" - openFile"), 53, QStringLiteral("File \"a,b.csv not found"));
+    services->error->writeErrorLog(QStringLiteral("k"), 5, QStringLiteral("\"d"));
+    services->error->writeErrorLog(QStringLiteral("k2"), 6, QStringLiteral("e"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import csv,sys\n"
+                                                   "for r in csv.reader(open(sys.argv[1], newline='', encoding='latin-1')): print(len(r), r[-1])"),
+              projectPath(QStringLiteral("errorLog.csv"))});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
+              "2 Error 53 = File ab.csv not found in function Oven - openFile occurred.\n"
+              "2 Error 5 = d in function k occurred.\n"
+              "2 Error 6 = e in function k2 occurred.\n");
 }
 
 TEST_F(StationTest, ErrorLogIntoMissingFolderIsQuiet) {

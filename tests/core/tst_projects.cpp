@@ -170,13 +170,14 @@ TEST_F(ProjectTest, WithSecurityOnLoadAndSaveTakeTheSecurityRightAndAreAudited) 
     sec.CurUserFullName = QStringLiteral("Ada Lovelace");
     sec.setOperArray(74, false);
     chosenFolder = projectPath(QStringLiteral("saved"));
-    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(projectPath(QStringLiteral("Projects/P1"))); });
+    const QString target = projectsFolder() + QStringLiteral("/P1");
+    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(target); });
     loadProject(*main);
     saveProject(*main);
     EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Access denied to operator level security!"),
                                        QStringLiteral("Access denied to operator level security!")}));
     EXPECT_EQ(main->commsTimer.interval(), 300);  // nothing was loaded
-    EXPECT_FALSE(QFile::exists(projectPath(QStringLiteral("Projects/P1/tags.tgn"))));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral("/tags.tgn")));
 
     boxes.clear();
     sec.setOperArray(74, true);
@@ -192,10 +193,11 @@ TEST_F(ProjectTest, WithSecurityOnLoadAndSaveTakeTheSecurityRightAndAreAudited) 
     ASSERT_EQ(audit.size(), 4) << audit.join('|').toStdString();
     EXPECT_TRUE(audit[0].endsWith(QStringLiteral(",Ada Lovelace,System,Save Project")));
     EXPECT_TRUE(audit[2].endsWith(QStringLiteral(",Ada Lovelace,System,Load Project")));
-    EXPECT_TRUE(audit[1].endsWith(QStringLiteral(",Ada Lovelace,System,Project saved to ") + QDir::toNativeSeparators(projectPath(QStringLiteral("Projects/P1")))))
+    EXPECT_TRUE(audit[1].endsWith(QStringLiteral(",Ada Lovelace,System,Project saved to ") + QDir::toNativeSeparators(target)))
         << audit[1].toStdString();
     EXPECT_TRUE(audit[3].endsWith(QStringLiteral(",Ada Lovelace,System,Project loaded from ") + QDir::toNativeSeparators(chosenFolder)))
         << audit[3].toStdString();
+    QDir(target).removeRecursively();
 }
 
 TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {
@@ -205,7 +207,7 @@ TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {
     CommonDialog::setHandler([&](const CommonDialog& d, bool save) {
         EXPECT_TRUE(save);
         EXPECT_EQ(d.dialogTitle, QStringLiteral("Save project as?"));
-        EXPECT_EQ(d.initDir, projectPath(QStringLiteral("Projects")));
+        EXPECT_EQ(d.initDir, projectsFolder());
         return std::optional<QString>(target);
     });
     saveProject(*main);
@@ -220,6 +222,38 @@ TEST_F(ProjectTest, SaveCopiesDefaultsAndReportsAFailedCopy) {
     saveProject(*main);
     CommonDialog::setHandler({});
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name.")});
+}
+
+// Save Project through its menu item, the name typed into the folder the dialog opens in; Load
+// Project through its menu item starts in that same folder and loads the project back.
+TEST_F(ProjectTest, AProjectSavedWhereSaveOffersIsWhereLoadLooks) {
+    QString offered, saved;
+    CommonDialog::setHandler([&](const CommonDialog& d, bool) {
+        offered = d.initDir;
+        saved = d.initDir + QStringLiteral("/Line 3");
+        return std::optional<QString>(saved);
+    });
+    main->item(QStringLiteral("mnuSave"))->trigger();
+    CommonDialog::setHandler({});
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Project backup sucessful!")});
+    ASSERT_TRUE(QFile::exists(saved + QStringLiteral("/secV.sec")));
+    for (const char* n : {"us.sec", "op.sec", "uad.sec", "eUsers.cfg", "eSmtp.cfg"})  // copied out for the owner alone
+        EXPECT_EQ(QFile::permissions(saved + QLatin1Char('/') + QLatin1String(n)) &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions()) << n;
+
+    boxes.clear();
+    QString start;
+    setBrowseForFolderHandler([&](const QString&, const QString& folder) {
+        start = folder;
+        const QStringList there = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return there.isEmpty() ? QString() : folder + QLatin1Char('/') + there.first();
+    });
+    main->item(QStringLiteral("mnuOpen"))->trigger();
+    EXPECT_EQ(QDir(start).canonicalPath().toStdString(), QDir(offered).canonicalPath().toStdString());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system.")});
+    // The user's data folder is shared by the tests of this program.
+    QDir(saved).removeRecursively();
 }
 
 // Run only as the child of the test below: loads projects a and b into the folder it is given,

@@ -74,14 +74,6 @@ bool lockHeld(const QString& runtimeDir) {
     return false;
 }
 
-// Whether the station's main window is mapped: the last step of its start-up shows it.
-bool mainWindowShown() {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("BRK Kestova")});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
-}
-
 // Whether this process shows its main window, the last step of its start-up (other stations
 // may share the display).
 bool mainWindowShownBy(qint64 pid) {
@@ -106,12 +98,6 @@ bool mainWindowShownBy(qint64 pid) {
     return false;
 }
 
-QString windowNames() {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 }  // namespace
 
 class ProcessTest : public ::testing::Test {
@@ -126,10 +112,12 @@ TEST_F(ProcessTest, FullStartOnTheDemoProject) {
     s.start();
     // Started: past the instance check, and with a display its main window is up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return lockHeld(runtime.path()) || s.proc().state() != QProcess::Running; }, 30000));
-    if (qEnvironmentVariableIsSet("DISPLAY")) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindowShown(); }, 30000));
-        EXPECT_TRUE(windowNames().contains(QStringLiteral("\"BRK Kestova\"")));
-    }
+    // The start-up window carries the same title: only the main window of this process counts.
+    const qint64 pid = s.proc().processId();
+    if (qEnvironmentVariableIsSet("DISPLAY"))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+    else
+        QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
     ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
     EXPECT_EQ(s.boxes(), QStringList{});
 }

@@ -15,7 +15,10 @@
 #include "platform/TextFile.h"
 #include "security/securityCls.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -357,4 +360,42 @@ TEST_F(SetupTest, OverviewDeviceButtonNeedsTheFirstScan) {
     ov.show();
     ov.resize(50, 50);
     EXPECT_EQ(ov.size(), QSize(twips::toPx(7140), twips::toPx(3465)));
+}
+
+// A fresh account has no data folder yet: Start Log's real save dialog opens in it all the same,
+// not wherever an earlier dialog was left, for a device log and for the system log.
+TEST_F(SetupTest, StartLogOpensTheSaveDialogInTheDataFolderOfAFreshAccount) {
+    copyDemoDefaults();
+    ctrlDataCls& cd = *services->ctrlData;
+    cd.initFiles();
+    cd.readCtrlNumFile();
+    cd.readSysLogOptions();
+    cd.readDeviceLogOptions();
+    const QString fresh = dir->path() + QStringLiteral("/fresh account/Log Files/");
+    log().setDefaultLogFolder(fresh);
+    ASSERT_FALSE(QFileInfo::exists(fresh));
+    services->logging->autoLog = 0;  // the system log asks for its file too
+    QString opened;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = fd->directory().absolutePath();
+            fd->reject();
+        }
+    });
+    watch.start();
+    services->logging->logSetupDevNum = 1;  // the demo's 530 Series, "Oven 1"
+    frmDeviceLogSetup device(nullptr);
+    frmLoggingSetup system(nullptr);
+    for (logSetupDialog* dlg : {static_cast<logSetupDialog*>(&device), static_cast<logSetupDialog*>(&system)}) {
+        opened.clear();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        dlg->sDataGrid->setCheck(1, 1, 1);
+        QTest::mouseClick(dlg->saveBtn, Qt::LeftButton);
+        QTest::mouseClick(dlg->StartLog, Qt::LeftButton);
+        EXPECT_EQ(opened.toStdString(), QDir(fresh).absolutePath().toStdString()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        dlg->hide();
+    }
 }

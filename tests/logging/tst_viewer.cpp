@@ -6,10 +6,15 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 // A data file as the logger writes it: header, then rows of `tags` values, each field followed by ",".
@@ -166,4 +171,81 @@ TEST_F(DataViewerTest, OpenCancelledOrRefused) {
     EXPECT_FALSE(viewer->loadInProgress);
     CommonDialog::setHandler({});
     Q_UNUSED(first);
+}
+
+// A data file cut short by another program, opened with the Open button while its signature
+// file stays: the caption never counts fewer than no tag columns.
+TEST_F(DataViewerTest, OpenedFileWithoutTagColumnsCountsNone) {
+    viewer->show();
+    const QString logged = finishedLog();
+    const QByteArray whole = [&] {
+        QFile f(logged);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    CommonDialog::setHandler([&](const CommonDialog&, bool) { return std::optional<QString>(logged); });
+    const struct {
+        QByteArray text;
+        const char* caption;
+    } cases[] = {
+        {QByteArray(), "Data: 0 Row(s) of data. 0 Col(s) of data."},
+        {"Date,Time\r\n", "Data: 0 Row(s) of data. 0 Col(s) of data."},
+        {"Date,Time,Operator Message\r\n3/7/2024,9:5:12,.\r\n", "Data: 1 Row(s) of data. 0 Col(s) of data."},
+        {whole, "Data: 3 Row(s) of data. 2 Col(s) of data."},
+    };
+    for (const auto& c : cases) {
+        QFile f(logged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        QTest::mouseClick(viewer->toolbarButton(1), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(viewer->dataCaption().toStdString(), c.caption) << c.text.left(40).toStdString();
+        EXPECT_EQ(viewer->signatureGrid()->rowCount(), 1);
+    }
+    CommonDialog::setHandler({});
+    EXPECT_TRUE(boxes.isEmpty()) << lastBox().toStdString();
+}
+
+// Open's real dialog starts where the station writes its data files, so a log just written is
+// there to choose, not in a folder of the project that no log goes to.
+TEST_F(DataViewerTest, OpenStartsWhereTheStationWritesItsDataFiles) {
+    const QString dataFolder = dir->path() + QStringLiteral("/user data/Log Files/");
+    log().setDefaultLogFolder(dataFolder);
+    const QString logged = finishedLog();
+    ASSERT_TRUE(logged.startsWith(dataFolder));
+    EXPECT_NE(QDir(dataFolder).absolutePath(), QDir(projectPath(QStringLiteral("Log Files"))).absolutePath());
+    viewer->show();
+    QString opened;
+    bool listed = false;
+    int ticksSince = 0;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (!opened.isEmpty()) {
+            // Still open long after the name was typed: the file was not there to choose.
+            if (++ticksSince > 20) modal->close();
+            return;
+        }
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        if (!fd) return;
+        opened = fd->directory().absolutePath();
+        listed = fd->directory().entryList(QDir::Files).contains(QFileInfo(logged).fileName());
+        // The user types the file's name and presses Enter.
+        QTimer::singleShot(0, fd, [fd, name = QFileInfo(logged).fileName()] {
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) return;
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    });
+    watch.start();
+    QTest::mouseClick(viewer->toolbarButton(1), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(), QDir(dataFolder).absolutePath().toStdString());
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(services->fileIo->currentHistFileName, logged);
+    EXPECT_EQ(viewer->dataModel().rowCount(), 3);
 }

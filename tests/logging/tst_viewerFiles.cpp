@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <ostream>
 
 // Cells in failure messages as text.
@@ -116,7 +117,7 @@ protected:
         const QAbstractItemModel* m = viewer->dataGrid()->model();
         ASSERT_EQ(m->rowCount(), std::max<qsizetype>(0, e.rows.size() - 1)) << label.toStdString();
         ASSERT_EQ(m->columnCount(), e.columns) << label.toStdString();
-        EXPECT_EQ(viewer->dataCaption(), QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.").arg(m->rowCount()).arg(e.columns - 4))
+        EXPECT_EQ(viewer->dataCaption(), QStringLiteral("Data: %1 Row(s) of data. %2 Col(s) of data.").arg(m->rowCount()).arg(std::max(0, e.columns - 4)))
             << label.toStdString();
         for (int r = 1; r < e.rows.size(); ++r)
             EXPECT_EQ(shown(r), padded(e.rows[r], e.columns)) << label.toStdString() << " row " << r;

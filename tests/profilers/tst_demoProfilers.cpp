@@ -15,6 +15,9 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QDoubleSpinBox>
+#include <QTest>
+#include <QToolButton>
 
 class DemoProfilers : public PollingTest {
 protected:
@@ -154,4 +157,45 @@ TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUse
     clickCheckBox(list, list->model()->index(1, 0));
     EXPECT_TRUE(boxTexts() == QStringList{running}) << shown();
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+}
+
+// A profile whose start setpoint the entry cannot show as it is (outside Climate 2's limits, or
+// with more decimals than the loop shows): clicking into the header entries and tabbing on, as a
+// user moving through the window does, changes nothing that Save then writes.
+TEST_F(DemoProfilers, MovingThroughTheHeaderEntriesChangesNoProfileValue) {
+    t = openTseriesProfiler(link);
+    ASSERT_TRUE(t);
+    t->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t));
+    auto tool = [&](const char* tip) {
+        for (QToolButton* b : t->infoBtnBar)
+            if (b->toolTip() == QLatin1String(tip)) return QTest::mouseClick(b, Qt::LeftButton);
+        ADD_FAILURE() << tip;
+    };
+    QFile golden(QStringLiteral(KESTOVA_SOURCE_DIR "/tests/profilers/golden/tseries_3stage.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray original = golden.readAll();
+    ASSERT_TRUE(original.contains("\r\n1,25,0,0\r\n"));
+    for (const QByteArray& header : {QByteArray("1,-50,0,0"), QByteArray("1,25.55,0,0"), QByteArray("600,25,0,0")}) {
+        SCOPED_TRACE(header.toStdString());
+        QByteArray text = original;
+        text.replace("\r\n1,25,0,0\r\n", "\r\n" + header + "\r\n");
+        target = projectPath(QStringLiteral("tSchedules/Edge.txt"));
+        writeProjectFile(QStringLiteral("tSchedules/Edge.txt"), text);
+        t->profTab->setCurrentIndex(0);
+        tool("Open Profile");
+        ASSERT_EQ(t->f_curProfileName, target) << shown();
+        for (const char* entry : {"pHoldBack", "pStartSP"}) {
+            auto* box = t->findChild<QDoubleSpinBox*>(QLatin1String(entry));
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        boxes.clear();
+        tool("Save Profile");
+        QFile saved(target);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray written = saved.readAll();
+        EXPECT_TRUE(written == text) << "header written as " << written.split('\n').value(1).toStdString() << "; " << shown();
+    }
 }

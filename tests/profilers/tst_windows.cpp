@@ -327,8 +327,10 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     g->editItem(g->item(0, 1));
     EXPECT_EQ(g->findChildren<QDoubleSpinBox*>().size(), 0);
     boxes.clear();
-    tWin->pHoldBack->setValue(7);
-    emit tWin->pHoldBack->editingFinished();
+    QTest::mouseClick(tWin->pHoldBack, Qt::LeftButton);
+    QTest::keyClick(tWin->pHoldBack, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(tWin->pHoldBack, QStringLiteral("7"));
+    QTest::keyClick(tWin->pHoldBack, Qt::Key_Tab);
     EXPECT_EQ(tWin->pHoldBack->value(), 1);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Access denied to operator level security!")});
     tWin->ev1Chk[3]->click();
