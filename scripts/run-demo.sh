@@ -58,7 +58,8 @@ for _ in $(seq 50); do [ -s "$sim/ready" ] && break; sleep 0.1; done
 
 # The serial driver settings: the simulator's end of the pseudo-terminal pair; the port the
 # configurator chose (COM:=) is kept.
-sed "s|^PORT:=.*|PORT:=$sim/ttyStation|" "$modserv" >"$work/Modserv.ini.new" && mv "$work/Modserv.ini.new" "$work/Modserv.ini"
+# The line keeps its own line end (the configurator writes CR LF).
+sed "s|^PORT:=[^\r]*|PORT:=$sim/ttyStation|" "$modserv" >"$work/Modserv.ini.new" && mv "$work/Modserv.ini.new" "$work/Modserv.ini"
 export KESTOVA_MODSERV_INI="$work/Modserv.ini"
 
 echo "Demo project: $work (simulated nodes $nodes)"
