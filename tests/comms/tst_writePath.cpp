@@ -158,19 +158,25 @@ TEST_F(PollingTest, WritesToASilentNodeLeaveTheOthersTheirPolling) {
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
-        // The healthy rate first, then the rate while the five writes are queued.
-        QElapsedTimer t;
-        int before = healthyReads();
-        t.start();
-        QTest::qWait(2000);
-        const double healthy = (healthyReads() - before) / double(t.elapsed());
+        // The rate while the five writes are queued against the healthy rate around it (the mean
+        // of before and after, so a machine busy with other work shifts both alike).
+        const auto healthyRate = [&] {
+            QElapsedTimer t;
+            const int before = healthyReads();
+            t.start();
+            QTest::qWait(2000);
+            return (healthyReads() - before) / double(t.elapsed());
+        };
+        const double healthyBefore = healthyRate();
         const qsizetype mark = sim->requestCount();
         boxes.clear();
-        before = healthyReads();
-        t.restart();
+        const int before = healthyReads();
+        QElapsedTimer t;
+        t.start();
         w.start();
         ASSERT_TRUE(waitFor(w.done, 120000));
         const double writing = (healthyReads() - before) / double(t.elapsed());
+        const double healthy = (healthyBefore + healthyRate()) / 2;
         EXPECT_GE(writing, 0.8 * healthy) << writing << " reads/ms against " << healthy;
         // Each write was tried: the first as itself, the others behind a probe of the node.
         int toNode5 = 0;
