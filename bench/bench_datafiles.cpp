@@ -13,6 +13,7 @@
 #include "logging/plotData.h"
 #include "logging/signatureFile.h"
 #include "PairedRounds.h"
+#include "PlainSha256.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,6 @@
 #include <fcntl.h>
 #include <immintrin.h>
 #include <malloc.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 namespace {
@@ -208,20 +208,6 @@ void BM_SearchNoHit200Files(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchNoHit200Files)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-QByteArray plainSha256(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return {};
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
-    static char buf[1 << 16];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) EVP_DigestUpdate(md, buf, size_t(n));
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(md, digest, &len);
-    EVP_MD_CTX_free(md);
-    ::close(fd);
-    return QByteArray(reinterpret_cast<const char*>(digest), int(len));
-}
 
 void BM_Hash100MB(benchmark::State& state) {
     const QString path = scratch().path() + QStringLiteral("/big.bin");

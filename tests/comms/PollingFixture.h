@@ -4,6 +4,7 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/pollingEngine.h"
+#include "comms/replyDecoder.h"
 #include "core/frmLogger.h"
 #include "platform/ModbusBus.h"
 #include "support/ControllerSim.h"
@@ -35,6 +36,21 @@ protected:
         sim = std::make_unique<ControllerSim>(simNodes.isEmpty() ? station : simNodes);
         ASSERT_TRUE(sim->ready());
         attach(sim->settings());
+    }
+    // The demo project's own files and its five devices served as the demo starts the simulator,
+    // replies decoded as the station decodes them.
+    void startDemo() {
+        copyDemoDefaults();
+        ctrlDataCls& c = *services->ctrlData;
+        c.initFiles();
+        c.readCtrlNumFile();
+        c.readOptionFile();
+        c.readOptionEnableFile();
+        c.activateControllers();
+        sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"), QStringList{QStringLiteral("--preset")});
+        ASSERT_TRUE(sim->ready());
+        attach(sim->settings());
+        engine->setDecoder(&decodePollReply);
     }
     void attach(const SerialSettings& s) {
         bus = std::make_unique<ModbusBus>(s);

@@ -1,7 +1,6 @@
 // The demo project's T-Series and Quillon SV devices in their windows: live values from the
 // simulator and a downloaded profile in the simulated controllers' registers.
 #include "comms/PollingFixture.h"
-#include "comms/replyDecoder.h"
 #include "platform/CommonDialog.h"
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
@@ -23,17 +22,8 @@ class DemoProfilers : public PollingTest {
 protected:
     void SetUp() override {
         PollingTest::SetUp();
-        copyDemoDefaults();
-        ctrlDataCls& c = *services->ctrlData;
-        c.initFiles();
-        c.readCtrlNumFile();
-        c.readOptionFile();
-        c.readOptionEnableFile();
-        c.activateControllers();
-        sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"), QStringList{QStringLiteral("--preset")});
-        ASSERT_TRUE(sim->ready());
-        attach(sim->settings());
-        engine->setDecoder(&decodePollReply);
+        startDemo();
+        if (HasFatalFailure()) return;
         link.bus = bus.get();
         link.pollBusy = [this] { return read->transactionBusy(); };
         CommonDialog::setHandler([this](const CommonDialog&, bool) -> std::optional<QString> { return target; });

@@ -1,7 +1,6 @@
 // The demo project's controllers take a setpoint typed on their thumbnail: the simulated
 // controller reports it, and the station's polling brings it back to the panel.
 #include "comms/PollingFixture.h"
-#include "comms/replyDecoder.h"
 
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -14,16 +13,8 @@ class DemoSetpoints : public PollingTest {
 protected:
     void SetUp() override {
         PollingTest::SetUp();
-        copyDemoDefaults();
-        ctrlDataCls& c = *services->ctrlData;
-        c.initFiles();
-        c.readCtrlNumFile();
-        c.activateControllers();
-        // The simulator as the demo starts it.
-        sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"), QStringList{QStringLiteral("--preset")});
-        ASSERT_TRUE(sim->ready());
-        attach(sim->settings());
-        engine->setDecoder(&decodePollReply);
+        startDemo();
+        if (HasFatalFailure()) return;
         bank = std::make_unique<frmMainDisplay>();
         bank->controllerBank = 0;
         bank->setFormObjects();
