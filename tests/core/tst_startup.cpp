@@ -15,6 +15,7 @@
 #include "security/securityCls.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -34,6 +35,9 @@ protected:
     void TearDown() override {
         processexit::setHandler({});
         QDir::setCurrent(oldCwd);
+        // A splash whose start-up has not run yet would run it on the next test's main window.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmSplash*>(w)) delete w;
         delete stationMainWindow();
         StationTest::TearDown();
     }
