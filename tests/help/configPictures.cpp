@@ -19,11 +19,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    if (helppics::outputFolder().isEmpty()) {
-        std::fprintf(stderr, "Set KESTOVA_HELP_PICTURES to the folder for the pictures.\n");
-        return 2;
-    }
-    QDir().mkpath(helppics::outputFolder());
+    if (!helppics::makeOutputFolder()) return 2;
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);

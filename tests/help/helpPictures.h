@@ -12,6 +12,15 @@ namespace helppics {
 // The folder the pictures go to; empty when the variable is not set.
 inline QString outputFolder() { return QString::fromLocal8Bit(qgetenv("KESTOVA_HELP_PICTURES")); }
 
+// Makes the output folder; false, with the reason on stderr, when the variable is not set.
+inline bool makeOutputFolder() {
+    if (outputFolder().isEmpty()) {
+        std::fprintf(stderr, "Set KESTOVA_HELP_PICTURES to the folder for the pictures.\n");
+        return false;
+    }
+    return QDir().mkpath(outputFolder());
+}
+
 inline bool save(const QImage& grabbed, const QString& name, int maxWidth = 760) {
     QImage img = grabbed.convertToFormat(QImage::Format_RGB32);
     if (img.width() > maxWidth) img = img.scaledToWidth(maxWidth, Qt::SmoothTransformation);

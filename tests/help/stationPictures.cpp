@@ -116,11 +116,7 @@ QString makeSignedLog() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (helppics::outputFolder().isEmpty()) {
-        std::fprintf(stderr, "Set KESTOVA_HELP_PICTURES to the folder for the pictures.\n");
-        return 2;
-    }
-    QDir().mkpath(helppics::outputFolder());
+    if (!helppics::makeOutputFolder()) return 2;
     // Settings, log files and the project stay in a folder of their own.
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
