@@ -2,10 +2,10 @@
 
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/RelayCard.h"
-#include "platform/Settings.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/RelayCard.h"
+#include "platform/files/Settings.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 const QString kSection = QStringLiteral("RelayCard");

@@ -9,9 +9,9 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "platform/MsgBox.h"
-#include "platform/SmtpMail.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/SmtpMail.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 namespace {

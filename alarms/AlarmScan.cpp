@@ -8,8 +8,8 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "comms/LogSettings.h"
-#include "platform/Beeper.h"
-#include "platform/TextFile.h"
+#include "platform/peripherals/Beeper.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 [[noreturn]] void outOfRange() { throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range")); }

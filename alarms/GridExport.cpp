@@ -1,6 +1,6 @@
 #include "alarms/GridExport.h"
 
-#include "platform/GridFit.h"
+#include "platform/widgets/GridFit.h"
 
 #include <QTableWidget>
 

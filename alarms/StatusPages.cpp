@@ -8,7 +8,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/windowApiCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>

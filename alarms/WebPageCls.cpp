@@ -3,9 +3,9 @@
 #include "alarms/StatusPages.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/FileCase.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/files/FileCase.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 #include <QDir>
 #include <QFile>

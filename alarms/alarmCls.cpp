@@ -4,8 +4,8 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 UserAlarmsParse parseUserAlarms(const QStringList& lines) {
     UserAlarmsParse out;

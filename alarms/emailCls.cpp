@@ -6,9 +6,9 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/SmtpMail.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/SmtpMail.h"
+#include "platform/files/TextFile.h"
 
 #include <QFileInfo>
 #include <QTableWidget>

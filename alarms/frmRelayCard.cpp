@@ -2,7 +2,7 @@
 
 #include "alarms/AduCardCls.h"
 #include "core/Services.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -5,10 +5,10 @@
 #include "core/Services.h"
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
-#include "platform/LocalAddress.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
-#include "platform/WindowFrame.h"
+#include "platform/peripherals/LocalAddress.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -17,7 +17,7 @@
 #include "core/guiCls.h"
 #include "core/windowApiCls.h"
 #include "logging/loggingCls.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 #include "security/securityCls.h"
 
 void linkServices(Services& s) {

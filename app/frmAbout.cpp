@@ -1,9 +1,9 @@
 #include "app/frmAbout.h"
 
 #include "app/frmSplash.h"
-#include "platform/MsgBox.h"
-#include "platform/Twips.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -14,9 +14,9 @@
 #include "app/frmMain.h"
 #include "app/projectLoadMarker.h"
 #include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
-#include "platform/Settings.h"
-#include "platform/Twips.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/Settings.h"
+#include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/Services.h"
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QAction>

@@ -12,8 +12,8 @@
 #include "app/frmMain.h"
 #include "app/projectLoadMarker.h"
 #include "logging/loggingCls.h"
-#include "platform/ModbusBus.h"
-#include "platform/MsgBox.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "app/frmMain.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/frmChngPasswrd.h"
 #include "security/frmLogin.h"
 #include "security/frmPasswords.h"

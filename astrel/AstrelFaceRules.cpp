@@ -1,7 +1,7 @@
 #include "astrel/AstrelFaceRules.h"
 
 #include "astrel/AstrelRegisterMap.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 namespace astrel {
 

@@ -1,6 +1,6 @@
 #include "astrel/SchedulePlot.h"
 
-#include "platform/ChartView.h"
+#include "platform/charts/ChartView.h"
 
 #include <QLocale>
 #include <QPrinter>

@@ -13,11 +13,11 @@
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/ChartView.h"
-#include "platform/GridCorner.h"
-#include "platform/MsgBox.h"
-#include "platform/Printing.h"
-#include "platform/UserCheck.h"
+#include "platform/charts/ChartView.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/UserCheck.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>

@@ -7,7 +7,7 @@
 #include "comms/commsCls.h"
 #include "core/Services.h"
 #include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>

@@ -7,7 +7,7 @@
 #include "astrel/profileCls.h"
 #include "comms/commsCls.h"
 #include "core/Services.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QLabel>

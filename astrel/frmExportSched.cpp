@@ -4,9 +4,9 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/DriveList.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/files/DriveList.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
 #include "core/Services.h"
-#include "platform/InstrNumberBox.h"
-#include "platform/Twips.h"
-#include "platform/UserCheck.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/InstrNumberBox.h"
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/UserCheck.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QComboBox>

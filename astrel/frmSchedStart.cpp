@@ -6,9 +6,9 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "logging/loggingCls.h"
-#include "platform/Latin1Guard.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QGridLayout>

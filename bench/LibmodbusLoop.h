@@ -2,8 +2,8 @@
 // The reference master of the poll benchmarks: a read loop on libmodbus over registers 129..142
 // of node 1, back to back; with keepT35 it sleeps the protocol's silent interval after each
 // reply, as the station must (one more wake-up per request).
-#include "platform/ModservIni.h"
-#include "platform/RtuFrame.h"
+#include "platform/modbus/ModservIni.h"
+#include "platform/modbus/RtuFrame.h"
 
 #include <modbus.h>
 

@@ -10,9 +10,9 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
-#include "platform/Beeper.h"
-#include "platform/MsgBox.h"
-#include "platform/RelayCard.h"
+#include "platform/peripherals/Beeper.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/RelayCard.h"
 #include "PairedRounds.h"
 
 #include <benchmark/benchmark.h>

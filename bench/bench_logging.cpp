@@ -8,7 +8,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "PairedRounds.h"
 #include "PlainSha256.h"
 

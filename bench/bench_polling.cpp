@@ -9,9 +9,9 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/pollingEngine.h"
 #include "core/Services.h"
-#include "platform/ModbusBus.h"
-#include "platform/MsgBox.h"
-#include "platform/RtuFrame.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/modbus/RtuFrame.h"
 #include "support/ControllerSim.h"
 #include "LibmodbusLoop.h"
 

@@ -7,9 +7,9 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/ChartTime.h"
-#include "platform/ChartView.h"
-#include "platform/MsgBox.h"
+#include "platform/charts/ChartTime.h"
+#include "platform/charts/ChartView.h"
+#include "platform/widgets/MsgBox.h"
 #include "trends/Ctrend1.h"
 #include "PairedRounds.h"
 

@@ -4,7 +4,7 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
-#include "platform/Hex.h"
+#include "platform/crypto/Hex.h"
 
 QString bitFuncCls::BinaryToHex(const QByteArray& bytes) { return hex::fromBytes(bytes); }
 

@@ -1,8 +1,8 @@
 #include "comms/commsCls.h"
 
 #include "core/Failure.h"
-#include "platform/ModbusBus.h"
-#include "platform/MsgBox.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Device-communication state shared by polling, decoding, the write path and the windows:
 // tagDatabase, rawRegisterImage, writeQueue, the scan position and the mode flags.
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "core/StationShell.h"
 #include "comms/logOptions.h"
 #include "comms/LogSettings.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 // Thrown inside a reader when its file is missing, short or holds a value it cannot take.

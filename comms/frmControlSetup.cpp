@@ -7,11 +7,11 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/StationShell.h"
-#include "platform/GridFit.h"
-#include "platform/MsgBox.h"
-#include "platform/Latin1Guard.h"
-#include "platform/TextFile.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/files/TextFile.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QApplication>

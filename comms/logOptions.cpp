@@ -1,6 +1,6 @@
 #include "comms/logOptions.h"
 
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QStringList>
 

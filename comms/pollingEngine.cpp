@@ -9,7 +9,7 @@
 #include "core/LogCategories.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 
 #include <QRandomGenerator>
 

@@ -3,8 +3,8 @@
 #include "core/Failure.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 QString& screenConfigCls::screenOption(int i, int p) {
     if (i < 0 || i >= kOptions || p < 0 || p > 1)

@@ -1,7 +1,7 @@
 #include "configurator/CfgFiles.h"
 
 #include "configurator/ConfigGrid.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <cmath>
 

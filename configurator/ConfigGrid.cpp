@@ -1,7 +1,7 @@
 #include "configurator/ConfigGrid.h"
 
 #include "configurator/NameRules.h"
-#include "platform/Latin1Guard.h"
+#include "platform/widgets/Latin1Guard.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,8 +1,8 @@
 #include "configurator/HardwareConfig.h"
 
-#include "platform/ModservIni.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/modbus/ModservIni.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 #include <QDir>
 #include <QFile>

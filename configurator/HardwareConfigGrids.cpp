@@ -1,7 +1,7 @@
 // The device table, the greying of the loop and name grids, and the loop editors.
 #include "configurator/DeviceTypes.h"
 #include "configurator/HardwareConfig.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "configurator/NameRules.h"
 
-#include "platform/Latin1Guard.h"
+#include "platform/widgets/Latin1Guard.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "configurator/TagTable.h"
 
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 // The file's line order of the columns: the live value is never stored.

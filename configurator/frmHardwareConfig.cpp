@@ -2,8 +2,8 @@
 
 #include "configurator/GridDelegate.h"
 #include "configurator/NameRules.h"
-#include "platform/GridCorner.h"
-#include "platform/Twips.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/MMsgBoxPos.h"
 
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>

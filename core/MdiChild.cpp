@@ -3,7 +3,7 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/StationShell.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 
 #include <QAction>
 #include <QCloseEvent>

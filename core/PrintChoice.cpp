@@ -1,8 +1,8 @@
 #include "core/PrintChoice.h"
 
 #include "core/MMsgBoxPos.h"
-#include "platform/MsgBox.h"
-#include "platform/Printing.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/Printing.h"
 
 #include <QPrinter>
 

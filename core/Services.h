@@ -1,10 +1,10 @@
 #pragma once
 // The station's global services: one instance of each service class, created by the
 // start-up in a fixed order and alive until the process ends. Tests make their own set.
-#include "platform/Cipher.h"
-#include "platform/CommonDialog.h"
-#include "platform/IdleClock.h"
-#include "platform/InstanceLock.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/IdleClock.h"
+#include "platform/files/InstanceLock.h"
 
 #include <memory>
 

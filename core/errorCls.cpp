@@ -4,8 +4,8 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/frmLogger.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QDir>

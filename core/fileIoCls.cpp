@@ -2,15 +2,15 @@
 
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "platform/FileCase.h"
-#include "platform/Hex.h"
-#include "platform/MsgBox.h"
+#include "platform/files/FileCase.h"
+#include "platform/crypto/Hex.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 
 namespace {
 bool isSep(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }

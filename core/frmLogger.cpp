@@ -5,11 +5,11 @@
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/SnapBackSize.h"
-#include "platform/TextFile.h"
-#include "platform/Twips.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/SnapBackSize.h"
+#include "platform/files/TextFile.h"
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>

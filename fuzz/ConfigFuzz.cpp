@@ -1,6 +1,6 @@
 #include "fuzz/ConfigFuzz.h"
 
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "app/createServices.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QApplication>
 #include <QDir>

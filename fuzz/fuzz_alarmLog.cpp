@@ -2,7 +2,7 @@
 #include "alarms/AlarmReport.h"
 #include "alarms/AlmLogViewer.h"
 #include "fuzz/FuzzStation.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::station();

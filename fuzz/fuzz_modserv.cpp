@@ -1,5 +1,5 @@
 // Serial settings of the driver settings file.
-#include "platform/ModservIni.h"
+#include "platform/modbus/ModservIni.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the other as the bus does, each checked against a request.
 // Input: flags (bit 0: end the bytes with their right CRC, which mutation alone seldom finds),
 // the request (node, write, address, count, one value), then the received bytes.
-#include "platform/RtuFrame.h"
+#include "platform/modbus/RtuFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "logging/logFileIo.h"
 #include "logging/logFormats.h"
 #include "logging/signatureChain.h"
-#include "platform/StationKey.h"
+#include "platform/crypto/StationKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Services& s = fuzz::station();

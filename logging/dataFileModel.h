@@ -5,7 +5,7 @@
 // it is shown: a row whose bytes are gone reads as empty (the mapped reads are guarded), and a
 // file cut short while it is being indexed is read into memory instead.
 #include "core/Failure.h"
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>

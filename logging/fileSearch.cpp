@@ -1,6 +1,6 @@
 #include "logging/fileSearch.h"
 
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "core/fileIoCls.h"
 #include "comms/logOptions.h"
 #include "logging/loggingCls.h"
-#include "platform/Grid.h"
-#include "platform/Latin1Guard.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -9,12 +9,12 @@
 #include "logging/frmSearch.h"
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
-#include "platform/CommonDialog.h"
-#include "platform/GridFit.h"
-#include "platform/MsgBox.h"
-#include "platform/Settings.h"
-#include "platform/Twips.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/Settings.h"
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QAction>

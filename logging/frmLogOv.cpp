@@ -7,8 +7,8 @@
 #include "core/fileIoCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
-#include "platform/Grid.h"
-#include "platform/Twips.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 
 #include <QHeaderView>

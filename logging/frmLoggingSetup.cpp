@@ -7,9 +7,9 @@
 #include "core/fileIoCls.h"
 #include "comms/logOptions.h"
 #include "logging/loggingCls.h"
-#include "platform/Grid.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
-#include "platform/Latin1Guard.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QGroupBox>

@@ -6,9 +6,9 @@
 #include "core/fileIoCls.h"
 #include "logging/frmHistory.h"
 #include "logging/loggingCls.h"
-#include "platform/GridCorner.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

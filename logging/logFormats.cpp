@@ -1,6 +1,6 @@
 #include "logging/logFormats.h"
 
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 namespace logfmt {
 namespace {

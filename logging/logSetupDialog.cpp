@@ -6,11 +6,11 @@
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
 #include "logging/loggingCls.h"
-#include "platform/Grid.h"
-#include "platform/GridFit.h"
-#include "platform/Latin1Guard.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QFont>

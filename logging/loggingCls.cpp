@@ -12,10 +12,10 @@
 #include "logging/logFileIo.h"
 #include "logging/logFormats.h"
 #include "logging/signatureChain.h"
-#include "platform/Cipher.h"
-#include "platform/Settings.h"
-#include "platform/StationKey.h"
-#include "platform/TextFile.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/files/Settings.h"
+#include "platform/crypto/StationKey.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>

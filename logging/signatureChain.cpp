@@ -1,7 +1,7 @@
 #include "logging/signatureChain.h"
 
-#include "platform/Cipher.h"
-#include "platform/StationKey.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/crypto/StationKey.h"
 
 #include <QRegularExpression>
 

@@ -3,8 +3,8 @@
 #include "core/Clock.h"
 #include "logging/logFileIo.h"
 #include "logging/signatureChain.h"
-#include "platform/Cipher.h"
-#include "platform/StationKey.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/crypto/StationKey.h"
 
 #include <QFile>
 #include <QFileInfo>

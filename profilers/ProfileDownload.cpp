@@ -2,7 +2,7 @@
 
 #include "comms/commsCls.h"
 #include "core/Services.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 #include "profilers/profileRegisters.h"
 
 #include <cmath>

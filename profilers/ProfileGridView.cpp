@@ -1,7 +1,7 @@
 #include "profilers/ProfileGridView.h"
 
-#include "platform/GridCorner.h"
-#include "platform/GridFit.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/GridFit.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 #include "security/TextFilters.h"
 
-#include "platform/Latin1Guard.h"
+#include "platform/widgets/Latin1Guard.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
-#include "platform/MsgBox.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
-#include "platform/GridFit.h"
-#include "platform/MsgBox.h"
-#include "platform/Twips.h"
-#include "platform/UserCheck.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/UserCheck.h"
+#include "platform/widgets/WindowFrame.h"
 #include "security/TextFilters.h"
 #include "security/securityCls.h"
 

@@ -5,8 +5,8 @@
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "core/fileIoCls.h"
-#include "platform/MsgBox.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/files/TextFile.h"
 #include "security/PasswordHash.h"
 #include "security/frmLogin.h"
 

@@ -5,7 +5,7 @@
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "thumbnails/familyRegisters.h"
 #include "thumbnails/thumbTables.h"
 

@@ -1,5 +1,5 @@
 #include "thumbnails/frmNotes.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/WindowFrame.h"
 #include "thumbnails/NoteTextDelegate.h"
 
 #include "comms/commsCls.h"
@@ -12,11 +12,11 @@
 #include "core/StationShell.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/CommonDialog.h"
-#include "platform/MsgBox.h"
-#include "platform/Printing.h"
-#include "platform/TextFile.h"
-#include "platform/Twips.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/TextFile.h"
+#include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // Checked reads of the shared tables for the thumbnails and the setpoint rules, and the plain
 // number text they show. A device index, tag row or raw word outside its table raises
 // KestovaError 9, which each caller turns into its own skip or refusal.
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QString>
 #include <QVariant>

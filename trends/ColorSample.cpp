@@ -1,6 +1,6 @@
 #include "trends/ColorSample.h"
 
-#include "platform/WinColor.h"
+#include "platform/widgets/WinColor.h"
 
 #include <QColorDialog>
 

@@ -3,7 +3,7 @@
 #include "comms/commsCls.h"
 #include "core/Failure.h"
 #include "core/Services.h"
-#include "platform/ChartView.h"
+#include "platform/charts/ChartView.h"
 #include "trends/trendRules.h"
 
 void TrendSampler::setPens(const QVector<int16_t>& p) {

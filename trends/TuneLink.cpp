@@ -2,7 +2,7 @@
 
 #include "comms/commsCls.h"
 #include "core/Services.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 
 TuneLink::TuneLink(ModbusBus& bus, QObject* parent) : QObject(parent), m_read(bus.channel()), m_write(bus.channel()) {
     connect(m_read, &ModbusChannel::readComplete, this, [this] {

@@ -1,8 +1,8 @@
 #include "trends/trendDialogs.h"
 
 #include "core/Services.h"
-#include "platform/CommonDialog.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 namespace trenddlg {

@@ -7,8 +7,8 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Clock.h"
-#include "platform/Beeper.h"
-#include "platform/RelayCard.h"
+#include "platform/peripherals/Beeper.h"
+#include "platform/peripherals/RelayCard.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "comms/PollingFixture.h"
 #include "comms/replyDecoder.h"
 #include "core/Clock.h"
-#include "platform/Beeper.h"
-#include "platform/RelayCard.h"
+#include "platform/peripherals/Beeper.h"
+#include "platform/peripherals/RelayCard.h"
 
 #include <QDir>
 #include <QTableWidget>

@@ -5,7 +5,7 @@
 #include "alarms/EmailSink.h"
 
 #include "alarms/emailCls.h"
-#include "platform/SmtpMail.h"
+#include "platform/peripherals/SmtpMail.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include "alarms/emailCls.h"
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "support/DamagedFile.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
-#include "platform/SmtpMail.h"
+#include "platform/peripherals/SmtpMail.h"
 
 #include <QProcess>
 

@@ -4,7 +4,7 @@
 #include "alarms/emailCls.h"
 #include "alarms/frmEmailSettings.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "alarms/AlarmFixture.h"
 #include "alarms/frmUserAlms.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

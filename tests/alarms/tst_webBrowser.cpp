@@ -6,7 +6,7 @@
 #include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
 #include "comms/replyDecoder.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QDir>
 #include <QJsonArray>

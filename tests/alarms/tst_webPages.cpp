@@ -7,7 +7,7 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "alarms/frmWebServer.h"
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/pollingEngine.h"
 #include "comms/screenConfigCls.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 #include "support/ControllerSim.h"
 #include "support/TestSupport.h"
 #include "thumbnails/ThumbFixture.h"

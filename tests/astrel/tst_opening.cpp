@@ -1,9 +1,9 @@
 // Opening the Astrel Detail View: the right, the device choice, the tabs, the place.
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "AstrelFixture.h"
 
 #include "logging/loggingCls.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 #include "security/securityCls.h"
 
 #include "thumbnails/ClickLabel.h"

@@ -7,7 +7,7 @@
 #include "astrel/frmGaurSoak.h"
 #include "astrel/profileCls.h"
 #include "comms/ControllerType.h"
-#include "platform/InstrNumberBox.h"
+#include "platform/widgets/InstrNumberBox.h"
 #include "security/securityCls.h"
 
 #include <QApplication>

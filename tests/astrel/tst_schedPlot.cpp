@@ -4,8 +4,8 @@
 #include "astrel/SchedulePlot.h"
 #include "astrel/profileCls.h"
 #include "core/Clock.h"
-#include "platform/ChartView.h"
-#include "platform/Printing.h"
+#include "platform/charts/ChartView.h"
+#include "platform/peripherals/Printing.h"
 #include "security/securityCls.h"
 
 #include <QComboBox>

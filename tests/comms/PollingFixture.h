@@ -6,7 +6,7 @@
 #include "comms/pollingEngine.h"
 #include "comms/replyDecoder.h"
 #include "core/frmLogger.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 #include "support/ControllerSim.h"
 #include "support/TestSupport.h"
 

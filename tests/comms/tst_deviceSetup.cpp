@@ -1,7 +1,7 @@
 #include "alarms/alarmCls.h"
 #include "comms/frmControlSetup.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "support/ControllerSim.h"
 #include "support/MainWindowFixture.h"

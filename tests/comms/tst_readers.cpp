@@ -8,7 +8,7 @@
 #include "security/securityCls.h"
 #include "app/frmMain.h"
 #include "logging/loggingCls.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

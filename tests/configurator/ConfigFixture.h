@@ -2,7 +2,7 @@
 // A configurator over a copy of the demo project in a temporary folder, with its own driver
 // settings file and every message box captured and answered from a list.
 #include "configurator/HardwareConfig.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "ConfigFixture.h"
 
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "configurator/NameRules.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QLineEdit>
 #include <QTest>

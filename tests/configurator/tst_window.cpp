@@ -1,8 +1,8 @@
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "ConfigFixture.h"
 
 #include "configurator/frmHardwareConfig.h"
-#include "platform/Latin1Guard.h"
+#include "platform/widgets/Latin1Guard.h"
 #include "support/CornerHeading.h"
 #include "support/TypeText.h"
 

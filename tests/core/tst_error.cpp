@@ -1,4 +1,4 @@
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "comms/commsCls.h"
 #include "core/Clock.h"
 #include "core/errorCls.h"

@@ -9,7 +9,7 @@
 #include "app/frmMain.h"
 #include "comms/ctrlDataCls.h"
 #include "core/browseDir.h"
-#include "platform/CommonDialog.h"
+#include "platform/widgets/CommonDialog.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "core/MMsgBoxPos.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

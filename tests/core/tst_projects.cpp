@@ -4,7 +4,7 @@
 #include "app/projectCommands.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "support/MainWindowFixture.h"
 

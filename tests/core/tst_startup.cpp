@@ -10,8 +10,8 @@
 #include "core/frmLogger.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
-#include "platform/Twips.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/Twips.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "support/TestSupport.h"
 

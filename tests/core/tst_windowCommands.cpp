@@ -8,7 +8,7 @@
 #include "logging/loggingCls.h"
 #include "logging/frmLogOv.h"
 #include "logging/loggingCls.h"
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "security/frmAuditView.h"
 #include "security/securityCls.h"
 #include "support/MainWindowFixture.h"

@@ -13,7 +13,7 @@
 #include "logging/frmLoggingSetup.h"
 #include "logging/frmOpMessage.h"
 #include "logging/loggingCls.h"
-#include "platform/Latin1Guard.h"
+#include "platform/widgets/Latin1Guard.h"
 #include "security/frmLogin.h"
 #include "security/frmPasswords.h"
 

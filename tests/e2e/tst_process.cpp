@@ -2,9 +2,9 @@
 #include "support/DamagedFile.h"
 #include "support/TestSupport.h"
 
-#include "platform/Cipher.h"
-#include "platform/Hex.h"
-#include "platform/Settings.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/crypto/Hex.h"
+#include "platform/files/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Main and Loop Setup tabs, saved under the folder that KESTOVA_HELP_PICTURES names.
 #include "configurator/frmHardwareConfig.h"
 #include "help/helpPictures.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "support/TypeText.h"
 
 #include <QApplication>

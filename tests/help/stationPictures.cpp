@@ -12,7 +12,7 @@
 #include "core/frmLogger.h"
 #include "logging/frmHistory.h"
 #include "logging/loggingCls.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "profilers/frmProfiler.h"
 #include "security/frmPasswords.h"
 #include "security/securityCls.h"

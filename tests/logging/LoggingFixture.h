@@ -5,8 +5,8 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Clock.h"
 #include "logging/loggingCls.h"
-#include "platform/Settings.h"
-#include "platform/StationKey.h"
+#include "platform/files/Settings.h"
+#include "platform/crypto/StationKey.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "core/fileIoCls.h"
 #include "logging/frmHistory.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 #include <QProcess>

@@ -7,7 +7,7 @@
 #include "logging/logFormats.h"
 #include "logging/frmLoggingSetup.h"
 #include "logging/loggingCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 #include <QDir>
 #include <QPushButton>

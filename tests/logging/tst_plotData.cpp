@@ -1,7 +1,7 @@
 #include "ViewerFixture.h"
 
 #include "app/windowCommands.h"
-#include "platform/ChartView.h"
+#include "platform/charts/ChartView.h"
 #include "trends/frmHistoryPlot.h"
 #include "trends/historyPlotData.h"
 #include "logging/plotData.h"

@@ -3,8 +3,8 @@
 #include "logging/logFormats.h"
 #include "comms/logOptions.h"
 #include "logging/signatureChain.h"
-#include "platform/Cipher.h"
-#include "platform/StationKey.h"
+#include "platform/crypto/Cipher.h"
+#include "platform/crypto/StationKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "LoggingFixture.h"
 
 #include "comms/ctrlDataCls.h"
@@ -10,9 +10,9 @@
 #include "logging/frmOpMessage.h"
 #include "logging/logFormats.h"
 #include "comms/logOptions.h"
-#include "platform/CommonDialog.h"
-#include "platform/Grid.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/Grid.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QApplication>

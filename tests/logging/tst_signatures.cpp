@@ -4,8 +4,8 @@
 #include "logging/logFormats.h"
 #include "logging/signatureChain.h"
 #include "logging/signatureFile.h"
-#include "platform/Settings.h"
-#include "platform/StationKey.h"
+#include "platform/files/Settings.h"
+#include "platform/crypto/StationKey.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

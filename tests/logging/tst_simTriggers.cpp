@@ -5,7 +5,7 @@
 #include "core/Clock.h"
 #include "logging/logFormats.h"
 #include "logging/loggingCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "logging/dataFileModel.h"
 #include "logging/gridPrint.h"
-#include "platform/CommonDialog.h"
+#include "platform/widgets/CommonDialog.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

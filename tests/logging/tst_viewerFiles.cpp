@@ -6,7 +6,7 @@
 
 #include "logging/dataFileModel.h"
 #include "logging/fileSearch.h"
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>

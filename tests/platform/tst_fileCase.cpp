@@ -1,5 +1,5 @@
 // Project paths are found whatever the letter case of their parts on disk.
-#include "platform/FileCase.h"
+#include "platform/files/FileCase.h"
 
 #include <QDir>
 #include <QFile>

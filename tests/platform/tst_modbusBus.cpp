@@ -1,6 +1,6 @@
 // The Modbus master against the controller simulator on a pty pair.
-#include "platform/ModbusBus.h"
-#include "platform/RtuFrame.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/modbus/RtuFrame.h"
 #include "support/ControllerSim.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/ModservIni.h"
+#include "platform/modbus/ModservIni.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Whole-file saves: what the next save clears of what a killed one left behind.
 #include "alarms/WebPageCls.h"
 #include "alarms/emailCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

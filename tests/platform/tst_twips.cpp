@@ -1,6 +1,6 @@
 // Twips grow with the application's font against the layout font (Tahoma 8.25 at 96 dpi,
 // 6 x 13 pixels a character); a place stored in twips comes back at the same pixels.
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // simulator, polled with the station's own decoding, for the profiler windows.
 #include "comms/PollingFixture.h"
 #include "comms/replyDecoder.h"
-#include "platform/CommonDialog.h"
+#include "platform/widgets/CommonDialog.h"
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
 #include "profilers/profilerMenu.h"

@@ -1,7 +1,7 @@
 // The demo project's T-Series and Quillon SV devices in their windows: live values from the
 // simulator and a downloaded profile in the simulated controllers' registers.
 #include "comms/PollingFixture.h"
-#include "platform/CommonDialog.h"
+#include "platform/widgets/CommonDialog.h"
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
 #include "profilers/profilerMenu.h"

@@ -1,13 +1,13 @@
 // The profiler windows against the controller simulator: opening, editing, files, download,
 // run commands and the live views.
-#include "platform/Twips.h"
+#include "platform/widgets/Twips.h"
 #include "ProfilerFixture.h"
 #include "support/CornerHeading.h"
 
 #include "astrel/frmExportSched.h"
 
-#include "platform/Printing.h"
-#include "platform/Settings.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/Settings.h"
 #include "profilers/ProfileGridView.h"
 #include "support/TypeText.h"
 #include "thumbnails/ClickLabel.h"

@@ -5,7 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/fileIoCls.h"
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 #include "security/PasswordHash.h"
 #include "security/securityCls.h"
 

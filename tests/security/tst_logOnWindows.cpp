@@ -3,7 +3,7 @@
 
 #include "security/frmChngPasswrd.h"
 #include "security/frmLogin.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 #include "SecurityFixture.h"
 
 #include "core/Failure.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 #include "alarms/AduCardCls.h"
 #include "alarms/emailCls.h"
 #include "security/frmLogin.h"

@@ -2,7 +2,7 @@
 // Starts the controller simulator (tests/peers/controller_sim.py) on a socat pty pair for one
 // fixture and stops it again; talks to its control socket and reads its request log.
 // Header-only so that test binaries and benchmarks can both use it.
-#include "platform/ModservIni.h"
+#include "platform/modbus/ModservIni.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 // What a table shows in its corner cell, above the row heads, as a user sees it: the ink drawn
 // there. Header-only so that the configurator's tests can use it too.
-#include "platform/GridCorner.h"
+#include "platform/widgets/GridCorner.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

@@ -6,9 +6,9 @@
 #include "core/Clock.h"
 #include "core/fileIoCls.h"
 #include "app/frmMain.h"
-#include "platform/CommonDialog.h"
-#include "platform/Printing.h"
-#include "platform/Settings.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/Settings.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Fixtures shared by the tests: a fresh service set in a temporary project folder, captured
 // message boxes and settings kept away from the user's own.
 #include "core/Services.h"
-#include "platform/ModbusBus.h"
-#include "platform/MsgBox.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>

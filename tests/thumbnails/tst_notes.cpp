@@ -4,9 +4,9 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Clock.h"
 #include "core/fileIoCls.h"
-#include "platform/CommonDialog.h"
-#include "platform/Printing.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "thumbnails/frmNotes.h"
 

@@ -6,9 +6,9 @@
 
 #include "core/Clock.h"
 #include "core/fileIoCls.h"
-#include "platform/Printing.h"
-#include "platform/TextFile.h"
-#include "platform/Twips.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/TextFile.h"
+#include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "thumbnails/DigitalValues.h"
 #include "thumbnails/DigitalValuesModel.h"

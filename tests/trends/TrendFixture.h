@@ -3,8 +3,8 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/fileIoCls.h"
-#include "platform/CommonDialog.h"
-#include "platform/TextFile.h"
+#include "platform/widgets/CommonDialog.h"
+#include "platform/files/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

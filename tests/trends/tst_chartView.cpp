@@ -1,8 +1,8 @@
 // The chart layer: ring buffers, tracking, spans and the day-number labels.
-#include "platform/ChartMeasure.h"
-#include "platform/ChartTime.h"
-#include "platform/ChartView.h"
-#include "platform/WinColor.h"
+#include "platform/charts/ChartMeasure.h"
+#include "platform/charts/ChartTime.h"
+#include "platform/charts/ChartView.h"
+#include "platform/widgets/WinColor.h"
 
 #include <gtest/gtest.h>
 

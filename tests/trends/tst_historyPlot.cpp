@@ -1,16 +1,16 @@
 // The historical plot: filled through its entry point, zoomed, saved as JPEG, printed to PDF.
 #include "TrendFixture.h"
 
-#include "platform/ChartView.h"
-#include "platform/InstrSlider.h"
-#include "platform/Printing.h"
-#include "platform/Twips.h"
+#include "platform/charts/ChartView.h"
+#include "platform/widgets/InstrSlider.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
 #include "trends/frmHistoryPlot.h"
 #include "trends/historyPlotData.h"
 #include "core/guiCls.h"
-#include "platform/InstrNumberBox.h"
+#include "platform/widgets/InstrNumberBox.h"
 
 #include <QComboBox>
 #include <QPointer>

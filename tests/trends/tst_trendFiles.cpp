@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/TextFile.h"
+#include "platform/files/TextFile.h"
 
 namespace {
 TrendSetupData twoPens() {

@@ -4,7 +4,7 @@
 #include "app/frmMain.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
-#include "platform/ModbusBus.h"
+#include "platform/modbus/ModbusBus.h"
 #include "security/securityCls.h"
 #include "trends/Ctrend1.h"
 #include "trends/frmTuneSettings.h"

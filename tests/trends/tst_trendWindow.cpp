@@ -3,19 +3,19 @@
 #include "TrendFixture.h"
 
 #include "core/guiCls.h"
-#include "platform/ChartView.h"
-#include "platform/InstrSlider.h"
-#include "platform/Twips.h"
+#include "platform/charts/ChartView.h"
+#include "platform/widgets/InstrSlider.h"
+#include "platform/widgets/Twips.h"
 #include "trends/Ctrend1.h"
 #include "trends/TrendSampler.h"
 #include "trends/TrendSetup.h"
 #include "trends/trendMenu.h"
 #include "trends/frmTuneSettings.h"
-#include "platform/InstrLedBar.h"
-#include "platform/ModbusBus.h"
-#include "platform/Printing.h"
-#include "platform/Settings.h"
-#include "platform/WinColor.h"
+#include "platform/widgets/InstrLedBar.h"
+#include "platform/modbus/ModbusBus.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/files/Settings.h"
+#include "platform/widgets/WinColor.h"
 #include "trends/historyPlotData.h"
 #include "trends/frmHistoryPlot.h"
 
@@ -28,7 +28,7 @@
 
 #include <cmath>
 
-#include "platform/InstrNumberBox.h"
+#include "platform/widgets/InstrNumberBox.h"
 
 namespace {
 const QString kMissing = QStringLiteral(

@@ -14,7 +14,7 @@
 #include "logging/frmLogOv.h"
 #include "logging/frmOpMessage.h"
 #include "logging/frmSearch.h"
-#include "platform/Grid.h"
+#include "platform/widgets/Grid.h"
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
 #include "profilers/profilerMenu.h"
@@ -27,7 +27,7 @@
 #include "trends/frmTuneSettings.h"
 #include "trends/historyPlotData.h"
 #include "trends/trendMenu.h"
-#include "platform/WindowFrame.h"
+#include "platform/widgets/WindowFrame.h"
 #include "windows/StationWindows.h"
 
 #include <QMenuBar>

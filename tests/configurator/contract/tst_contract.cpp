@@ -6,7 +6,7 @@
 #include "comms/screenConfigCls.h"
 #include "app/configReaders.h"
 #include "app/frmMain.h"
-#include "platform/ModservIni.h"
+#include "platform/modbus/ModservIni.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

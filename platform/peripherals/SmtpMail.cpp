@@ -1,0 +1,283 @@
+#include "platform/peripherals/SmtpMail.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+// Lives on the worker thread; owns the one libcurl handle, which keeps the logged-in connection
+// between the log-in and the send.
+class SmtpWorker : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        QString server;
+        QString login;
+        QString password;
+        QString caFile;
+        int connectMs = 20000;
+        int stepMs = 60000;
+    };
+
+    ~SmtpWorker() override { drop(); }
+
+    std::atomic<bool> abort{false};
+
+    void open(const Settings& s) {
+        drop();
+        m_silent = false;
+        m_settings = s;
+        const QString url = serverUrl(s.server);
+        if (url.isEmpty()) return fail(-1, QStringLiteral("Bad SMTP server name"));
+        m_curl = curl_easy_init();
+        if (!m_curl) return fail(-1, QStringLiteral("Out of memory"));
+        common();
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.toUtf8().constData());
+        // Log in only: no mail command yet, the connection stays open for the message.
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        finish(curl_easy_perform(m_curl), SmtpMail::Ready);
+    }
+
+    void send(const SmtpMail::Message& m, const QByteArray& text) {
+        if (!m_curl) return fail(-1, QStringLiteral("Not connected"));
+        const QStringList to = SmtpMail::splitAddresses(m.recipients);
+        if (to.isEmpty()) return fail(-1, QStringLiteral("No recipient"));
+        if (!SmtpMail::safeLine(m.from) || !SmtpMail::safeLine(m.recipients) || !SmtpMail::safeLine(m.subject))
+            return fail(-1, QStringLiteral("Address or subject holds a line break"));
+        curl_slist* rcpt = nullptr;
+        for (const QString& a : to) rcpt = curl_slist_append(rcpt, bracketed(a).constData());
+        m_upload = text;
+        m_sent = 0;
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 0L);
+        const QByteArray from = bracketed(m.from.trimmed());
+        curl_easy_setopt(m_curl, CURLOPT_MAIL_FROM, from.constData());
+        curl_easy_setopt(m_curl, CURLOPT_MAIL_RCPT, rcpt);
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &SmtpWorker::readBody);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_upload.size()));
+        const CURLcode rc = curl_easy_perform(m_curl);
+        curl_easy_setopt(m_curl, CURLOPT_MAIL_RCPT, nullptr);
+        curl_slist_free_all(rcpt);
+        finish(rc, SmtpMail::Sent);
+    }
+
+    // After a failure nothing more is reported for this connection.
+    void close() {
+        drop();
+        if (!m_silent) emit stateChanged(SmtpMail::Closed, 0);
+        m_silent = false;
+    }
+
+signals:
+    void stateChanged(int newState, int status);
+    void errorOccurred(int code, const QString& text);
+
+private:
+    void common() {
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_settings.caFile.isEmpty()) curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_settings.caFile.toLocal8Bit().constData());
+        curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_settings.connectMs));
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_settings.stepMs));
+        // Each reply, the QUIT's included, is awaited no longer than a step.
+        curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, static_cast<long>(m_settings.stepMs / 1000)));
+        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &SmtpWorker::progress);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "smtp");
+        if (!m_settings.login.isEmpty()) {
+            curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_settings.login.toUtf8().constData());
+            curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_settings.password.toUtf8().constData());
+        }
+    }
+
+    void finish(CURLcode rc, int state) {
+        if (rc == CURLE_OK) {
+            emit stateChanged(state, 0);
+            return;
+        }
+        const QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
+        fail(static_cast<int>(rc), detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc)) : detail);
+    }
+
+    void fail(int code, QString text) {
+        // A failed connection is ended without a polite QUIT: a server that stopped answering
+        // would otherwise hold the worker, and every later alarm, in the close.
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (m_curl && curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
+            ::shutdown(sock, SHUT_RDWR);
+        if (!m_settings.password.isEmpty()) text.replace(m_settings.password, QStringLiteral("****"));
+        m_silent = true;
+        emit errorOccurred(code, text);
+    }
+
+    void drop() {
+        if (m_curl) curl_easy_cleanup(m_curl);  // QUIT on a live connection
+        m_curl = nullptr;
+        m_errorBuffer[0] = 0;
+    }
+
+    static QString serverUrl(const QString& server) {
+        // A host name, an IPv4 address or a bracketed IPv6 address, and an optional port:
+        // nothing that could change the URL's meaning gets through.
+        static const QRegularExpression re(
+            QStringLiteral(R"(^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(?::(\d{1,5}))?$)"));
+        const auto m = re.match(server.trimmed());
+        if (!m.hasMatch()) return QString();
+        const int port = m.captured(2).isEmpty() ? 25 : m.captured(2).toInt();
+        if (port < 1 || port > 65535) return QString();
+        return QStringLiteral("smtp://%1:%2").arg(m.captured(1)).arg(port);
+    }
+
+    static QByteArray bracketed(const QString& address) {
+        const QString a = address.trimmed();
+        if (a.startsWith(QLatin1Char('<')) && a.endsWith(QLatin1Char('>'))) return a.toUtf8();
+        return '<' + a.toUtf8() + '>';
+    }
+
+    static size_t readBody(char* buffer, size_t size, size_t count, void* self) {
+        auto* w = static_cast<SmtpWorker*>(self);
+        const qsizetype n = std::min<qsizetype>(static_cast<qsizetype>(size * count), w->m_upload.size() - w->m_sent);
+        memcpy(buffer, w->m_upload.constData() + w->m_sent, static_cast<size_t>(n));
+        w->m_sent += n;
+        return static_cast<size_t>(n);
+    }
+
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<SmtpWorker*>(self)->abort.load() ? 1 : 0;
+    }
+
+    CURL* m_curl = nullptr;
+    Settings m_settings;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray m_upload;
+    qsizetype m_sent = 0;
+    bool m_silent = false;
+};
+
+SmtpMail::SmtpMail(QObject* parent) : QObject(parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("SmtpMail"));
+    m_worker = new SmtpWorker;
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &SmtpWorker::stateChanged, this, &SmtpMail::stateChanged, Qt::QueuedConnection);
+    connect(m_worker, &SmtpWorker::errorOccurred, this, &SmtpMail::errorOccurred, Qt::QueuedConnection);
+    m_thread->start();
+}
+
+SmtpMail::~SmtpMail() {
+    m_worker->abort = true;  // a step under way gives up at its next progress call
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void SmtpMail::setTimeouts(int connectMs, int stepMs) {
+    m_connectMs = connectMs;
+    m_stepMs = stepMs;
+}
+
+void SmtpMail::setCaFile(const QString& path) { m_caFile = path; }
+
+void SmtpMail::open(const QString& server, const QString& login, const QString& password) {
+    SmtpWorker::Settings s{server, login, password, m_caFile, m_connectMs, m_stepMs};
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, s] { w->open(s); }, Qt::QueuedConnection);
+}
+
+void SmtpMail::send() {
+    const QString date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    const int off = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2%3")
+                             .arg(off < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(off) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'));
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@kestova");
+    const Message m = plain(message);
+    const QByteArray text = compose(m, date + QLatin1Char(' ') + zone, id);
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, m, text] { w->send(m, text); }, Qt::QueuedConnection);
+}
+
+void SmtpMail::close() { QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection); }
+
+QString SmtpMail::plainText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control) out += c;
+    return out;
+}
+
+QString SmtpMail::plainBody(const QString& body) {
+    QStringList lines = body.split(QStringLiteral("\r\n"));
+    for (QString& l : lines) l = plainText(l);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+SmtpMail::Message SmtpMail::plain(const Message& m) {
+    return {plainText(m.from), plainText(m.recipients), plainText(m.subject), plainBody(m.body)};
+}
+
+bool SmtpMail::safeLine(const QString& text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0) return false;
+    return true;
+}
+
+QStringList SmtpMail::splitAddresses(const QString& list) {
+    QStringList out;
+    for (const QString& a : list.split(QLatin1Char(',')))
+        if (!a.trimmed().isEmpty()) out << a.trimmed();
+    return out;
+}
+
+static bool isAscii(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() > 126) return false;
+    return true;
+}
+
+QByteArray SmtpMail::encodeHeader(const QString& text) {
+    if (isAscii(text)) return text.toLatin1();
+    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+QByteArray SmtpMail::compose(const Message& given, const QString& dateText, const QString& messageId) {
+    const Message m = plain(given);
+    QByteArray out;
+    auto header = [&out](const char* name, const QByteArray& value) { out += name + QByteArray(": ") + value + "\r\n"; };
+    header("Date", dateText.toLatin1());
+    header("From", encodeHeader(m.from.trimmed()));
+    header("To", encodeHeader(splitAddresses(m.recipients).join(QStringLiteral(", "))));
+    header("Subject", encodeHeader(m.subject));
+    header("Message-ID", '<' + messageId.toLatin1() + '>');
+    header("MIME-Version", "1.0");
+    if (isAscii(m.body)) {
+        header("Content-Type", "text/plain; charset=us-ascii");
+        header("Content-Transfer-Encoding", "7bit");
+        out += "\r\n" + m.body.toLatin1() + "\r\n";
+    } else {
+        header("Content-Type", "text/plain; charset=UTF-8");
+        header("Content-Transfer-Encoding", "base64");
+        out += "\r\n";
+        const QByteArray b64 = m.body.toUtf8().toBase64();
+        for (qsizetype i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + "\r\n";
+    }
+    return out;
+}
+
+#include "SmtpMail.moc"
