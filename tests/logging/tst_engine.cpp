@@ -73,6 +73,31 @@ TEST_F(EngineTest, DeviceLogFilesAreExactAndReadBackIndependently) {
     EXPECT_EQ(stop[5].toLower(), v[QStringLiteral("sha256")].toString());
 }
 
+// Tag names come raw from tags.tgn and messages from the operator: a bare CR, an LF or a comma
+// in one must never split a data file's header or a row for a CSV reader.
+TEST_F(EngineTest, LineBreaksAndCommasInNamesAndMessagesKeepEveryRowWhole) {
+    device(2, QStringLiteral("Oven 3"));
+    tag(2, 0, QStringLiteral("T\rX"), 1.0);
+    tag(2, 1, QStringLiteral("L\nF"), 2.0);
+    tag(2, 2, QStringLiteral("A,B"), 3.0);
+    log().deviceLogFileName[2] = logFolder + QStringLiteral("Breaks.csv");
+    ASSERT_TRUE(log().startDeviceLogging(2, ann));
+    for (const char* m : {"Door\ropen", "Door\nopen", "Door\r\nopen", "Door,open"}) {
+        advance(1000);
+        ASSERT_TRUE(log().writeDeviceFile(2, QLatin1String(m), QStringLiteral("B\r1"), QStringLiteral("L\n1")));
+    }
+    ASSERT_TRUE(log().stopDeviceLogging(2, ann));
+    const QByteArray text = read(log().deviceLogFileName[2]);
+    EXPECT_TRUE(text.startsWith("Date,Time,Operator Message,Batch Number,Lot Number,T X,L F,A B,\r\n")) << text.left(80).toStdString();
+    const QJsonObject v = verify(log().deviceLogFileName[2], logFolder + QStringLiteral("Breaks.sif"));
+    EXPECT_EQ(v[QStringLiteral("header")].toInt(), 9);
+    const QJsonArray widths = v[QStringLiteral("widths")].toArray();
+    ASSERT_EQ(widths.size(), 6);  // started, four messages, stopped
+    for (const QJsonValue& w : widths) EXPECT_EQ(w.toInt(), 9);
+    const QJsonArray ops = v[QStringLiteral("operator")].toArray();
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ops[i].toString().left(4), QStringLiteral("Door"));
+}
+
 TEST_F(EngineTest, SignatureChainRefusesEditedReorderedAndCopiedRecords) {
     oven();
     log().deviceLogFileName[2] = logFolder + QStringLiteral("Run.csv");

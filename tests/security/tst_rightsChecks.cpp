@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 namespace {
-enum class LogOn { none, good, wrongRight, cancel, threeFails };
+enum class LogOn { none, good, wrongRight, higherRefused, cancel, threeFails };
 
 struct CheckCase {
     const char* name;
@@ -47,6 +47,7 @@ TEST_P(RightsCheckTest, OutcomeAuditAndUserAfterwards) {
     sec().AuditOn = c.audit;
     logOnAs(c.startSlot);
     const QString before = sec().CurUserName;
+    const int16_t levelBefore = sec().CurUserLevel;
 
     bool windowOpened = false;
     QPointer<QTimer> driver = onNextModal<frmLogin>([&](frmLogin& w) {
@@ -59,6 +60,7 @@ TEST_P(RightsCheckTest, OutcomeAuditAndUserAfterwards) {
         switch (c.logOn) {
         case LogOn::good: tryOnce("admin1", "adminpw"); break;
         case LogOn::wrongRight: tryOnce("oper01", "operpw"); break;
+        case LogOn::higherRefused: tryOnce("super1", "superpw"); break;
         case LogOn::threeFails:
             for (int i = 0; i < 3; ++i) tryOnce("intruder", "guess12");
             break;
@@ -80,7 +82,11 @@ TEST_P(RightsCheckTest, OutcomeAuditAndUserAfterwards) {
     if (c.refusal) EXPECT_TRUE(boxTexts().contains(QLatin1String(c.refusal))) << boxTexts().join(QLatin1Char('\n')).toStdString();
     else EXPECT_FALSE(boxTexts().join(QLatin1Char('\n')).contains(QLatin1String("Access denied")));
     EXPECT_FALSE(sec().LoginCancel);  // a cancel is consumed by the check that saw it
-    (void)before;
+    if (!c.granted) {
+        // A refused check leaves the user who was logged on, at that user's own level.
+        EXPECT_EQ(sec().CurUserName, before);
+        EXPECT_EQ(sec().CurUserLevel, levelBefore);
+    }
 }
 
 const QString den = QStringLiteral("Oper One|System|User access denied during ") + action;
@@ -110,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Access denied to operator level security!"},
         CheckCase{"ReauthRefusedNoAudit", true, true, false, LogOn::wrongRight, super, false, {}, "Super One",
                   "Access denied to operator level security!"},
+        // a user of a higher level who still lacks the right gives the operator nothing of it
+        CheckCase{"ReauthHigherRefusedAudit", true, true, true, LogOn::higherRefused, oper, false,
+                  {QStringLiteral("Super One|System|User access denied during ") + action}, "Oper One",
+                  "Access denied to supervisor level security!"},
         CheckCase{"ReauthCancelAudit", true, true, true, LogOn::cancel, super, false, {}, "Super One", nullptr},
         CheckCase{"ReauthCancelNoAudit", true, true, false, LogOn::cancel, super, false, {}, "Super One", nullptr},
         CheckCase{"ReauthThreeFailsAudit", true, true, true, LogOn::threeFails, super, false, {fail1, fail2}, "Super One",

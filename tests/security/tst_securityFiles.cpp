@@ -262,6 +262,19 @@ TEST(PasswordHash, NewHashesTake600000RoundsAndStoredOnesKeepTheirCount) {
     EXPECT_FALSE(pwhash::verify(QStringLiteral("kestova1"), old));
 }
 
+// A damaged or hostile us.sec must not keep the log-on busy for hours: a count outside what this
+// station makes is refused before any round is run (without the bound the first case alone
+// would run two thousand million rounds on the GUI thread).
+TEST(PasswordHash, StoredCountsOutsideTheBoundAreRefusedAtOnce) {
+    const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+    const QString hash = QStringLiteral("19c98694e973ed5de8d4ed05828530c1a8661dc60ce083376848f2c5ec5407b0");
+    for (const char* count : {"2000000000", "2147483647", "10000001", "4294967297", "0", "-1", "", "1e9"}) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(pwhash::verify(QStringLiteral("Kestova1"),
+                                    QStringLiteral("pbkdf2$%1$%2$%3").arg(QLatin1String(count), salt, hash)));
+    }
+}
+
 namespace {
 int modeOf(const QString& path) {
     struct stat st {};
