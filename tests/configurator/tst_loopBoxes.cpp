@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -178,4 +179,21 @@ TEST_F(LoopBoxTest, ALowLimitAboveTheHighLimitIsRefusedWithANote) {
         EXPECT_EQ(tags[r * 11 + 9], QStringLiteral("230"));
         EXPECT_EQ(tags[r * 11 + 10], QStringLiteral("230"));
     }
+}
+
+TEST_F(LoopBoxTest, AValueTypedButNotYetEnteredIsTakenByFileSave) {
+    clickInto(w->spUpperX1);
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->spUpperX1, QStringLiteral("150"));
+    // File, Save from the keyboard, the value still in its box.
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = w->mnuSave->menu() ? w->mnuSave->menu() : qobject_cast<QMenu*>(w->mnuSave->parent());
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    QTest::keyClick(file, Qt::Key_S);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !file->isVisible(); }, 5000));
+    QTest::qWait(10);
+    const QStringList tags = QString::fromLatin1(fileBytes(path(QStringLiteral("tags.tgn")))).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(tags[10], QStringLiteral("150"));
+    EXPECT_EQ(tags[11 + 10], QStringLiteral("150"));
 }
