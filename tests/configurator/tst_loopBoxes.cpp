@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -181,7 +182,7 @@ TEST_F(LoopBoxTest, ALowLimitAboveTheHighLimitIsRefusedWithANote) {
     }
 }
 
-TEST_F(LoopBoxTest, AValueTypedButNotYetEnteredIsTakenByFileSave) {
+TEST_F(LoopBoxTest, ALimitTypedButNotYetEnteredIsTakenBySaveATabOrALoopClick) {
     clickInto(w->spUpperX1);
     key(Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(w->spUpperX1, QStringLiteral("150"));
@@ -196,4 +197,21 @@ TEST_F(LoopBoxTest, AValueTypedButNotYetEnteredIsTakenByFileSave) {
     const QStringList tags = QString::fromLatin1(fileBytes(path(QStringLiteral("tags.tgn")))).split(QStringLiteral("\r\n"));
     EXPECT_EQ(tags[10], QStringLiteral("150"));
     EXPECT_EQ(tags[11 + 10], QStringLiteral("150"));
+    // So do a click on another tab, and one on another loop.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (const bool tab : {true, false}) {
+        clickInto(w->spUpperX1);
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->spUpperX1, tab ? QStringLiteral("160") : QStringLiteral("170"));
+        if (tab) {
+            QTabBar* bar = w->setupTab->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        } else {
+            const QModelIndex loop2 = w->loopGrid->model()->index(0, 1);
+            QTest::mouseClick(w->loopGrid->viewport(), Qt::LeftButton, {}, w->loopGrid->visualRect(loop2).center());
+        }
+        EXPECT_EQ(w->config.tagTable.cell(tagcols::HighLimit, 0), tab ? QStringLiteral("160") : QStringLiteral("170"));
+    }
 }
