@@ -45,18 +45,34 @@ QAbstractItemView* viewOf(QWidget* editor) {
     return nullptr;
 }
 
-// Keys that move through the grid rather than change the cell: a closed list would step its
-// item on each of them; in a text box only the up and down keys leave the text.
-bool movesThroughGrid(const QKeyEvent& k, bool list) {
-    if (k.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+// Where a key pressed in a cell's editor goes.
+enum class KeyRoute { Editor, Grid };
+
+// A closed list would step its item on the arrow, page, Home and End keys whatever the
+// modifiers: it keeps only the keys that open it (Alt+Down, F4, Space) and typing, which picks
+// by the first letters; every other key moves through the grid or does nothing. Tab, Enter and
+// Escape end the edit as in any cell. In a text box only the up and down keys leave the text.
+KeyRoute routeOf(const QKeyEvent& k, bool list) {
     switch (k.key()) {
-        case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
-            return true;
-        case Qt::Key_Home: case Qt::Key_End: case Qt::Key_Left: case Qt::Key_Right:
-            return list;
-        default:
-            return false;
+        case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape:
+            return KeyRoute::Editor;
+        default: break;
     }
+    const bool ctrlAlt = k.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    if (!list) {
+        if (ctrlAlt) return KeyRoute::Editor;
+        switch (k.key()) {
+            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown: return KeyRoute::Grid;
+            default: return KeyRoute::Editor;
+        }
+    }
+    const Qt::KeyboardModifiers mods = k.modifiers() & ~Qt::KeypadModifier;
+    if (k.key() == Qt::Key_Down && mods == Qt::AltModifier) return KeyRoute::Editor;
+    if (k.key() == Qt::Key_F4 && mods == Qt::NoModifier) return KeyRoute::Editor;
+    if (ctrlAlt) return KeyRoute::Grid;
+    if (k.key() == Qt::Key_Space) return KeyRoute::Editor;
+    const QString t = k.text();
+    return !t.isEmpty() && t.at(0).isPrint() ? KeyRoute::Editor : KeyRoute::Grid;
 }
 }  // namespace
 
@@ -123,7 +139,7 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     const bool list = qobject_cast<QComboBox*>(object) != nullptr;
     QAbstractItemView* view = editor ? viewOf(editor) : nullptr;
-    if (view && event->type() == QEvent::KeyPress && movesThroughGrid(*static_cast<QKeyEvent*>(event), list)) {
+    if (view && event->type() == QEvent::KeyPress && routeOf(*static_cast<QKeyEvent*>(event), list) == KeyRoute::Grid) {
         // The grid moves to the next cell, which closes this editor after asking it for its data.
         QApplication::sendEvent(view, event);
         return true;

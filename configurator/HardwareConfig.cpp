@@ -153,6 +153,9 @@ void HardwareConfig::commSelect(int index) {
 }
 
 void HardwareConfig::writeModservIni() {
+    // Without a port line the station cannot start: a file that could not be read, with no
+    // port chosen since, is left as it is (or missing) rather than written so.
+    if (!m_modserv.hasPort()) return;
     const QString path = modserv::path();
     QDir().mkpath(QFileInfo(path).path());
     if (!textfile::writeAll(path, m_modserv.bytes())) report(kWriteFailed + QStringLiteral("Modserv.ini") + kDamaged);
@@ -190,12 +193,27 @@ void HardwareConfig::readCfgFile(const QString& name, ConfigGrid& grid) {
                              },
                              [this](int n) { return tagTable.cell(tagcols::DeviceType, TagTable::firstRecord(n)); });
     grid.endBulk();
+    // A factory file read whole fills the grid as the file would: nothing of it is missing.
+    const QString file = name + QStringLiteral(".cfg");
+    if (ok) m_unread.remove(file);
+    else if (!restoreDefaults) m_unread.insert(file);
     if (!ok) report(kReadFailed + name + kDamaged);
 }
 
+bool HardwareConfig::mayOverwrite(const QString& file) {
+    // What was not read would be written empty in place of what the file still holds.
+    if (!m_unread.contains(file) || !QFileInfo::exists(filePath(file))) return true;
+    return msg::box(QStringLiteral("%1 could not be read whole when the configurator opened. Writing it now would store "
+                                   "empty entries in place of those that could not be read.\r\nWrite %1 anyway?")
+                        .arg(file),
+                    msg::YesNo | msg::Exclamation | msg::DefaultButton2, title()) == msg::Yes;
+}
+
 void HardwareConfig::writeCfgFile(const QString& name, const ConfigGrid& grid) {
-    if (!textfile::writeLines(filePath(name + QStringLiteral(".cfg")), cfgfiles::lines(name, grid)))
-        report(kWriteFailed + name + kDamaged);
+    const QString file = name + QStringLiteral(".cfg");
+    if (!mayOverwrite(file)) return;
+    if (!textfile::writeLines(filePath(file), cfgfiles::lines(name, grid))) report(kWriteFailed + name + kDamaged);
+    else m_unread.remove(file);
 }
 
 void HardwareConfig::readScreenFile() {
@@ -211,10 +229,15 @@ void HardwareConfig::readScreenFile() {
         it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         screenList.appendRow(it);
     });
+    if (ok) m_unread.remove(QStringLiteral("screens.cfg"));
+    else m_unread.insert(QStringLiteral("screens.cfg"));
     if (!ok) report(kReadFailed + QStringLiteral("screens.cfg") + kDamaged);
 }
 
 void HardwareConfig::writeScreenFile() {
-    if (!textfile::writeLines(filePath(QStringLiteral("screens.cfg")), cfgfiles::screenLines(screenItems)))
+    const QString file = QStringLiteral("screens.cfg");
+    if (!mayOverwrite(file)) return;
+    if (!textfile::writeLines(filePath(file), cfgfiles::screenLines(screenItems)))
         report(QStringLiteral("Configurator has encountered an error while writing file\r\nscreens.cfg") + kDamaged);
+    else m_unread.remove(file);
 }

@@ -9,6 +9,7 @@
 #include "configurator/TagTable.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStandardItemModel>
 
 #include <array>
@@ -58,10 +59,13 @@ public:
     void selectLoopCell(int col, int row);
     void storeLoopEditors(int col, int row);
     void showLoopEditors();
-    // The user's changes of the decimal position and the limits.
+    // The user's changes of the decimal position and the limits. A loop's low limit above its
+    // high limit is refused (false, the editors as they were): the station's setpoint entry
+    // would have no value left to take. limitRefusal says why, for the note beside the box.
     void setDecPos(int value);
-    void setLowLimit(double v);
-    void setHighLimit(double v);
+    bool setLowLimit(double v);
+    bool setHighLimit(double v);
+    QString limitRefusal(bool low) const;
 
     // Driver port: entry 0 to 23 ("Comm 1" to "Comm 24").
     void commSelect(int index);
@@ -113,7 +117,11 @@ private:
     static void buildNameGrid(ConfigGrid& grid, const QString& head);
     double limitValue(double v) const;
     bool applyDecPos(int value);
+    bool limitsCross(double low, double high) const;
+    bool mayOverwrite(const QString& file);
     bool m_tagReadFailed = false;
+    // Files that are there but could not be read whole (names as the messages give them).
+    QSet<QString> m_unread;
     int m_commIndex = -1;
     ModservFile m_modserv;
 };

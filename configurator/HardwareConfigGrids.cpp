@@ -33,8 +33,11 @@ void HardwareConfig::buildMainGrid() {
     for (int n = 1; n <= 128; ++n) {
         mainGrid.setRange(2, n, 0, 15);
         mainGrid.setRange(3, n, 0, 15);
-        const auto type = textfile::toDouble(tagTable.cell(DeviceType, TagTable::firstRecord(n)));
-        applyTypeLimits(n, type ? static_cast<int>(std::nearbyint(*type)) : 0);
+        // Empty or not a number: the limits of types 0 and 1; a number outside the list, however
+        // large, sets none.
+        const QString text = tagTable.cell(DeviceType, TagTable::firstRecord(n));
+        const auto type = textfile::toInt16(text);
+        applyTypeLimits(n, type ? *type : textfile::toDouble(text) ? -1 : 0);
     }
 }
 
@@ -226,12 +229,26 @@ bool HardwareConfig::applyDecPos(int value) {
     return true;
 }
 
-void HardwareConfig::setLowLimit(double v) {
-    editors.low = limitValue(v);
+bool HardwareConfig::limitsCross(double low, double high) const { return loopEditKind == 1 && low > high; }
+
+bool HardwareConfig::setLowLimit(double v) {
+    const double low = limitValue(v);
+    if (limitsCross(low, editors.high)) return false;
+    editors.low = low;
     editors.lowChanged = true;
+    return true;
 }
 
-void HardwareConfig::setHighLimit(double v) {
-    editors.high = limitValue(v);
+bool HardwareConfig::setHighLimit(double v) {
+    const double high = limitValue(v);
+    if (limitsCross(editors.low, high)) return false;
+    editors.high = high;
     editors.highChanged = true;
+    return true;
+}
+
+QString HardwareConfig::limitRefusal(bool low) const {
+    const auto shown = [this](double v) { return QString::number(v, 'f', editors.limitDecimals); };
+    return low ? QStringLiteral("The SP Low Limit cannot be above the SP High Limit (%1).").arg(shown(editors.high))
+               : QStringLiteral("The SP High Limit cannot be below the SP Low Limit (%1).").arg(shown(editors.low));
 }

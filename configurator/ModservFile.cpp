@@ -14,14 +14,22 @@ bool ModservFile::parse(const std::optional<QByteArray>& bytes, int& port) {
     for (int i = 0; i < kLines && i < all.size(); ++i) m_lines[static_cast<size_t>(i)] = all[i];
     for (int i = kLines; i < all.size(); ++i) m_after << all[i];
     if (all.size() < kLines) return false;
-    const QString& portLine = m_lines[kPortLine];
-    if (!portLine.startsWith(QLatin1String("COM:="))) return false;
+    return portOf(m_lines[kPortLine], port);
+}
+
+bool ModservFile::portOf(const QString& line, int& port) {
+    if (!line.startsWith(QLatin1String("COM:="))) return false;
     // Only the two characters after the key are the port.
     bool ok = false;
-    const int n = portLine.mid(5, 2).toInt(&ok);
+    const int n = line.mid(5, 2).toInt(&ok);
     if (!ok || n < -1 || n >= kPorts) return false;
     port = n;
     return true;
+}
+
+bool ModservFile::hasPort() const {
+    int port = -1;
+    return portOf(m_lines[kPortLine], port);
 }
 
 void ModservFile::selectPort(int index) {

@@ -22,12 +22,15 @@ public:
     bool parse(const std::optional<QByteArray>& bytes, int& port);
     // A port chosen (0 to 23): line 6 becomes its normal form.
     void selectPort(int index);
+    // Line 6 holds a port the station can read (COM:=-1 to COM:=23).
+    bool hasPort() const;
     // The 24 lines (and any after them), each ended by CR LF.
     QByteArray bytes() const;
 
     const QString& line(int i) const { return m_lines[static_cast<size_t>(i)]; }
 
 private:
+    static bool portOf(const QString& line, int& port);
     std::array<QString, kLines> m_lines;
     QStringList m_after;
 };

@@ -2,7 +2,9 @@
 
 #include "configurator/GridDelegate.h"
 #include "configurator/NameRules.h"
+#include "platform/widgets/BoxNote.h"
 #include "platform/widgets/GridCorner.h"
+#include "platform/widgets/StepGuard.h"
 #include "platform/widgets/Twips.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -52,6 +55,10 @@ QDoubleSpinBox* limitBox(QWidget* parent) {
     b->setDecimals(0);
     b->setRange(-32767, 32767);
     b->setMinimumWidth(twips::toPx(915));
+    // A value counts once it is entered (Enter, Tab, leaving the box), not digit by digit: the
+    // two limits are checked against each other only then.
+    b->setKeyboardTracking(false);
+    stepguard::guard(b);
     return b;
 }
 }  // namespace
@@ -80,6 +87,7 @@ frmHardwareConfig::frmHardwareConfig(QWidget* parent) : QMainWindow(parent) {
     CommSelect->setPlaceholderText(QStringLiteral("Combo1"));
     CommSelect->setCurrentIndex(-1);
     CommSelect->setMinimumWidth(twips::toPx(1740));
+    stepguard::guard(CommSelect);
     top->addWidget(CommSelect);
     v->addLayout(top);
 
@@ -153,6 +161,7 @@ QWidget* frmHardwareConfig::buildLoopTab() {
     outTagTxt = nameBox(22, tab);
     decPosX1 = new QSpinBox(tab);
     decPosX1->setRange(0, 3);
+    stepguard::guard(decPosX1);
     spLowerX1 = limitBox(tab);
     spUpperX1 = limitBox(tab);
     lowerLab = new QLabel(config.editors.lowerLabel, tab);
@@ -182,8 +191,16 @@ QWidget* frmHardwareConfig::buildLoopTab() {
     connect(spTagTxt, &QLineEdit::textEdited, this, [this](const QString& t) { config.editors.sp = t; });
     connect(outTagTxt, &QLineEdit::textEdited, this, [this](const QString& t) { config.editors.out = t; });
     connect(decPosX1, &QSpinBox::valueChanged, &config, &HardwareConfig::setDecPos);
-    connect(spLowerX1, &QDoubleSpinBox::valueChanged, &config, &HardwareConfig::setLowLimit);
-    connect(spUpperX1, &QDoubleSpinBox::valueChanged, &config, &HardwareConfig::setHighLimit);
+    // A limit that would pass the other is refused: the box shows what it held, with a note.
+    for (const bool low : {true, false}) {
+        QDoubleSpinBox* box = low ? spLowerX1 : spUpperX1;
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, box, low](double v) {
+            if (low ? config.setLowLimit(v) : config.setHighLimit(v)) return;
+            const QSignalBlocker b(box);
+            box->setValue(low ? config.editors.low : config.editors.high);
+            boxnote::show(box, config.limitRefusal(low));
+        });
+    }
     connect(loopGrid, &QTableView::clicked, this, [this](const QModelIndex& i) { config.selectLoopCell(i.column() + 1, i.row() + 1); });
     connect(loopGrid->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { config.selectLoopCell(0, r + 1); });
     connect(loopGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { config.selectLoopCell(c + 1, 0); });
@@ -239,6 +256,14 @@ void frmHardwareConfig::load(const QString& folder) {
     config.open(folder);
     // Heads such as "Max Process Alarms" and the longest type name shown whole.
     mainGrid->resizeColumnsToContents();
+    // The window opens wide enough for all the device table's columns, as far as the screen
+    // allows; made narrower, the table scrolls sideways.
+    const int tableWidth = 2 * mainGrid->frameWidth() + mainGrid->verticalHeader()->width() +
+                           mainGrid->horizontalHeader()->length() + mainGrid->verticalScrollBar()->sizeHint().width();
+    if (const int missing = tableWidth - mainGrid->width(); missing > 0) {
+        const QScreen* s = screen();
+        resize(s ? std::min(width() + missing, s->availableGeometry().width()) : width() + missing, height());
+    }
     // Centred on the screen.
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }

@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     // The driver settings file lies in the station's own configuration folder.
     QApplication::setApplicationName(QStringLiteral("BRK Kestova"));
     QApplication::setOrganizationName(QStringLiteral("BRK"));
-    QApplication::setApplicationDisplayName(QStringLiteral("BRK Kestova Config"));
+    // No display name: the platform would add it to every caption ("Exit App — ...").
     frmHardwareConfig w;
     w.show();
     w.load(QDir::currentPath());

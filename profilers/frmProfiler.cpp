@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -256,7 +257,14 @@ void frmProfiler::buildNotesTab() {
                                        QAbstractItemView::AnyKeyPressed);
     });
     connect(ProfNotesGrid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* it) {
-        if (it->text().size() > profilenotes::kMaxText) it->setText(it->text().left(profilenotes::kMaxText));
+        const QString t = it->text();
+        if (t.size() <= profilenotes::kMaxText) return;
+        // Cut before the character that crosses the limit, never inside it (half of it would be
+        // written as "?").
+        QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, t);
+        chars.setPosition(profilenotes::kMaxText);
+        if (!chars.isAtBoundary()) chars.toPreviousBoundary();
+        it->setText(t.left(chars.position()));
     });
     v->addWidget(ProfNotesGrid, 1);
     profTab->addTab(notes, QStringLiteral("Profile Notes"));

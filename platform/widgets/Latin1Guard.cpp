@@ -1,44 +1,10 @@
 #include "platform/widgets/Latin1Guard.h"
 
-#include <QLabel>
+#include "platform/widgets/BoxNote.h"
+
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
-#include <QToolTip>
 
 namespace latin1 {
-namespace {
-constexpr int kNoteMs = 5000;
-
-// One note at a time, owned by the box it is about. A tool tip of the platform would not do:
-// it hides at the release of the very key that was refused.
-QPointer<QLabel>& note() {
-    static QPointer<QLabel> n;
-    return n;
-}
-
-QLabel* noteFor(QWidget* box) {
-    QPointer<QLabel>& n = note();
-    if (n && n->parentWidget() == box) return n;
-    delete n.data();
-    auto* label = new QLabel(box, Qt::ToolTip | Qt::FramelessWindowHint);
-    label->setObjectName(QStringLiteral("latin1Note"));
-    label->setTextFormat(Qt::PlainText);
-    label->setPalette(QToolTip::palette());
-    label->setFont(QToolTip::font());
-    label->setAutoFillBackground(true);
-    label->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label->setMargin(3);
-    auto* hide = new QTimer(label);
-    hide->setObjectName(QStringLiteral("hide"));
-    hide->setSingleShot(true);
-    hide->setInterval(kNoteMs);
-    QObject::connect(hide, &QTimer::timeout, label, &QWidget::hide);
-    n = label;
-    return label;
-}
-}  // namespace
-
 qsizetype firstOutside(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text[i].unicode() > 0xFF) return i;
@@ -58,25 +24,9 @@ QString refusalText(const QString& character) {
         .arg(character);
 }
 
-void tellRefused(QWidget* box, const QString& character) {
-    if (!box) return;
-    const QString text = refusalText(character);
-    // Not inside the box's own edit: the note comes once the keystroke has been refused.
-    QTimer::singleShot(0, box, [box = QPointer<QWidget>(box), text] {
-        if (!box || !box->isVisible()) return;
-        QLabel* n = noteFor(box);
-        n->setText(text);
-        n->adjustSize();
-        n->move(box->mapToGlobal(QPoint(0, box->height())));
-        n->show();
-        n->findChild<QTimer*>(QStringLiteral("hide"))->start();
-    });
-}
+void tellRefused(QWidget* box, const QString& character) { boxnote::show(box, refusalText(character)); }
 
-QString shownNote() {
-    const QPointer<QLabel>& n = note();
-    return n && n->isVisible() ? n->text() : QString();
-}
+QString shownNote() { return boxnote::shown(); }
 
 Validator::Validator(QWidget* box, const QValidator* rules) : QValidator(box), m_box(box), m_rules(rules) {}
 

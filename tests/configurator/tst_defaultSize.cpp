@@ -5,6 +5,10 @@
 #include "configurator/frmHardwareConfig.h"
 #include "windows/LayoutCheck.h"
 
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 
 TEST_F(ConfigTest, NothingCutOffAtTheDefaultSize) {
@@ -13,7 +17,7 @@ TEST_F(ConfigTest, NothingCutOffAtTheDefaultSize) {
     w.show();
     w.load(folder());
     layoutcheck::settle();
-    // The device table and the name grids are wider than any screen: they scroll sideways.
+    // The name grids are wider than any screen: they scroll sideways.
     layoutcheck::Options o;
     o.allColumns = false;
     QStringList found;
@@ -22,6 +26,16 @@ TEST_F(ConfigTest, NothingCutOffAtTheDefaultSize) {
         layoutcheck::shoot(&w, QStringLiteral("frmHardwareConfig") + page);
     });
     EXPECT_TRUE(found.isEmpty()) << found.join(QStringLiteral("\n")).toStdString();
+    // The device table is not: all its columns show, up to "Hardware Alarms", unless the window
+    // already takes the screen's whole width.
+    w.setupTab->setCurrentIndex(0);
+    layoutcheck::settle();
+    if (w.frameGeometry().width() < w.screen()->availableGeometry().width()) {
+        EXPECT_LE(w.mainGrid->horizontalHeader()->length(), w.mainGrid->viewport()->width());
+        EXPECT_EQ(w.mainGrid->horizontalScrollBar()->maximum(), 0);
+    } else {
+        EXPECT_GT(w.mainGrid->horizontalHeader()->length(), w.mainGrid->viewport()->width());
+    }
     // It closes without asking to save.
     answers = {msg::Yes, msg::No};
 }

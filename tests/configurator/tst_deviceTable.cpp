@@ -97,12 +97,31 @@ TEST_F(ConfigTest, ChangingACountOpensExactlyThoseCells) {
 
 TEST_F(ConfigTest, LimitsAtOpeningFollowTheStoredType) {
     copyDemo();
-    // Address 1 with an empty type, address 2 with a type outside the list.
+    // The stored type of addresses 6 on, and the limits of loops and alarms it gives: empty or
+    // not a number, those of types 0 and 1; a number outside the list, however large, none of its
+    // own (loops and monitor points keep 0 to 15, the other counts their ranges as built).
+    const struct {
+        const char* type;
+        int loops, alarms;
+    } cases[] = {
+        {"", 15, 30},          {"x", 15, 30},        {"nan", 15, 30},      {"inf", 15, 30},
+        {"40", 15, 32767},     {"-1", 15, 32767},    {"1e308", 15, 32767}, {"-1e308", 15, 32767},
+        {"2147483648", 15, 32767}, {"65538", 15, 32767}, {"18", 2, 6},     {"18.4", 2, 6},
+        {" 12 ", 0, 0},        {"1.9e1", 3, 30},
+    };
     QStringList tags = QString::fromLatin1(fileBytes(path(QStringLiteral("tags.tgn")))).split(QStringLiteral("\r\n"));
+    for (int k = 0; k < int(std::size(cases)); ++k)
+        for (int r = (5 + k) * 60; r < (6 + k) * 60; ++r) tags[r * 11 + 4] = QString::fromLatin1(cases[k].type);
+    // Address 1 with an empty type, address 2 with a type outside the list.
     for (int r = 0; r < 60; ++r) tags[r * 11 + 4] = QString();
     for (int r = 60; r < 120; ++r) tags[r * 11 + 4] = QStringLiteral("40");
     writeBytes(path(QStringLiteral("tags.tgn")), tags.join(QStringLiteral("\r\n")).toLatin1());
     open();
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        SCOPED_TRACE(cases[k].type);
+        EXPECT_EQ(config->mainGrid.maximum(2, 6 + k), cases[k].loops);
+        EXPECT_EQ(config->mainGrid.maximum(7, 6 + k), cases[k].alarms);
+    }
     EXPECT_EQ(config->mainGrid.maximum(7, 1), 30);
     EXPECT_EQ(config->mainGrid.maximum(2, 2), 15);  // no limits of its own
     EXPECT_EQ(config->mainGrid.maximum(2, 4), 2);   // the demo's Quillon SV

@@ -23,17 +23,20 @@ TEST_F(ConfigTest, DriverPortLineTable) {
         int entry;       // selected entry, -1 none
         bool damaged;
         QByteArray savedPortLine;
+        bool kept;  // a Save without a port chosen leaves the file exactly as it was (or missing)
     } cases[] = {
-        {"COM:=0", false, 24, 0, false, "COM:=0"},
-        {"COM:=23", false, 24, 23, false, "COM:=23"},
-        {"COM:=24", false, 24, -1, true, "COM:=24"},
-        {"COM:=123", false, 24, 12, false, "COM:=12"},
-        {"COM:=05", false, 24, 5, false, "COM:=5"},
-        {"COM:=-1", false, 24, -1, false, "COM:=-1"},
-        {"COM:=x", false, 24, -1, true, "COM:=x"},
-        {"PORT:=/dev/ttyUSB0", false, 24, -1, true, "PORT:=/dev/ttyUSB0"},
-        {"COM:=3", false, 23, -1, true, "COM:=3"},
-        {"", true, 0, -1, true, ""},
+        {"COM:=0", false, 24, 0, false, "COM:=0", false},
+        {"COM:=23", false, 24, 23, false, "COM:=23", false},
+        {"COM:=24", false, 24, -1, true, "COM:=24", true},
+        {"COM:=123", false, 24, 12, false, "COM:=12", false},
+        {"COM:=05", false, 24, 5, false, "COM:=5", false},
+        {"COM:=-1", false, 24, -1, false, "COM:=-1", false},
+        {"COM:=x", false, 24, -1, true, "COM:=x", true},
+        {"COM:=", false, 24, -1, true, "COM:=", true},
+        {"PORT:=/dev/ttyUSB0", false, 24, -1, true, "PORT:=/dev/ttyUSB0", true},
+        {"COM:=3", false, 23, -1, true, "COM:=3", false},
+        {"COM:=x", false, 3, -1, true, "", true},
+        {"", true, 0, -1, true, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString() + " lines " + std::to_string(c.lines));
@@ -47,7 +50,18 @@ TEST_F(ConfigTest, DriverPortLineTable) {
             EXPECT_EQ(boxes[0].text, kDamaged);
             EXPECT_EQ(boxes[0].title, QStringLiteral("BRK Kestova Config"));
         }
+        const QByteArray before = fileBytes(modservPath());
+        // Written with LF ends, so that a rewrite would show.
+        if (c.kept && !c.missing) writeBytes(modservPath(), QByteArray(before).replace("\r\n", "\n"));
         config->save();
+        if (c.kept) {
+            // No port line the station can read: the Save makes no such file.
+            EXPECT_EQ(QFile::exists(modservPath()), !c.missing);
+            if (!c.missing) {
+                EXPECT_EQ(fileBytes(modservPath()), QByteArray(before).replace("\r\n", "\n"));
+            }
+            continue;
+        }
         const QList<QByteArray> saved = fileBytes(modservPath()).split('\n');
         ASSERT_EQ(saved.size(), 25);  // 24 lines, each ended by CR LF
         EXPECT_EQ(saved[5], c.savedPortLine + "\r");

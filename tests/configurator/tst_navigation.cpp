@@ -91,6 +91,20 @@ protected:
             press(view, {{Qt::Key_Down}, {Qt::Key_Right}, {Qt::Key_Up}, {Qt::Key_Left}});
         }
     }
+    // A key as the user's keyboard gives it: to the widget that has the focus. A list that the
+    // key opened is closed again with Escape, which picks nothing.
+    void keyAsUser(QAbstractItemView* view, Qt::Key key, Qt::KeyboardModifiers mods) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !w->isAncestorOf(target)) target = view;
+        QTest::keyClick(target, key, mods);
+        QTest::qWait(0);
+        for (QComboBox* list : w->findChildren<QComboBox*>())
+            if (list->view()->isVisible()) {
+                opened << list;
+                QTest::keyClick(list->view(), Qt::Key_Escape);
+                QTest::qWait(0);
+            }
+    }
     // Every tab's grid walked, then File, Save.
     void walkEveryTabAndSave() {
         showTab(w->mainGrid);
@@ -116,6 +130,7 @@ protected:
         w->mnuSave->trigger();
     }
     std::unique_ptr<frmHardwareConfig> w;
+    QList<QComboBox*> opened;  // lists a key opened
 };
 
 TEST_F(NavigationTest, WalkingEveryGridAndSavingKeepsEveryFileByteForByte) {
@@ -189,4 +204,78 @@ TEST_F(NavigationTest, ATypeChangesOnlyByAPickFromTheList) {
     QTest::keyClick(list->view(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->config.mainGrid.text(1, 7) == QStringLiteral("2"); }, 5000));
     EXPECT_EQ(w->config.tagTable.cell(tagcols::DeviceType, 6 * 60), QStringLiteral("2"));
+}
+
+// From a cell of every kind in every grid (and, on the loop tab, from every editor the Enter key
+// walks to), each navigation key pressed twice with each modifier, then File, Save: no file
+// changes. Only Alt+Down opens a list, and Escape closes it without a pick.
+TEST_F(NavigationTest, EveryNavigationKeyWithEveryModifierFromEveryKindOfCellChangesNoFile) {
+    copyDemo();
+    // Address 5 an analog input card, whose monitor points have a scale.
+    QStringList tags = QString::fromLatin1(fileBytes(path(QStringLiteral("tags.tgn")))).split(QStringLiteral("\r\n"));
+    for (int r = 240; r < 300; ++r) tags[r * 11 + 4] = QStringLiteral("12");
+    writeBytes(path(QStringLiteral("tags.tgn")), tags.join(QStringLiteral("\r\n")).toLatin1());
+    const auto before = snapshot(folder(), modservPath());
+    openWindow();
+    const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Down,     Qt::Key_Left,     Qt::Key_Right, Qt::Key_Home,
+                            Qt::Key_End,  Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_Tab,   Qt::Key_Backtab,
+                            Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+                                          Qt::ControlModifier | Qt::ShiftModifier};
+    const struct Start {
+        QAbstractItemView* view;
+        int row, col;
+        int enters;  // Enter pressed after the click: the loop editors' walk
+        const char* kind;
+    } starts[] = {
+        {w->mainGrid, 1, 0, 0, "device type"},
+        {w->mainGrid, 127, 0, 0, "device type, last address"},
+        {w->mainGrid, 0, 7, 0, "hardware alarms, enabled"},
+        {w->mainGrid, 5, 7, 0, "hardware alarms, disabled"},
+        {w->mainGrid, 3, 3, 0, "count"},
+        {w->mainGrid, 127, 6, 0, "count, last address"},
+        {w->loopGrid, 0, 0, 0, "loop: PV name"},
+        {w->loopGrid, 0, 0, 1, "loop: decimal position"},
+        {w->loopGrid, 0, 0, 2, "loop: SP low limit"},
+        {w->loopGrid, 0, 0, 3, "loop: SP high limit"},
+        {w->loopGrid, 0, 0, 4, "loop: SP name"},
+        {w->loopGrid, 0, 0, 5, "loop: %Out name"},
+        {w->loopGrid, 4, 17, 0, "scaled monitor point"},
+        {w->loopGrid, 4, 17, 2, "scaled monitor point: min scale"},
+        {w->loopGrid, 1, 3, 1, "grey loop: decimal position"},
+        {w->eventGrid, 0, 0, 0, "event enable"},
+        {w->eventGrid, 0, 1, 0, "event name"},
+        {w->eventGrid, 6, 63, 0, "grey event name"},
+        {w->diGrid, 0, 0, 0, "DI name"},
+        {w->doGrid, 127, 31, 0, "DO name, last cell"},
+        {w->almGrid, 0, 29, 0, "alarm name"},
+        {w->screenList, 0, 0, 0, "screen item"},
+        {w->screenList, 35, 0, 0, "last screen item"},
+    };
+    // Nothing needs painting here: the keys are what counts.
+    w->setUpdatesEnabled(false);
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.kind);
+        for (const Qt::Key key : keys)
+            for (const Qt::KeyboardModifiers m : mods) {
+                for (int t = 0; t < w->setupTab->count(); ++t)
+                    if (w->setupTab->widget(t)->isAncestorOf(s.view) || w->setupTab->widget(t) == s.view)
+                        showTab(w->setupTab->widget(t));
+                // From another cell, so that the click opens the cell afresh and no list of it.
+                s.view->setCurrentIndex(s.view->model()->index(s.row == 0 ? 1 : 0, s.col));
+                click(s.view, s.row, s.col);
+                for (int e = 0; e < s.enters; ++e) keyAsUser(s.view, Qt::Key_Return, {});
+                keyAsUser(s.view, key, m);
+                keyAsUser(s.view, key, m);
+            }
+    }
+    showTab(w->mainGrid);
+    w->mnuSave->trigger();
+    EXPECT_TRUE(boxes.isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    // Alt+Down opened the lists, and only it.
+    EXPECT_FALSE(opened.isEmpty());
+    const auto after = snapshot(folder(), modservPath());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString();
 }

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
     QTest::qWait(800);
     QRect area(w.mapToGlobal(QPoint(0, 0)).x(), w.pvTagTxt->mapToGlobal(QPoint(0, 0)).y() - 8, 700, w.pvTagTxt->height() * 3);
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String("latin1Note") && top->isVisible())
+        if (top->objectName() == QLatin1String("boxNote") && top->isVisible())
             area.setBottomRight(QPoint(std::max(area.right(), top->geometry().right() + 12), top->geometry().bottom() + 8));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         helppics::save(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
