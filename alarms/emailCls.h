@@ -48,8 +48,9 @@ public:
     QString eAlmMess;  // body of the message being sent
     // Messages not yet taken by the server, the one being sent included.
     int heldCount() const { return static_cast<int>(m_held.size()); }
-    // A failed try waits for the next one.
+    // A failed try waits for the next one, this long.
     bool retryPending() const { return m_retry.isActive(); }
+    int retryWaitMs() const { return m_retry.isActive() ? m_retry.interval() : 0; }
     // The wait after the first failure and the longest wait; tests shorten them.
     void setRetryDelays(int firstMs, int lastMs);
 
