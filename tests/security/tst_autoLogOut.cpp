@@ -142,7 +142,7 @@ TEST_F(AutoLogOutTest, EveryWindowOpenedByARightClosesUnlessTheStationsOwnIdenti
     EXPECT_EQ(systemLines(), QStringList());
 }
 
-TEST_F(AutoLogOutTest, TheWindowOfTheSecurityIssueCannotAddAUserAfterTheLogOut) {
+TEST_F(AutoLogOutTest, SystemSecurityOpenedWithARelogOnCannotAddAUserAfterTheLogOut) {
     // Security with re-authentication: the administrator logs on again to open the window.
     sec().AuthUser = true;
     sec().setSystemUser();
