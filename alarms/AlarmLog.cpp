@@ -90,8 +90,7 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     });
     connect(&m_rows, &AlarmRows::rowRemoved, this, [this](int n) { Grid1->removeRow(n); });
     connect(&m_rows, &AlarmRows::rowAcknowledged, this, [this](int n) { showRow(n); });
-    connect(&m_rows, &AlarmRows::countChanged, this,
-            [this](int n) { setStatusText(QStringLiteral("Total number of system alarms is ") + QString::number(n)); });
+    connect(&m_rows, &AlarmRows::countChanged, this, [this](int) { setStatusText(m_rows.statusText()); });
 }
 
 AlarmLog::~AlarmLog() = default;

@@ -58,10 +58,24 @@ void AlarmRows::removeAt(int n) {
     emit rowRemoved(n);
 }
 
+void AlarmRows::missed() {
+    ++m_notShown;
+    emit countChanged(count());
+}
+
+QString AlarmRows::statusText() const {
+    QString t = QStringLiteral("Total number of system alarms is ") + QString::number(count());
+    if (m_notShown > 0)
+        t += QStringLiteral(" - %1 newer %2 not shown (the window holds %3 rows)")
+                 .arg(m_notShown)
+                 .arg(m_notShown == 1 ? QStringLiteral("alarm") : QStringLiteral("alarms"))
+                 .arg(kMaxRows);
+    return t;
+}
+
 bool AlarmRows::wPlcAlmToGrid(const QString& almText, int source, int word, int bit) {
     bool added = false;
     guarded("wPlcAlmToGrid", [&] {
-        if (count() > kMaxRows - 1) return;
         Services& s = svc();
         const bool soft = source == AlarmSource::SoftAlarm;
         if (!soft && (source < 0 || source >= kDevices)) outOfRange();
@@ -73,14 +87,19 @@ bool AlarmRows::wPlcAlmToGrid(const QString& almText, int source, int word, int 
         r.source = source;
         r.reg = word;
         r.bit = bit;
-        append(r);
-        added = true;
+        // A full window loses the row only: the alarm log and the notifications are the record.
+        if (count() < kMaxRows) {
+            append(r);
+            added = true;
+        } else {
+            missed();
+        }
         s.alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("New Alarm"));
         const QString body = notificationText(r, nowText());
         if (notify)
             notify(body);
         else
-            s.email->emailSMSAlarms(body);
+            s.email->emailSMSAlarms(body, r.device + QStringLiteral(": ") + r.text);
     });
     return added;
 }
@@ -88,11 +107,15 @@ bool AlarmRows::wPlcAlmToGrid(const QString& almText, int source, int word, int 
 bool AlarmRows::writeUserAlarmToGrid(const QString& theDevice, const QString& tMessage, const QString& /*almType*/) {
     bool added = false;
     guarded("writeUserAlarmToGrid", [&] {
-        if (count() > kMaxRows - 1) return;
-        if (restoreWindow) restoreWindow();
-        AlarmGridRow r{theDevice, tMessage, nowText(), kSystemAlarm, false, AlarmSource::SystemMessage, -1, -1};
-        append(r);
-        added = true;
+        const bool room = count() < kMaxRows;
+        if (room && restoreWindow) restoreWindow();
+        const AlarmGridRow r{theDevice, tMessage, nowText(), kSystemAlarm, false, AlarmSource::SystemMessage, -1, -1};
+        if (room) {
+            append(r);
+            added = true;
+        } else {
+            missed();
+        }
         svc().alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("New Alarm"));
     });
     return added;
@@ -186,6 +209,7 @@ void AlarmRows::clearAllAlarms(QWidget* owner) {
         }
         s.alarm->writeAlmLog(QStringLiteral("All Devices,All Alarms,") + textfile::csvField(nowText()) + QStringLiteral(",Multiple"),
                              QStringLiteral("Cleared By Operator"));
+        m_notShown = 0;  // the operator has gone through the window
         emit countChanged(count());
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the alarm window: one per alarm occurrence, at most 400, with the operator's
 // acknowledge (and the controller acknowledge) and the two clear commands. The window shows
-// these rows; the status pages read them.
+// these rows; the status pages read them. A full window shows no new row, but the alarm still
+// reaches the alarm log and the notifications, and the window counts what it did not show.
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -36,10 +37,16 @@ public:
     int count() const { return static_cast<int>(m_rows.size()); }
 
     // A device alarm (source = device index) or a software alarm (source 128): the row, its
-    // "New Alarm" line and the e-mail hand-off. False when the window is full.
+    // "New Alarm" line and the e-mail hand-off. False when the window is full: then only the row
+    // is missing.
     bool wPlcAlmToGrid(const QString& almText, int source, int word, int bit);
     // A system message from elsewhere in the station (data logging, e-mail): row and log line only.
     bool writeUserAlarmToGrid(const QString& theDevice, const QString& tMessage, const QString& almType);
+
+    // Alarms and messages that found the window full, since the operator last cleared all rows.
+    int notShown() const { return m_notShown; }
+    // The status bar's text for `count` rows.
+    QString statusText() const;
 
     // Whether the condition of a row still holds (the clear commands refuse such rows).
     bool isActive(const AlarmGridRow& r) const;
@@ -68,7 +75,9 @@ signals:
 private:
     void append(const AlarmGridRow& r);
     void removeAt(int n);
+    void missed();
     QVector<AlarmGridRow> m_rows;
+    int m_notShown = 0;
 };
 
 // "<f1>,<f2>,<f3>,<f4>" of an alarm-log line: text from outside loses its commas and control

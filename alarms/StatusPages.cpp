@@ -100,7 +100,7 @@ void StatusPages::secTick() {
         secTickCount = 0;
     }
     securityCls& sec = *s.security;
-    if (sec.AutoLogOut && s.windowApi->returnSysIdle() > sec.LogOutTime) sec.setSystemUser();
+    if (sec.AutoLogOut && s.windowApi->returnSysIdle() > sec.LogOutTime) sec.autoLogOut();
 }
 
 std::array<HtmlTable, 6> StatusPages::deviceTables(int d) {

@@ -7,6 +7,7 @@
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/Services.h"
+#include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
 bool readConfigFiles(Services& s, ConfigRead mode) {
@@ -26,10 +27,12 @@ bool readConfigFiles(Services& s, ConfigRead mode) {
     s.security->readUserRights();
     s.security->readSecOptions();
     // A damaged recipients file switches the notifications off and nothing else; a missing one
-    // means the project's files are not all there.
+    // means the project's files are not all there: the start-up ends with its own message alone,
+    // a project load names the file and goes on.
     bool recipientsOk = true;
     if (s.email->readRecipientsForStart() == emailCls::RecipientsRead::Missing) {
         if (mode == ConfigRead::StartUp) throw KestovaError(failure::FileNotFound, QStringLiteral("File not found"));
+        msg::box(emailCls::recipientsFailedText(), msg::OKOnly);
         recipientsOk = false;  // the rest of the configuration is still read
     }
     s.email->readSmtpInfo();

@@ -354,7 +354,7 @@ void frmMain::mnuSimMode_Click() { modes::simulationMode(*this); }
 
 void frmMain::onPollTick() { polling->tick(); }
 
-void frmMain::addControlBank(int16_t theBankNumber, const QString& displayBank) {
+frmMainDisplay* frmMain::addControlBank(int16_t theBankNumber, const QString& displayBank) {
     // Each step that fails is skipped and the next one runs.
     auto step = [](const std::function<void()>& f) {
         try {
@@ -372,6 +372,7 @@ void frmMain::addControlBank(int16_t theBankNumber, const QString& displayBank) 
     step([&] { bank->placeFromSettings(); });
     step([&] { bank->setFormObjects(); });
     bank->show();
+    return bank;
 }
 
 void frmMain::refreshThumbnailSlot(frmMainDisplay& bank, int slot, int16_t controllerBank) {

@@ -65,7 +65,7 @@ public:
 
     // Opens one thumbnail bank: theBankNumber its first device index (0, 4 ... 124),
     // displayBank the bank number as shown in its caption.
-    void addControlBank(int16_t theBankNumber, const QString& displayBank);
+    frmMainDisplay* addControlBank(int16_t theBankNumber, const QString& displayBank);
     // The 500 ms GUI tick: the system log's midnight check and the refresh of every bank window.
     void onGuiTick();
 

@@ -8,6 +8,7 @@
 #include "security/frmLogin.h"
 #include "security/frmPasswords.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 
@@ -80,6 +81,7 @@ void mnuChngPsswrd_Click(QWidget* owner) {
 void mnuSecurity_Click(QWidget* owner) {
     if (!svc().security->validateUser(74, QStringLiteral("System"), QStringLiteral("Access system security"))) return;
     frmPasswords form(owner);
+    rightwindows::opened(&form, 74);
     form.exec();
 }
 }  // namespace secmenu

@@ -5,6 +5,8 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
+#include "thumbnails/frmMainDisplay.h"
 
 #include <QAction>
 
@@ -20,7 +22,7 @@ void mnuAddBank_Click(frmMain& main, int n) {
         return;
     }
     try {
-        main.addControlBank(static_cast<int16_t>(4 * (n - 1)), QString::number(n));
+        rightwindows::opened(main.addControlBank(static_cast<int16_t>(4 * (n - 1)), QString::number(n)), 66);
     } catch (const KestovaError& e) {
         s.error->errorToUser(key, e.failure());
     }

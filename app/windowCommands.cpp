@@ -29,6 +29,7 @@
 #include "thumbnails/DigitalValues.h"
 #include "trends/frmHistoryPlot.h"
 #include "trends/historyPlotData.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ void openChild(frmMain& main, const char* item, int16_t rightNo, double w, doubl
         win->place(w, h);
     });
     step(f, name, [&] { win->show(); });
+    if (rightNo > 0) rightwindows::opened(win, rightNo);
     if (disable == Disable::AfterShowing) step(f, name, [a] { a->setEnabled(false); });
 }
 
@@ -83,6 +85,7 @@ void openModal(frmMain& main, int16_t rightNo, OnFailure f, const QString& name,
     if (refused && refused()) return;
     step(f, name, [&] {
         D dlg(&main);
+        if (rightNo > 0) rightwindows::opened(&dlg, rightNo);
         if (opened) opened();
         dlg.exec();
         if (closed) closed();

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -37,6 +38,7 @@ frm_MainFacePlate* mnuChamberView_Click(const DetailViewPorts& ports) {
     w->updateChangeAddress();
     w->placeFromSettings(client);
     w->show();
+    rightwindows::opened(w, 8);
     return w;
 }
 }  // namespace astrel

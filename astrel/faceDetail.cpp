@@ -20,6 +20,7 @@
 #include "thumbnails/SetpointWriteRule.h"
 #include "thumbnails/frmNotes.h"
 #include "thumbnails/thumbTables.h"
+#include "security/RightWindows.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -348,6 +349,7 @@ void frm_MainFacePlate::openLogSetup() {
     if (!svc().comms->allDevicesScanned()) return;
     svc().logging->logSetupDevNum = f_formnumber;
     frmDeviceLogSetup dlg(dialogOwner());
+    rightwindows::opened(&dlg, 27);
     dlg.setWindowTitle(QStringLiteral("Logging Setup for ") + deviceName());
     dlg.exec();
 }
@@ -357,6 +359,7 @@ void frm_MainFacePlate::openNotes(bool service) {
     if (!svc().security->CheckUserLevel(service ? 38 : 32)) return;
     try {
         frmNotes notes(dialogOwner());
+        rightwindows::opened(&notes, service ? 38 : 32);
         const QString kind = service ? QStringLiteral("Service") : QStringLiteral("General");
         notes.noteFileName = kind + QStringLiteral(" Notes_") + QString::number(f_formnumber) + QStringLiteral(".nts");
         notes.setWindowTitle(kind + QStringLiteral(" Notes For Device ") + deviceName());

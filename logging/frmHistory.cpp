@@ -16,6 +16,7 @@
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QDir>
@@ -169,6 +170,7 @@ void frmHistory::openSearchWindow() {
         return;
     }
     m_search = new frmSearch(this);
+    rightwindows::opened(m_search, 57);
     if (QMdiArea* area = mdiArea()) area->addSubWindow(m_search);
     m_search->resize(twips::toPx(10455), twips::toPx(4995));
     m_search->move(geometry().center() - QPoint(m_search->width() / 2, m_search->height() / 2));

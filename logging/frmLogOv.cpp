@@ -10,6 +10,7 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -93,6 +94,7 @@ void frmLogOv::devicePressed(int row) {
     const int d = logGrid->text(row, 3).toInt();
     s.logging->logSetupDevNum = int16_t(d);
     frmDeviceLogSetup dlg(window());
+    rightwindows::opened(&dlg, 27);
     dlg.setWindowTitle(QStringLiteral("Logging Setup for ") + s.ctrlData->deviceNames[d]);
     dlg.exec();
 }

@@ -8,6 +8,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ frmOpMessage* frmOpMessage::open(QMdiArea* area) {
         }
     }
     w->show();
+    rightwindows::opened(w, 73);
     w->raise();
     w->operatorMessageToFile->clear();
     w->operatorMessageToFile->setFocus();

@@ -18,6 +18,7 @@
 #include "thumbnails/SetpointEntry.h"
 #include "thumbnails/SetpointWriteRule.h"
 #include "thumbnails/frmNotes.h"
+#include "security/RightWindows.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -341,6 +342,7 @@ void frmSVseries::openLogging() {
     svc().logging->logSetupDevNum = f_curAdd;
     QWidget* owner = svc().shell ? svc().shell->window() : this;
     frmDeviceLogSetup dialog(owner);
+    rightwindows::opened(&dialog, 27);
     dialog.setWindowTitle(QStringLiteral("Logging Setup for ") + deviceName());
     dialog.exec();
 }

@@ -9,6 +9,7 @@
 #include "profilers/frmSVseries.h"
 #include "profilers/frmTseries.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -42,6 +43,7 @@ W* open(ProfilerFamily f, const ProfilerLink& link) {
     const auto p = settings::readPlace(QString::fromLatin1(traits(f).settingsSection), kWidthTw, kHeightTw, client);
     settings::applyPlace(*w, p);
     w->show();
+    rightwindows::opened(w, 8);
     if (svc().shell)
         if (QAction* a = svc().shell->menuItem(QString::fromLatin1(traits(f).menuItem))) a->setEnabled(false);
     return w;

@@ -262,8 +262,10 @@ void frmPasswords::deleteBtn_Click() {
     const QTableWidgetItem* cell = userListGrid->item(f_gridRowSelect - 1, 2);
     const QString full = cell ? cell->text() : QString();
     const int victim = f_gridRowSelect - 1;
+    // An answer given after the automatic log-out closed the window is nobody's to act on.
     if (msgBoxPos(QStringLiteral("Delete User ") + full + QStringLiteral("?"), msg::YesNo | msg::Question,
-                  QStringLiteral("Delete User"), this) == msg::Yes) {
+                  QStringLiteral("Delete User"), this) == msg::Yes &&
+        !RightWindows::closedByLogOut(this)) {
         userListGrid->setRowCount(0);
         int dest = 0;
         for (int src = 0; src <= sec.UserArraySize(); ++src) {

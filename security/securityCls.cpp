@@ -76,6 +76,13 @@ void securityCls::setSystemUser() {
     CurUserLevel = 0;
 }
 
+void securityCls::autoLogOut() {
+    const bool person = CurUserName != systemName() || CurUserFullName != systemName() || CurUserLevel != 0;
+    setSystemUser();
+    // Left open, a window opened by that person would act, and be audited, as the station.
+    if (person) m_rightWindows.userTakenAway([this](int right) { return CheckUserLevelSilent(static_cast<int16_t>(right)); });
+}
+
 QString securityCls::fieldText(const QString& s) {
     QString t = s;
     t.remove(QLatin1Char(',')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));

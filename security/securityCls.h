@@ -2,6 +2,7 @@
 // Users, levels, rights, the security options, the current user and the audit trail.
 // Everything runs on the GUI thread.
 #include "core/AccessCheck.h"
+#include "security/RightWindows.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,10 @@ public:
     void readSecOptions();
 
     void setSystemUser();
+    // The automatic log-out: the station's own identity becomes the current user; when that
+    // takes a person away, the windows opened under that person's rights are closed (RightWindows).
+    void autoLogOut();
+    RightWindows& rightWindows() { return m_rightWindows; }
     // Password of a slot: checked and replaced through the hash only.
     bool passwordMatches(int userPos, const QString& typed) const;
     void setPassword(int userPos, const QString& plain);
@@ -94,4 +99,5 @@ private:
 
     std::array<std::array<QString, FieldCount>, SlotCount> m_users;
     std::array<std::array<bool, RightCount + 1>, 4> m_rights{};
+    RightWindows m_rightWindows;
 };

@@ -22,6 +22,7 @@
 #include "thumbnails/familyRegisters.h"
 #include "thumbnails/frmNotes.h"
 #include "thumbnails/thumbTables.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -289,6 +290,7 @@ void frmMainDisplay::logBtn_Click(int k) {
         const int16_t d = thumbtab::device(controllerBank + k);
         s.logging->logSetupDevNum = d;
         frmDeviceLogSetup dlg(owningWindow(this));
+        rightwindows::opened(&dlg, 27);
         dlg.setWindowTitle(QStringLiteral("Logging Setup for ") + s.ctrlData->deviceNames[d]);
         dlg.exec();
     });

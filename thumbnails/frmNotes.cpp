@@ -18,6 +18,7 @@
 #include "platform/files/TextFile.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
+#include "security/RightWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,7 @@ void frmNotes::openFor(int device, Kind kind, QWidget* owner) {
     if (device < 0 || device >= kDevices) return;
     if (!owner && s.shell) owner = s.shell->window();
     frmNotes w(owner);
+    rightwindows::opened(&w, kind == Kind::Service ? 38 : 32);
     w.noteFileName = fileNameFor(device, kind);
     w.setWindowTitle(captionFor(device, kind));
     w.noteType = kind == Kind::Service ? QStringLiteral("Service") : QStringLiteral("General");

@@ -18,6 +18,7 @@
 #include "trends/frmTuneSettings.h"
 #include "trends/tagPenModel.h"
 #include "trends/trendRules.h"
+#include "security/RightWindows.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -154,16 +155,19 @@ TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
 
 void TrendSetup::openFor(Ctrend1& w) {
     TrendSetup dlg(ownerOf(w.mdiArea()));
+    rightwindows::opened(&dlg, 48);
     dlg.fillFromTrend(w);
     dlg.exec();
 }
 void TrendSetup::openFor(ChartView& chart, QWidget* owner) {
     TrendSetup dlg(ownerOf(owner));
+    rightwindows::opened(&dlg, 59);
     dlg.fillFromHistory(chart);
     dlg.exec();
 }
 void TrendSetup::openFor(frmTuneSettings& w) {
     TrendSetup dlg(ownerOf(w.mdiArea()));
+    rightwindows::opened(&dlg, 25);
     dlg.fillFromTune(w);
     dlg.exec();
 }

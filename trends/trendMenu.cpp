@@ -12,6 +12,7 @@
 #include "trends/frmTuneSettings.h"
 #include "trends/loopTuningMap.h"
 #include "trends/trendDialogs.h"
+#include "security/RightWindows.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -22,6 +23,7 @@ Ctrend1* mnuTrend_Click(QMdiArea& area, QAction* item, int n) {
     if (!trenddlg::allowed(46)) return nullptr;
     if (item) item->setEnabled(false);
     Ctrend1* w = showTrend(area, QStringLiteral("Trend%1").arg(n), n);
+    rightwindows::opened(w, 46);
     if (w && item) QObject::connect(w, &Ctrend1::closed, item, [item] { item->setEnabled(true); });
     return w;
 }
@@ -63,6 +65,7 @@ frmTuneSettings* onMnuTuneClick(QMdiArea& area, ModbusBus& bus, QAction* item) {
     w->loadWindow();
     w->applySettings();
     w->show();
+    rightwindows::opened(w, 87);
     if (item) {
         item->setEnabled(false);
         QObject::connect(w, &frmTuneSettings::closed, item, [item] { item->setEnabled(true); });

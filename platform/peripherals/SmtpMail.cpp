@@ -56,6 +56,10 @@ public:
         for (const QString& a : to) rcpt = curl_slist_append(rcpt, bracketed(a).constData());
         m_upload = text;
         m_sent = 0;
+        m_refused.clear();
+        m_verb.clear();
+        m_dataReply = 0;
+        m_dataText.clear();
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, 0L);
         const QByteArray from = bracketed(m.from.trimmed());
         curl_easy_setopt(m_curl, CURLOPT_MAIL_FROM, from.constData());
@@ -67,6 +71,18 @@ public:
         const CURLcode rc = curl_easy_perform(m_curl);
         curl_easy_setopt(m_curl, CURLOPT_MAIL_RCPT, nullptr);
         curl_slist_free_all(rcpt);
+        QStringList forGood, forNow, replies;
+        for (const Refusal& r : m_refused) {
+            (r.code / 100 == 5 ? forGood : forNow) << r.address;
+            replies << r.reply;
+        }
+        if (!m_refused.isEmpty()) emit recipientsRefused(forGood, forNow, replies.join(QStringLiteral("; ")));
+        if (rc != CURLE_OK) {
+            const bool everyRecipient = m_refused.size() >= to.size();
+            if (everyRecipient && forNow.isEmpty()) return fail(SmtpMail::Refused, replies.join(QStringLiteral("; ")));
+            if (m_dataReply / 100 == 5) return fail(SmtpMail::Refused, m_dataText);
+            if (everyRecipient) return fail(static_cast<int>(rc), replies.join(QStringLiteral("; ")));
+        }
         finish(rc, SmtpMail::Sent);
     }
 
@@ -80,11 +96,18 @@ public:
 signals:
     void stateChanged(int newState, int status);
     void errorOccurred(int code, const QString& text);
+    void recipientsRefused(const QStringList& forGood, const QStringList& forNow, const QString& reply);
 
 private:
     void common() {
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
+        // The exchange is watched for the replies to the recipients and to the message text;
+        // nothing of it is printed.
+        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &SmtpWorker::trace);
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
+        // A recipient refused does not cost the others the message.
+        curl_easy_setopt(m_curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
         curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
         curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -156,6 +179,38 @@ private:
         return static_cast<size_t>(n);
     }
 
+    // Only the command word, and the address of a recipient, are looked at: the log-in's lines
+    // carry credentials.
+    static int trace(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto* w = static_cast<SmtpWorker*>(self);
+        const QByteArray line(data, static_cast<qsizetype>(size));
+        if (type == CURLINFO_HEADER_OUT) {
+            w->m_verb = line.left(4).toUpper();
+            if (w->m_verb == "RCPT") {
+                const qsizetype open = line.indexOf('<'), close = line.indexOf('>', open);
+                w->m_rcpt = open >= 0 && close > open ? QString::fromUtf8(line.mid(open + 1, close - open - 1)) : QString();
+            }
+        } else if (type == CURLINFO_HEADER_IN) {
+            w->reply(line);
+        }
+        return 0;
+    }
+
+    void reply(const QByteArray& line) {
+        // The last line of a reply: three digits and a blank (or nothing) after them.
+        if (line.size() < 3 || !isdigit(uchar(line[0])) || !isdigit(uchar(line[1])) || !isdigit(uchar(line[2]))) return;
+        if (line.size() > 3 && line[3] == '-') return;
+        const int code = line.left(3).toInt();
+        const QString text = SmtpMail::plainText(QString::fromUtf8(line).trimmed()).left(200);
+        if (m_verb == "RCPT") {
+            if (code / 100 != 2) m_refused.push_back({m_rcpt, code, text + QStringLiteral(" (") + m_rcpt + QLatin1Char(')')});
+            m_verb.clear();
+        } else if (m_verb == "DATA" && code != 354) {
+            m_dataReply = code;
+            m_dataText = text;
+        }
+    }
+
     static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<SmtpWorker*>(self)->abort.load() ? 1 : 0;
     }
@@ -166,6 +221,17 @@ private:
     QByteArray m_upload;
     qsizetype m_sent = 0;
     bool m_silent = false;
+    // The send under way, as its replies came in.
+    struct Refusal {
+        QString address;
+        int code;
+        QString reply;
+    };
+    QList<Refusal> m_refused;
+    QByteArray m_verb;
+    QString m_rcpt;
+    int m_dataReply = 0;
+    QString m_dataText;
 };
 
 SmtpMail::SmtpMail(QObject* parent) : QObject(parent) {
@@ -178,6 +244,7 @@ SmtpMail::SmtpMail(QObject* parent) : QObject(parent) {
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SmtpWorker::stateChanged, this, &SmtpMail::stateChanged, Qt::QueuedConnection);
     connect(m_worker, &SmtpWorker::errorOccurred, this, &SmtpMail::errorOccurred, Qt::QueuedConnection);
+    connect(m_worker, &SmtpWorker::recipientsRefused, this, &SmtpMail::recipientsRefused, Qt::QueuedConnection);
     m_thread->start();
 }
 

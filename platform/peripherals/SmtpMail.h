@@ -6,6 +6,9 @@
 //   send()  -> sends `message` on that connection                    -> stateChanged(Sent, 0)
 //   close() -> QUIT and disconnect                                    -> stateChanged(Closed, 0)
 // Any failure gives one errorOccurred(text) instead, and the connection is left for close().
+// A send that some recipients' replies refused first reports them (recipientsRefused: for good
+// on a 5xx reply, for now on a 4xx one); the others get the message. A message refused for good
+// (5xx to every recipient, or to its text) fails with the code Refused: sending it again cannot help.
 // Certificate and host-name checks stay on; credentials go only to the login, never into a URL,
 // a log or an error text. Texts from outside (device and tag names, settings) are made plain
 // before they go out: no control character of theirs reaches a command, a header or the body.
@@ -20,6 +23,8 @@ class SmtpMail : public QObject {
     Q_OBJECT
 public:
     enum State { Ready = 0, Closed = 1, Sent = 2 };
+    // errorOccurred's code for a message the server refused for good.
+    static constexpr int Refused = -100;
 
     struct Message {
         QString from;
@@ -63,6 +68,8 @@ public:
 signals:
     void stateChanged(int newState, int status);
     void errorOccurred(int code, const QString& text);
+    // Before the send's Sent or errorOccurred; `reply` holds the server's reply to each of them.
+    void recipientsRefused(const QStringList& forGood, const QStringList& forNow, const QString& reply);
 
 private:
     QThread* m_thread = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The loopback mail server of the e-mail tests (tests/peers/smtp_sink.py): started on a free
-// port for one test, its events (connections, log-ins, messages) read back as JSON.
+// port for one test, its events (connections, log-ins, messages) read back as JSON. It can be
+// stopped and started again on the same port, its events going on in the same file.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,25 +12,34 @@
 
 class EmailSink {
 public:
-    explicit EmailSink(const QStringList& args = {}) {
+    explicit EmailSink(const QStringList& args = {}) : m_args(args) { start(); }
+    ~EmailSink() { stop(); }
+    EmailSink(const EmailSink&) = delete;
+    EmailSink& operator=(const EmailSink&) = delete;
+
+    // Listening again where it was (a free port the first time); false when it did not come up.
+    bool start() {
+        const QString portFile = m_dir.filePath(QStringLiteral("port"));
+        QFile::remove(portFile);
+        QStringList args{QStringLiteral(KESTOVA_SOURCE_DIR "/tests/peers/smtp_sink.py"), QStringLiteral("--dir"), m_dir.path()};
+        if (m_port > 0) args << QStringLiteral("--port") << QString::number(m_port);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
-        m_proc.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{QStringLiteral(KESTOVA_SOURCE_DIR "/tests/peers/smtp_sink.py"), QStringLiteral("--dir"), m_dir.path()} + args);
-        const QString portFile = m_dir.filePath(QStringLiteral("port"));
+        m_proc.start(QStringLiteral("/usr/bin/python3"), args + m_args);
         (void)QTest::qWaitFor([&] { return QFile::exists(portFile) || m_proc.state() == QProcess::NotRunning; }, 20000);
         QFile f(portFile);
-        if (f.open(QIODevice::ReadOnly)) m_port = f.readAll().trimmed().toInt();
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        m_port = f.readAll().trimmed().toInt();
+        return m_port > 0;
     }
-    ~EmailSink() {
+    // The server goes away: connections to its port are refused until it starts again.
+    void stop() {
         if (m_proc.state() != QProcess::NotRunning) {
             m_proc.terminate();
             if (!m_proc.waitForFinished(5000)) m_proc.kill();
             m_proc.waitForFinished(2000);
         }
     }
-    EmailSink(const EmailSink&) = delete;
-    EmailSink& operator=(const EmailSink&) = delete;
 
     int port() const { return m_port; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
@@ -47,6 +57,7 @@ public:
     QList<QJsonObject> messages() const { return events(QStringLiteral("message")); }
 
 private:
+    QStringList m_args;
     QTemporaryDir m_dir;
     QProcess m_proc;
     int m_port = 0;

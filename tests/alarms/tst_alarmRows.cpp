@@ -29,30 +29,87 @@ TEST_F(AlarmTest, ANewDeviceAlarmGivesARedRowALogLineAndTheMailBody) {
     EXPECT_EQ(alfLines(), QStringList{QStringLiteral("Press,Zone - 530 Series Alarm 1 Active,") + when + QStringLiteral(",Device Alarm,New Alarm")});
 }
 
-TEST_F(AlarmTest, TheWindowHoldsFourHundredRows) {
-    for (int i = 0; i < 400; ++i) window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("m%1").arg(i), QStringLiteral("DataLogging"));
+TEST_F(AlarmTest, AFullWindowShowsNoNewRowButEveryAlarmIsLoggedAndMailedAndTheStatusSaysSo) {
+    // Rows already there (system messages), then three device alarms, a software alarm and a
+    // system message rise: each is logged, the device and software alarms are mailed, and only
+    // the window's 400 rows bound what is shown.
+    for (const int before : {0, 395, 399, 400, 550}) {
+        SCOPED_TRACE(before);
+        QFile::remove(dir->path() + QStringLiteral("/Alarm Logs/") + alfFileName(now.date()));
+        mails.clear();
+        nextAnswer = msg::Yes;
+        window->clearAllAlarms();
+        ASSERT_EQ(window->rows().count(), 0);
+        for (int i = 0; i < before; ++i)
+            window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("m%1").arg(i), QStringLiteral("DataLogging"));
+        device(0, 10, QStringLiteral("Limit"));
+        activeDevices({0});
+        services->alarm->softAlarms[7] = SoftAlarm{1, 30, SoftAlarmType::High, 50, 5, QStringLiteral("Too hot"), 0};
+        services->comms->tag(tagcol::LiveValue, 30) = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            word(0, 3, 0);  // active while the bit is 0
+            tick();
+            word(0, 3, 1);
+            tick();
+        }
+        services->comms->tag(tagcol::LiveValue, 30) = 60.0;
+        tick();
+        services->comms->tag(tagcol::LiveValue, 30) = 0.0;
+        tick();
+        window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("Email Error: late"), QStringLiteral("Email"));
+
+        const int raised = before + 5;
+        const int shown = std::min(raised, AlarmRows::kMaxRows);
+        EXPECT_EQ(window->rows().count(), shown);
+        EXPECT_EQ(window->Grid1->rowCount(), shown);
+        EXPECT_EQ(window->rows().notShown(), raised - shown);
+        EXPECT_EQ(mails.size(), 4);
+        EXPECT_TRUE(mails[0].startsWith(QStringLiteral("New alarm for device Limit.\r\n")));
+        EXPECT_TRUE(mails[3].startsWith(QStringLiteral("New system alarm.\r\n")));
+        QStringList news;
+        for (const QString& e : events())
+            if (e.endsWith(QStringLiteral("|New Alarm"))) news << e.section(QLatin1Char('|'), 0, 0);
+        ASSERT_EQ(news.size(), raised);
+        EXPECT_EQ(news.mid(before), (QStringList{QStringLiteral(" - Hi-Limit Alarm Active"), QStringLiteral(" - Hi-Limit Alarm Active"),
+                                                 QStringLiteral(" - Hi-Limit Alarm Active"), QStringLiteral("Too hot- Soft Alarm"),
+                                                 QStringLiteral("Email Error: late")}));
+        const QString total = QStringLiteral("Total number of system alarms is %1").arg(shown);
+        if (raised > AlarmRows::kMaxRows)
+            EXPECT_EQ(window->statusText(), total + QStringLiteral(" - %1 newer alarm%2 not shown (the window holds 400 rows)")
+                                                        .arg(raised - shown)
+                                                        .arg(raised - shown == 1 ? "" : "s"));
+        else
+            EXPECT_EQ(window->statusText(), total);
+    }
+    // Clearing one row keeps the note: those alarms never got their row. Clearing all ends it.
+    window->Grid1->setCurrentCell(0, 0);
+    window->clearAlarm();
+    EXPECT_EQ(window->rows().count(), 399);
+    EXPECT_TRUE(window->statusText().endsWith(QStringLiteral(" - 155 newer alarms not shown (the window holds 400 rows)")));
+    word(0, 3, 0);
+    tick();  // a row again
     EXPECT_EQ(window->rows().count(), 400);
+    EXPECT_EQ(window->Grid1->item(399, 1)->text(), QStringLiteral(" - Hi-Limit Alarm Active"));
+    word(0, 3, 1);
+    tick();
+    window->clearAllAlarms();
+    EXPECT_EQ(window->statusText(), QStringLiteral("Total number of system alarms is 0"));
+}
+
+TEST_F(AlarmTest, AnAlarmThatFindsTheWindowFullStillBeepsAndSwitchesTheRelay) {
+    for (int i = 0; i < 400; ++i) window->writeUserAlarmToGrid(QStringLiteral("System"), QStringLiteral("m%1").arg(i), QStringLiteral("DataLogging"));
     services->alarm->beepOnAlarm = true;
     services->aduCard->alarmEnabled = true;
     device(0, 10, QStringLiteral("Limit"));
     activeDevices({0});
-    tick();  // raised, announced, but no row, no line, no mail
+    tick();
     EXPECT_EQ(window->rows().count(), 400);
-    EXPECT_EQ(alfLines().size(), 400);
-    EXPECT_TRUE(mails.isEmpty());
+    EXPECT_EQ(mails.size(), 1);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(relay, QStringList{QStringLiteral("SK0")});
-    word(0, 3, 1);  // its end is still logged
+    word(0, 3, 1);  // its end is logged as well
     tick();
     EXPECT_EQ(events().last(), QStringLiteral(" - Hi-Limit Alarm Active|Out Of Alarm"));
-    window->Grid1->setCurrentCell(0, 0);
-    nextAnswer = msg::Yes;
-    window->clearAlarm();
-    EXPECT_EQ(window->rows().count(), 399);
-    word(0, 3, 0);
-    tick();
-    EXPECT_EQ(window->rows().count(), 400);
-    EXPECT_EQ(window->Grid1->item(399, 1)->text(), QStringLiteral(" - Hi-Limit Alarm Active"));
 }
 
 TEST_F(AlarmTest, ClearOneRefusesAnActiveRowAndClearsAnEndedOne) {

@@ -1,11 +1,8 @@
 // Alarm mail against a real SMTP server on loopback: what reaches the server, alarms that wait
 // their turn, log-in failures, a server that never answers, no server at all, STARTTLS with
-// certificate checks.
-#include "alarms/EmailSink.h"
-#include "support/TestSupport.h"
+// certificate checks. (Outages that end, and refusals, are in tst_emailOutage.)
+#include "alarms/EmailSendFixture.h"
 
-#include "alarms/AlarmLog.h"
-#include "alarms/emailCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Failure.h"
 #include "core/fileIoCls.h"
@@ -13,58 +10,9 @@
 
 #include <QProcess>
 
+using namespace emailsend;
+
 namespace {
-const QString kPassword = QStringLiteral("Pw-9!x7");
-const QString kBody = QStringLiteral(
-    "New alarm for device Oven 1.\r\nDate and time of alarm is: 12/17/2026 - 13:45:00.\r\nAlarm message: High temperature");
-
-class EmailSendTest : public StationTest {
-protected:
-    void SetUp() override {
-        StationTest::SetUp();
-        e = services->email.get();
-        alarmLog = std::make_unique<AlarmLog>();
-        services->alarmLog = alarmLog.get();
-        e->Smtp1().setTimeouts(4000, 8000);
-        recipient(0, QStringLiteral("Ann"), QStringLiteral("ann@plant.test"), QStringLiteral("5550001@sms.test"), true, true);
-        recipient(1, QStringLiteral("Bob"), QStringLiteral("bob@plant.test"), QString(), true, false);
-        recipient(2, QStringLiteral("Cy"), QStringLiteral("cy@plant.test"), QStringLiteral("5550003@sms.test"), false, false);
-    }
-    void recipient(int slot, const QString& name, const QString& mail, const QString& sms, bool m, bool s) {
-        const QString f[5] = {name, mail, sms, m ? QStringLiteral("1") : QStringLiteral("0"), s ? QStringLiteral("1") : QStringLiteral("0")};
-        for (int i = 0; i < 5; ++i) e->setEUserInfo(i, slot, f[i]);
-    }
-    void account(const QString& server, const QString& password = kPassword, const QString& subject = QStringLiteral("Alarm at Plant 2")) {
-        const QString f[5] = {QStringLiteral("station"), QStringLiteral("kestova@plant.test"), password, server, subject};
-        for (int i = 0; i < 5; ++i) e->setESmtpInfo(i, f[i]);
-    }
-    bool idle(int ms = 15000) {
-        return QTest::qWaitFor([this] { return !e->emailSending; }, ms);
-    }
-    static QStringList authArgs() { return {QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--password"), kPassword}; }
-    static QString header(const QString& data, const QString& name) {
-        for (const QString& line : data.left(data.indexOf(QStringLiteral("\r\n\r\n"))).split(QStringLiteral("\r\n")))
-            if (line.startsWith(name + QStringLiteral(": "))) return line.mid(name.size() + 2);
-        return QString();
-    }
-    static QString body(const QString& data) { return data.mid(data.indexOf(QStringLiteral("\r\n\r\n")) + 4); }
-
-    void TearDown() override {
-        services->alarmLog = nullptr;
-        alarmLog.reset();
-        StationTest::TearDown();
-    }
-    // The alarm window's rows: device, text, source.
-    QList<QStringList> rows() const {
-        QList<QStringList> out;
-        for (const AlarmGridRow& r : alarmLog->rows().rows()) out << QStringList{r.device, r.text, QString::number(r.source)};
-        return out;
-    }
-
-    emailCls* e = nullptr;
-    std::unique_ptr<AlarmLog> alarmLog;
-};
-
 TEST_F(EmailSendTest, AlarmReachesTheServerWithSenderRecipientsSubjectAndBody) {
     EmailSink sink(authArgs());
     ASSERT_GT(sink.port(), 0);
@@ -105,24 +53,36 @@ TEST_F(EmailSendTest, ANewAlarmRowIsMailedAndASystemRowIsNot) {
     EXPECT_EQ(lines[2], QStringLiteral("Alarm message: High temperature"));
 }
 
-TEST_F(EmailSendTest, RefusedLogInGivesOneRowWithoutCommasAndTheNextAlarmConnectsAgain) {
+TEST_F(EmailSendTest, RefusedLogInNamesEachWaitingAlarmOnceAndTheyGoOutInOrderOnceTheAccountIsRight) {
     EmailSink sink(authArgs());
     account(sink.server(), QStringLiteral("wrong,pass"));
-    e->emailSMSAlarms(kBody);
+    e->setRetryDelays(200, 400);
+    e->emailSMSAlarms(QStringLiteral("first body"), QStringLiteral("Oven 1: High, temperature"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_FALSE(e->emailSending);
     EXPECT_EQ(rows()[0][0], QStringLiteral("System"));
     EXPECT_EQ(rows()[0][2], QString::number(AlarmSource::SystemMessage));
-    EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: "))) << rows()[0][1].toStdString();
-    EXPECT_GT(rows()[0][1].size(), QStringLiteral("Email Error: ").size());
-    EXPECT_FALSE(rows()[0][1].contains(QLatin1Char(',')));
-    EXPECT_FALSE(rows()[0][1].contains(QStringLiteral("wrong")));
+    const QString row = rows()[0][1];
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Email Error: "))) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(QStringLiteral(" - alarm Oven 1: High temperature waits to be mailed"))) << row.toStdString();
+    EXPECT_GT(row.size(), QStringLiteral("Email Error:  - alarm Oven 1: High temperature waits to be mailed").size());
+    EXPECT_FALSE(row.contains(QLatin1Char(',')));
+    EXPECT_FALSE(row.contains(QStringLiteral("wrong")));
     EXPECT_TRUE(sink.messages().isEmpty());
 
-    e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
-    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
-    QTest::qWait(200);  // no late event may add a third row
+    e->emailSMSAlarms(QStringLiteral("second body"), QStringLiteral("Oven 2: Door"));  // named at once: the server is known to refuse
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_TRUE(rows()[1][1].endsWith(QStringLiteral(" - alarm Oven 2: Door waits to be mailed"))) << rows()[1][1].toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("auth")).size() >= 4; }, 15000));  // tried again and again
+    EXPECT_EQ(rows().size(), 2);  // each alarm named once
+    EXPECT_EQ(e->heldCount(), 2);
+
+    e->setESmtpInfo(emailCls::password, kPassword);  // the account put right in the settings
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages().size() == 2 && e->heldCount() == 0 && !e->emailSending; }, 15000));
+    EXPECT_EQ(body(sink.messages()[0][QStringLiteral("data")].toString()), QStringLiteral("first body\r\n"));
+    EXPECT_EQ(body(sink.messages()[1][QStringLiteral("data")].toString()), QStringLiteral("second body\r\n"));
+    QTest::qWait(600);
+    EXPECT_EQ(sink.messages().size(), 2);
     EXPECT_EQ(rows().size(), 2);
 }
 
@@ -153,10 +113,13 @@ TEST_F(EmailSendTest, ServerThatNeverAnswersEndsInTimeOutRowAndIdle) {
                 rows()[0][1].contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
         << rows()[0][1].toStdString();
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 1);
-    // The silent server holds up no later alarm.
+    // The silent server is tried again after the wait; a later alarm waits behind the first.
+    e->setRetryDelays(300, 300);
     e->emailSMSAlarms(kBody);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
-    EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(e->heldCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("connect")).size() == 2; }, 15000));
+    EXPECT_EQ(rows().size(), 2);
 }
 
 TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
@@ -173,24 +136,26 @@ TEST_F(EmailSendTest, ServerThatHangsAfterTheMessageEndsInTimeOutRowAndIdle) {
         << rows()[0][1].toStdString();
 }
 
-TEST_F(EmailSendTest, AnAlarmWhileTheServerHoldsTheMessageGoesOutOnANewConnectionAfterTheFailure) {
+TEST_F(EmailSendTest, AMessageTheServerHoldsIsTriedAgainFirstOnANewConnectionAndTheAlarmBehindItWaits) {
     EmailSink sink({QStringLiteral("--hang-data")});
     account(sink.server(), QString());
     e->setESmtpInfo(emailCls::loginName, QString());
     e->Smtp1().setTimeouts(1000, 3000);  // room for the second alarm to arrive while the first waits
+    e->setRetryDelays(200, 200);
     e->emailSMSAlarms(QStringLiteral("first"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 1; }, 15000));
     e->emailSMSAlarms(QStringLiteral("second"));  // the open connection has composed its message already
     EXPECT_TRUE(e->emailSending);
-    EXPECT_EQ(e->waitingCount(), 1);
+    EXPECT_EQ(e->heldCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.events(QStringLiteral("data-held")).size() == 2; }, 15000));
-    EXPECT_EQ(rows().size(), 1);  // the first one's failure
+    ASSERT_EQ(rows().size(), 2);  // both alarms named as waiting, in order
+    EXPECT_TRUE(rows()[0][1].endsWith(QStringLiteral("alarm first waits to be mailed"))) << rows()[0][1].toStdString();
+    EXPECT_TRUE(rows()[1][1].endsWith(QStringLiteral("alarm second waits to be mailed"))) << rows()[1][1].toStdString();
     const auto held = sink.events(QStringLiteral("data-held"));
     EXPECT_EQ(body(held[0][QStringLiteral("data")].toString()), QStringLiteral("first\r\n"));
-    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("second\r\n"));
+    EXPECT_EQ(body(held[1][QStringLiteral("data")].toString()), QStringLiteral("first\r\n"));
     EXPECT_EQ(sink.events(QStringLiteral("connect")).size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 2; }, 15000));
-    EXPECT_FALSE(e->emailSending);
+    EXPECT_EQ(e->heldCount(), 2);
 }
 
 TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
@@ -201,17 +166,20 @@ TEST_F(EmailSendTest, NoServerListeningGivesAnErrorRow) {
     }
     ASSERT_GT(port, 0);
     account(QStringLiteral("127.0.0.1:%1").arg(port));
-    e->emailSMSAlarms(kBody);
+    e->emailSMSAlarms(kBody, QStringLiteral("Oven 1: High temperature"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == 1; }, 15000));
     EXPECT_TRUE(rows()[0][1].startsWith(QStringLiteral("Email Error: ")));
+    EXPECT_TRUE(rows()[0][1].endsWith(QStringLiteral(" - alarm Oven 1: High temperature waits to be mailed"))) << rows()[0][1].toStdString();
     EXPECT_FALSE(e->emailSending);
+    EXPECT_TRUE(e->retryPending());
+    EXPECT_EQ(e->heldCount(), 1);
 }
 
 TEST_F(EmailSendTest, EveryAlarmOfABurstIsMailedInOrderOnOneConnection) {
     EmailSink sink(authArgs());
     account(sink.server());
     for (int i = 1; i <= 6; ++i) e->emailSMSAlarms(QStringLiteral("alarm %1").arg(i));
-    EXPECT_EQ(e->waitingCount(), 5);
+    EXPECT_EQ(e->heldCount(), 6);
     ASSERT_TRUE(idle());
     const auto msgs = sink.messages();
     ASSERT_EQ(msgs.size(), 6);
@@ -228,12 +196,12 @@ TEST_F(EmailSendTest, AnAlarmBeyondTheWaitingLimitIsReportedOnceAsARow) {
     EmailSink sink({QStringLiteral("--hang")});  // nothing drains while the test looks
     account(sink.server());
     e->Smtp1().setTimeouts(20000, 30000);
-    for (int i = 0; i <= emailCls::WaitingLimit; ++i) e->emailSMSAlarms(QStringLiteral("alarm %1").arg(i));
-    EXPECT_EQ(e->waitingCount(), emailCls::WaitingLimit);
+    for (int i = 0; i < emailCls::WaitingLimit; ++i) e->emailSMSAlarms(QStringLiteral("alarm %1").arg(i));
+    EXPECT_EQ(e->heldCount(), emailCls::WaitingLimit);
     EXPECT_TRUE(rows().isEmpty());
     e->emailSMSAlarms(QStringLiteral("one too many"));
     e->emailSMSAlarms(QStringLiteral("two too many"));
-    EXPECT_EQ(e->waitingCount(), emailCls::WaitingLimit);
+    EXPECT_EQ(e->heldCount(), emailCls::WaitingLimit);
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0], (QStringList{QStringLiteral("System"), QStringLiteral("Email Error: 100 alarm messages waiting - newer alarms are not mailed"),
                                       QString::number(AlarmSource::SystemMessage)}));

@@ -123,7 +123,7 @@ TEST_F(ProjectTest, ADamagedRecipientsFileIsNamedAndTheLoadSucceedsWithoutRecipi
     writeProjectFile(QStringLiteral("saved/eUsers.cfg"), "0011\r\n");
     chosenFolder = projectPath(QStringLiteral("saved"));
     loadProject(*main);
-    EXPECT_EQ(boxTexts(), (QStringList{emailCls::recipientsFailedText(),
+    EXPECT_EQ(boxTexts(), (QStringList{emailCls::recipientsDamagedText(1, QStringLiteral("does not decipher")),
                                        QStringLiteral("Project has been loaded! System will now\r\nscan all devices attached to system.")}));
     EXPECT_TRUE(services->email->eUserInfo(emailCls::fullName, 0).isEmpty());
     EXPECT_EQ(main->statusText(), QStringLiteral("BRK Kestova"));

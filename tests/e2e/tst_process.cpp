@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -166,33 +169,49 @@ TEST_F(ProcessTest, FolderWithoutDefaultsReportsEachReaderThenFails) {
     const QStringList got = s.boxes();
     ASSERT_GE(got.size(), expected.size() + 1);
     EXPECT_EQ(got.mid(0, expected.size()), expected);
-    // The security readers come next (their own messages), then the recipients' reader names its
-    // file and, the file being missing, fails the start.
-    EXPECT_EQ(got[got.size() - 2],
-              box(QStringLiteral("BRK Kestova"), 0,
-                  QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. The file is damaged or missing.\r\n"
-                                 "No alarm is sent by e-mail or SMS until the recipients are entered again.")));
+    // The security readers come next (their own messages); the recipients' file being missing
+    // fails the start, whose message alone says so.
+    for (const QString& b : got) EXPECT_FALSE(b.contains(QStringLiteral("eUsers.cfg"))) << b.toStdString();
     EXPECT_EQ(got.last(), box(QStringLiteral("BRK Kestova"), 16,
                               QStringLiteral("The application has encountered and error while initializing data.\r\n"
                                              "This is probably due to a file that is missing.\r\n"
                                              "Please re-install software from the CD or orig source.")));
 }
 
-TEST_F(ProcessTest, DamagedRecipientsFileIsNamedAndTheStationStartsWithoutEmail) {
+TEST_F(ProcessTest, DamagedRecipientsFileIsNamedWithItsRecordAndTheStationStartsWithoutEmail) {
     Cipher cipher;
     cipher.setPassPhrase(settings::passPhrase());
-    for (Damage d : allDamages()) {
-        SCOPED_TRACE(damageName(d));
+    const QString general = QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. "
+                                           "The file is damaged or missing.\r\n"
+                                           "No alarm is sent by e-mail or SMS until the recipients are entered again.");
+    const auto named = [](const char* record) {
+        return QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. The file is damaged: record ") +
+               QLatin1String(record) + QStringLiteral(".\r\nNo alarm is sent by e-mail or SMS until the recipients are entered again.");
+    };
+    struct Case {
+        const char* what;
+        std::optional<Damage> damage;
+        const char* bob;
+        QString text;
+    };
+    std::vector<Case> cases{{"a flag that reads yes", std::nullopt, "Bob,b@plant.test,,yes,0", named("2 (Bob) has e-mail alarms \"yes\" instead of 1 or 0")}};
+    for (Damage d : allDamages())
+        cases.push_back({damageName(d), d, "Bob,b@plant.test,,1,0",
+                         d == Damage::Half ? named("2 does not decipher") : d == Damage::Random ? named("1 does not decipher") : general});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir runtimeDir, projectDir;
         copyTree(demoFolder(), projectDir.path());
         // Three recipients of one length: half of the file ends inside the second.
         const QString users = projectDir.filePath(QStringLiteral("Defaults/eUsers.cfg"));
         QFile f(users);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const char* line : {"Ann,a@plant.test,,1,0", "Bob,b@plant.test,,1,0", "Cyd,c@plant.test,,1,0"})
+        for (const char* line : {"Ann,a@plant.test,,1,0", c.bob, "Cyd,c@plant.test,,1,0"})
             f.write(hex::fromBytes(*cipher.encrypt(QByteArray(line))).toLatin1() + "\r\n");
         f.close();
-        ASSERT_TRUE(damageFile(users, d));
+        if (c.damage) {
+            ASSERT_TRUE(damageFile(users, *c.damage));
+        }
 
         Station s(projectDir.path(), runtimeDir.path());
         s.start();
@@ -202,10 +221,7 @@ TEST_F(ProcessTest, DamagedRecipientsFileIsNamedAndTheStationStartsWithoutEmail)
         else
             QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
         EXPECT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
-        EXPECT_EQ(s.boxes(), QStringList{box(QStringLiteral("BRK Kestova"), 0,
-                                             QStringLiteral("The application has encountered and error while reading file \r\neUsers.cfg. "
-                                                            "The file is damaged or missing.\r\n"
-                                                            "No alarm is sent by e-mail or SMS until the recipients are entered again."))});
+        EXPECT_EQ(s.boxes(), QStringList{box(QStringLiteral("BRK Kestova"), 0, c.text)});
     }
 }
 
