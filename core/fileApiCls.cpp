@@ -3,6 +3,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/widgets/MsgBox.h"
+#include "platform/files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +103,7 @@ QStringList fileApiCls::findfilesapi(const QString& DirPath, const QString& File
 QString fileApiCls::findStringInFileAPI(const QString& fileName, const QString& Find) {
     const QByteArray needle = Find.toLatin1();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
+    if (!regularfile::open(f, fileName)) return QString();
     const QString base = svc().fileIo->GetTheBase(fileName);
     const qint64 size = f.size();
     constexpr qint64 limit = qint64(1) << 31;

@@ -18,6 +18,7 @@
 #include "platform/files/TextFile.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +199,7 @@ void frmNotes::loadNoteFile() {
     bool ok = false;
     if (QFileInfo(path).isFile()) {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
+        if (regularfile::open(f, path)) {
             if (const auto book = notesfile::read(f.readAll())) {
                 showNotebook(*book);
                 ok = true;

@@ -410,7 +410,7 @@ void frmTuneSettings::openTuneFile() {
                                         folder + QStringLiteral("/Default.tun"), folder);
     if (!path) return;
     tuneFilePath = *path;
-    const auto lines = textfile::readLines(*path);
+    const auto lines = textfile::readLines(*path, tunefile::maxBytes());
     tunefile::ReadResult r;
     if (lines) r = tunefile::read(*lines, [](const QString& l) { return svc().fileIo->decryptData(l); });
     const auto at = [&](int i) { return r.values[size_t(i)]; };
