@@ -12,7 +12,8 @@ namespace regularfile {
 // A read-only descriptor of `path` (a link to a plain file counts), or -1 with errno set
 // (ENOENT, EACCES, ..., or EINVAL for a FIFO, device or socket, EISDIR for a folder).
 int openFd(const QString& path);
-// The same, owned by `f` (whose name stays as it was set). False, with `f` closed, on refusal.
+// The same, owned by `f`. False, with `f` closed and its name as it was, on refusal (so
+// f.exists() still tells a missing file from one refused); once open, Qt keeps no name for it.
 bool open(QFile& f, const QString& path);
 // Whether `path` names a plain file now (a link to one counts).
 bool isRegular(const QString& path);
