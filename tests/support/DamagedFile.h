@@ -1,7 +1,7 @@
 #pragma once
 // The ways a project file turns up broken: cut in half, random bytes, 200 MB, a folder in its
-// place, a name that cannot be opened, a pipe in its place, a device (a link to /dev/zero) or a
-// socket in its place.
+// place, a name that cannot be opened, a pipe in its place, a device (/dev/zero) or a socket in
+// its place.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -77,7 +78,11 @@ inline bool damageFile(const QString& path, Damage d) {
         case Damage::Pipe:
             return QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
         case Damage::Device:
-            return QFile::remove(path) && QFile::link(QStringLiteral("/dev/zero"), path);
+            if (!QFile::remove(path)) return false;
+            // The superuser makes a node of its own, /dev/zero's twin: a writer that follows a link
+            // as the superuser could replace the system's. Others link to /dev/zero itself.
+            if (::geteuid() == 0) return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+            return QFile::link(QStringLiteral("/dev/zero"), path);
         case Damage::Socket: {
             if (!QFile::remove(path)) return false;
             const QByteArray name = QFile::encodeName(path);
