@@ -116,6 +116,8 @@ protected:
 
 TEST_F(ProcessTest, FullStartOnTheDemoProject) {
     copyTree(demoFolder(), project.path());
+    for (const QString& n : QDir(project.path() + QStringLiteral("/Defaults")).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(project.path() + QStringLiteral("/Defaults/") + n).constData(), 0644);
     Station s(project.path(), runtime.path());
     s.start();
     // Started: past the instance check, and with a display its main window is up.
@@ -128,6 +130,13 @@ TEST_F(ProcessTest, FullStartOnTheDemoProject) {
         QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
     ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
     EXPECT_EQ(s.boxes(), QStringList{});
+    // Copied as `cp -r` copies, the demo's users, rights and mail settings came in readable by
+    // all; the station made them its owner's alone.
+    for (const char* n : {"us.sec", "usy.sec", "uop.sec", "usu.sec", "uad.sec", "op.sec", "eUsers.cfg", "eSmtp.cfg"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(project.path() + QStringLiteral("/Defaults/") + QLatin1String(n)).constData(), &st), 0) << n;
+        EXPECT_EQ(st.st_mode & 077, 0u) << n;
+    }
 }
 
 TEST_F(ProcessTest, SecondInstanceIsRefusedBeforeReadingAnything) {
