@@ -142,7 +142,8 @@ void AlarmRows::acknowledge(int n, QWidget* owner) {
                       msg::Question | msg::YesNo, QStringLiteral("Alarm Acknowledged"), owner) != msg::Yes)
             return;
         Services& s = svc();
-        if (!s.security->validateUser(3, r.device, QStringLiteral("Acknowledge alarm ") + r.text)) return;
+        const QString action = QStringLiteral("Acknowledge alarm ") + r.text;
+        if (!s.security->validateUser(3, r.device, action)) return;
         // Rows are only appended while a question is open, so n still names the same row.
         if (n >= count()) return;
         m_rows[n].acknowledged = true;
@@ -157,7 +158,7 @@ void AlarmRows::acknowledge(int n, QWidget* owner) {
         }
         s.comms->writeRegister[0] = reg;
         s.comms->writeValue[0] = 1;
-        s.comms->writeToController(static_cast<int16_t>(r.source + 1), 0, 1);
+        s.comms->writeToController(static_cast<int16_t>(r.source + 1), 0, 1, {r.device, action});
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files/FileCase.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/files/TextFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,9 @@ QString WebPageCls::findNoCase(const QString& folder, const QString& name) { ret
 
 std::optional<QString> WebPageCls::ReadFile(const QString& file) {
     const QFileInfo fi(file);
-    QFile f(findNoCase(fi.path(), fi.fileName()));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString found = findNoCase(fi.path(), fi.fileName());
+    QFile f(found);
+    if (!regularfile::open(f, found)) return std::nullopt;
     return QString::fromLatin1(f.readAll());
 }
 

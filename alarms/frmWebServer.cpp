@@ -10,6 +10,7 @@
 #include "platform/files/TextFile.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
+#include "platform/files/RegularFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -106,8 +107,9 @@ bool frmWebServer::copyWebFiles() {
     const QString from = svc().fileIo->projectPath(QStringLiteral("\\Web"));
     for (const char* name : {"BrkLogo.jpg", "Temp.html"}) {
         const QString n = QString::fromLatin1(name);
-        QFile src(WebPageCls::findNoCase(from, n));
-        const bool ok = src.open(QIODevice::ReadOnly) && textfile::writeAll(QDir(webDirLab->text()).filePath(n), src.readAll());
+        const QString source = WebPageCls::findNoCase(from, n);
+        QFile src(source);
+        const bool ok = regularfile::open(src, source) && textfile::writeAll(QDir(webDirLab->text()).filePath(n), src.readAll());
         if (!ok) {
             msgBoxPos(QStringLiteral("Error during file copy. Please check current web server directory."), msg::Critical | msg::OKOnly,
                       QString(), this);

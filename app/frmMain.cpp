@@ -68,7 +68,8 @@ frmMain::frmMain() {
     bool serialDamaged = false;
     modbusBus = new ModbusBus(modserv::read(&serialDamaged), this);
     if (serialDamaged)  // the line runs on what the file still gave, the defaults for the rest
-        msg::box(QStringLiteral("The application has encountered an error while reading file\r\nModserv.ini. The file is damaged or missing."),
+        msg::box(QStringLiteral("The application has encountered an error while reading file\r\nModserv.ini. The file is damaged or missing.") +
+                     modserv::damagedNote(),
                  msg::OKOnly);
     Modctl1 = modbusBus->channel();
     Modctl2 = modbusBus->channel();
@@ -393,7 +394,10 @@ void frmMain::onGuiTick() {
             if (auto* bank = qobject_cast<frmMainDisplay*>(alive.data()))
                 for (int s = 0; s < 4; ++s) refreshThumbnailSlot(*bank, s, bank->controllerBank);
         }
+    } catch (const KestovaError& e) {
+        qCDebug(lcApp) << "GUI refresh step skipped:" << e.failure().number << e.failure().description;
     } catch (...) {
+        qCDebug(lcApp) << "GUI refresh step skipped";
     }
     g.updateInProgress = false;
 }

@@ -5,6 +5,7 @@
 #include "alarms/AlarmLog.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
+#include "core/PrivateFiles.h"
 #include "core/ProcessExit.h"
 #include "app/configReaders.h"
 #include "core/Services.h"
@@ -84,6 +85,9 @@ void frmSplash::load() {
         m_svc.fileIo->defaultFilePath = QDir::currentPath();
         m_svc.aduCard->openAduDev();
         if (!checkPrevInstance()) return;
+        // A project copied with `cp -r` may have brought users, rights and mail settings in
+        // readable by others: they are the owner's alone again before anything reads them.
+        privatefiles::tighten(m_svc.fileIo->projectPath(QStringLiteral("\\Defaults\\")));
         readConfiguration();
         if (m_svc.security->Enable21Cfr && m_svc.security->AuditOn)
             m_svc.security->sysWriteAtrail(QStringLiteral("System"), QStringLiteral("System Started"));

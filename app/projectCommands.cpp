@@ -4,6 +4,7 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
+#include "core/PrivateFiles.h"
 #include "core/Services.h"
 #include "core/browseDir.h"
 #include "app/configReaders.h"
@@ -75,12 +76,6 @@ bool projectRight(const QString& action) {
     return sec.validateUser(74, QStringLiteral("System"), action);
 }
 
-// Users, rights, security options and mail settings are the owner's alone, also when copied in or out.
-void keepPrivate(const QString& defaults) {
-    const QDir d(defaults);
-    for (const QString& n : d.entryList({QStringLiteral("*.sec"), QStringLiteral("eUsers.cfg"), QStringLiteral("eSmtp.cfg")}, QDir::Files))
-        QFile::setPermissions(d.filePath(n), QFile::ReadOwner | QFile::WriteOwner);
-}
 
 void auditProject(const QString& action) {
     securityCls& sec = *svc().security;
@@ -112,7 +107,8 @@ void loadProject(frmMain& main) {
     int failed = 0;
     loadmarker::begin(s, QDir::cleanPath(chosen));
     s.fileApi->rgbCopyFiles(source, destination, QStringLiteral("*.*"), &failed);
-    keepPrivate(destination);
+    // The copy makes them 0600 from their first byte; those it could not copy are set too.
+    privatefiles::tighten(destination);
     loadmarker::end(s);
     // Audited before the project's own users and security options are read, under the user who loaded it.
     if (failed == 0) auditProject(QStringLiteral("Project loaded from ") + QDir::toNativeSeparators(chosen));
@@ -147,7 +143,7 @@ void saveProject(frmMain& main) {
     const QString destination = d.fileName + QLatin1Char('/');
     int failed = 0;
     s.fileApi->rgbCopyFiles(s.fileIo->projectPath(QStringLiteral("\\Defaults\\")), destination, QStringLiteral("*.*"), &failed);
-    keepPrivate(destination);
+    privatefiles::tighten(destination);
     if (failed > 0 || !QFileInfo(d.fileName).isDir()) {
         msg::box(QStringLiteral("Error creating project directory!. Directory names must\r\ncontain legal characters for a directory name."),
                  msg::Critical | msg::OKOnly, QStringLiteral("Save Project"));

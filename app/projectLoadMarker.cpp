@@ -20,7 +20,8 @@ void end(const Services& s) { QFile::remove(path(s)); }
 
 std::optional<QString> leftBehind(const Services& s) {
     if (!QFile::exists(path(s))) return std::nullopt;
-    const auto bytes = textfile::readAll(path(s));
+    // One line naming a folder; a marker far larger is damaged and names no folder.
+    const auto bytes = textfile::readAll(path(s), textfile::capFor(1, textfile::pathChars));
     return QString::fromUtf8(bytes.value_or(QByteArray()).left(4096)).trimmed();
 }
 

@@ -1,5 +1,7 @@
 #include "app/securityMenu.h"
 
+#include "core/Failure.h"
+#include "core/LogCategories.h"
 #include "core/MMsgBoxPos.h"
 #include "core/Services.h"
 #include "app/frmMain.h"
@@ -91,18 +93,21 @@ void connectSecurityMenu(frmMain& main) {
     auto hook = [m](const char* name, auto fn) {
         if (QAction* a = m->item(QLatin1String(name))) QObject::connect(a, &QAction::triggered, m, fn);
     };
-    // A failing step of a command is skipped without a report.
-    auto guarded = [](auto fn) {
-        return [fn] {
+    // A failing step of a command is skipped without a report to the user; traced for developers.
+    auto guarded = [](const char* name, auto fn) {
+        return [name, fn] {
             try {
                 fn();
+            } catch (const KestovaError& e) {
+                qCDebug(lcApp) << name << "step skipped:" << e.failure().number << e.failure().description;
             } catch (...) {
+                qCDebug(lcApp) << name << "step skipped";
             }
         };
     };
-    hook("mnuLogOn", guarded([m] { secmenu::mnuLogOn_Click(m); }));
-    hook("mnuLogOff", guarded([] { secmenu::mnuLogOff_Click(); }));
-    hook("mnuCurUser", guarded([] { secmenu::mnuCurUser_Click(); }));
-    hook("mnuChngPsswrd", guarded([m] { secmenu::mnuChngPsswrd_Click(m); }));
-    hook("mnuSecurity", guarded([m] { secmenu::mnuSecurity_Click(m); }));
+    hook("mnuLogOn", guarded("mnuLogOn", [m] { secmenu::mnuLogOn_Click(m); }));
+    hook("mnuLogOff", guarded("mnuLogOff", [] { secmenu::mnuLogOff_Click(); }));
+    hook("mnuCurUser", guarded("mnuCurUser", [] { secmenu::mnuCurUser_Click(); }));
+    hook("mnuChngPsswrd", guarded("mnuChngPsswrd", [m] { secmenu::mnuChngPsswrd_Click(m); }));
+    hook("mnuSecurity", guarded("mnuSecurity", [m] { secmenu::mnuSecurity_Click(m); }));
 }

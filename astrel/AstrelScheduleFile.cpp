@@ -1,5 +1,7 @@
 #include "astrel/AstrelScheduleFile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -120,7 +122,7 @@ QString writeScheduleFile(const QString& path, const ScheduleTable& t) {
 
 std::optional<ScheduleTable> readScheduleFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!regularfile::open(f, path)) return std::nullopt;
     // A schedule file is about 8 KB; anything far larger is no schedule.
     if (f.size() > 4 * 1024 * 1024) return std::nullopt;
     return parseSchedule(f.readAll());

@@ -299,10 +299,11 @@ void frm_MainFacePlate::onSpEntered(double v) {
         return;
     }
     if (!writable(false)) return;
-    if (!svc().security->validateUser(9, deviceName(), SetpointWriteRule::auditText(name, svc().comms->previousSP, v))) return;
+    const QString audit = SetpointWriteRule::auditText(name, svc().comms->previousSP, v);
+    if (!svc().security->validateUser(9, deviceName(), audit)) return;
     svc().comms->writeRegister[0] = m_spRegister;
     svc().comms->writeValue[0] = *raw;
-    sendQueue(1, false);
+    sendQueue(1, false, audit);
 }
 
 void frm_MainFacePlate::onOutEntered(double v) {
@@ -315,7 +316,7 @@ void frm_MainFacePlate::onOutEntered(double v) {
     if (!writable(false) || !svc().security->validateUser(9, deviceName(), audit)) return;
     svc().comms->writeRegister[0] = m_outRegister;
     svc().comms->writeValue[0] = *raw;
-    sendQueue(1, false);
+    sendQueue(1, false, audit);
 }
 
 void frm_MainFacePlate::toggleLoopBit(bool autoTune) {
@@ -340,7 +341,7 @@ void frm_MainFacePlate::toggleLoopBit(bool autoTune) {
     if (msg(q + QStringLiteral("\r\n") + name + QStringLiteral("?"), msg::YesNo, title) != msg::Yes) return;
     svc().comms->writeRegister[0] = static_cast<int16_t>(reg);
     svc().comms->writeValue[0] = astrel::toggledBit(word(reg), f_pointLoop);  // the word as polled now
-    sendQueue(1, false);
+    sendQueue(1, false, action);
 }
 
 void frm_MainFacePlate::openLogSetup() {
@@ -389,7 +390,8 @@ void frm_MainFacePlate::updateEvents() {
         return;
     }
     if (checkLoopSpLocked()) return;
-    if (!writable(false) || !svc().security->validateUser(10, deviceName(), QStringLiteral("Updated system events"))) return;
+    const QString action = QStringLiteral("Updated system events");
+    if (!writable(false) || !svc().security->validateUser(10, deviceName(), action)) return;
     if (eventView->topLevelItemCount() == 0) return;
     std::vector<bool> ticked;
     for (int i = 0; i < eventView->topLevelItemCount(); ++i)
@@ -399,7 +401,7 @@ void frm_MainFacePlate::updateEvents() {
     svc().comms->writeValue[0] = low;
     svc().comms->writeRegister[1] = astrel::reg::EventsHigh;
     svc().comms->writeValue[1] = high;
-    sendQueue(2, false);
+    sendQueue(2, false, action);
 }
 
 void frm_MainFacePlate::refreshEventStates() {

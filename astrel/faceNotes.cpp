@@ -11,6 +11,7 @@
 #include "security/securityCls.h"
 #include "thumbnails/NoteTextDelegate.h"
 #include "thumbnails/NotesFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -123,7 +124,7 @@ void frm_MainFacePlate::loadSchedNoteFile() {
     const QString path = svc().fileIo->matchCase(scheduleNotesPath(svc().fileIo->defaultFilePath, f_curProfileName));
     QFile f(path);
     if (path.isEmpty() || !f.exists()) return;
-    const auto book = f.open(QIODevice::ReadOnly) ? notesfile::read(f.readAll()) : std::nullopt;
+    const auto book = regularfile::open(f, path) ? notesfile::read(f.readAll()) : std::nullopt;
     if (!book) {
         msg::box(QStringLiteral("Error Number 0. - Schedule note file is damaged and will not load.\r\nPlease contact factory with this error."),
                  msg::Critical | msg::OKOnly, QString(), this);

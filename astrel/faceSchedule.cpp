@@ -50,11 +50,11 @@ void frm_MainFacePlate::pressRun() {
         if (msg(QStringLiteral("Continue Running Schedule?"), msg::Information | msg::YesNo,
                 QStringLiteral("Continue Schedule")) != msg::Yes)
             return;
-        if (!writable(true) || !svc().security->validateUser(11, deviceName(), QStringLiteral("Cont schedule ") + f_loadedSchedName))
-            return;
+        const QString action = QStringLiteral("Cont schedule ") + f_loadedSchedName;
+        if (!writable(true) || !svc().security->validateUser(11, deviceName(), action)) return;
         svc().comms->writeRegister[0] = reg::ProfileState;
         svc().comms->writeValue[0] = cmd::Run;
-        sendQueue(1, true);
+        sendQueue(1, true, action);
         return;
     }
     if (f_loadedSchedName.isEmpty()) {
@@ -62,7 +62,7 @@ void frm_MainFacePlate::pressRun() {
             QStringLiteral("Schedule Run"));
         return;
     }
-    frmSchedStart dlg(dialogOwner(), [this](int count) { return sendQueue(count, true); }, writeDeviceFile);
+    frmSchedStart dlg(dialogOwner(), [this](int count, const QString& audited) { return sendQueue(count, true, audited); }, writeDeviceFile);
     dlg.curAdd = f_formnumber;
     dlg.profStartStep = reg::StartStage;
     dlg.profStartReg = reg::ProfileState;
@@ -82,12 +82,12 @@ void frm_MainFacePlate::releaseRun() {
 
 void frm_MainFacePlate::pressHold() {
     if (!holdOffered(word(reg::ProfileState))) return;
-    if (!writable(true) || !svc().security->validateUser(13, deviceName(), QStringLiteral("Hold schedule ") + f_loadedSchedName))
-        return;
+    const QString action = QStringLiteral("Hold schedule ") + f_loadedSchedName;
+    if (!writable(true) || !svc().security->validateUser(13, deviceName(), action)) return;
     profHoldBtn->setLit(true);
     svc().comms->writeRegister[0] = reg::ProfileState;
     svc().comms->writeValue[0] = cmd::Hold;
-    sendQueue(1, true);
+    sendQueue(1, true, action);
 }
 
 void frm_MainFacePlate::releaseHold() {
@@ -100,11 +100,11 @@ void frm_MainFacePlate::pressStop() {
     if (msg(QStringLiteral("Stop Schedule: ") + f_loadedSchedName + QStringLiteral("?"), msg::Information | msg::YesNo,
             QStringLiteral("Stop Schedule")) != msg::Yes)
         return;
-    if (!writable(true) || !svc().security->validateUser(12, deviceName(), QStringLiteral("Stop schedule ") + f_loadedSchedName))
-        return;
+    const QString action = QStringLiteral("Stop schedule ") + f_loadedSchedName;
+    if (!writable(true) || !svc().security->validateUser(12, deviceName(), action)) return;
     svc().comms->writeRegister[0] = reg::ProfileState;
     svc().comms->writeValue[0] = cmd::Stop;
-    if (!sendQueue(1, true)) return;  // no marker for a command that never left
+    if (!sendQueue(1, true, action)) return;  // no marker for a command that never left
     if (svc().logging->deviceLogActive[f_formnumber] && writeDeviceFile)
         writeDeviceFile(f_formnumber,
                         QStringLiteral("Schedule ") + f_loadedSchedName + QStringLiteral(" stopped by user ") +
@@ -121,5 +121,5 @@ void frm_MainFacePlate::pressStep(bool next) {
     if (!writable(true) || !svc().security->validateUser(next ? 14 : 15, deviceName(), action + f_loadedSchedName)) return;
     svc().comms->writeRegister[0] = reg::StageAdvance;
     svc().comms->writeValue[0] = next ? cmd::NextStage : cmd::PreviousStage;
-    sendQueue(1, true);
+    sendQueue(1, true, action + f_loadedSchedName);
 }

@@ -226,10 +226,11 @@ void frm_MainFacePlate::refreshScheduleOptions() {
 void frm_MainFacePlate::pressRecovery(int16_t mode) {
     int i = 0;
     while (i < 4 && (1 << i) != mode) ++i;
-    if (!writable(false) || !svc().security->validateUser(26, deviceName(), recoveryBtn[i]->property("audit").toString())) return;
+    const QString action = recoveryBtn[i]->property("audit").toString();
+    if (!writable(false) || !svc().security->validateUser(26, deviceName(), action)) return;
     svc().comms->writeRegister[0] = reg::PowerRecovery;
     svc().comms->writeValue[0] = mode;
-    sendQueue(1, false);
+    sendQueue(1, false, action);
 }
 
 void frm_MainFacePlate::onPowerOutEntered(double v) {
@@ -242,7 +243,7 @@ void frm_MainFacePlate::onPowerOutEntered(double v) {
     }
     svc().comms->writeRegister[0] = reg::PowerOutTime;
     svc().comms->writeValue[0] = *raw;
-    sendQueue(1, false);
+    sendQueue(1, false, action);
     schedOptionX1->hide();
 }
 
@@ -277,13 +278,18 @@ void frm_MainFacePlate::onAlarmReadFailed(AstrelLink::Purpose p, int16_t) {
     msg(QStringLiteral("Error during alarm settings read! Check cable from PC to controller."), msg::Critical | msg::OKOnly);
 }
 
+namespace {
+const QString kSaveAlarms = QStringLiteral("Save Alarm Settings");
+}
+
 void frm_MainFacePlate::onAlarmWriteDone(AstrelLink::Purpose p, int16_t) {
     if (p != AstrelLink::Purpose::AlarmWrite) return;
     msg(QStringLiteral("Alarm settings have been saved."), msg::Information | msg::OKOnly, QStringLiteral("Alarm Settings"));
 }
 
-void frm_MainFacePlate::onAlarmWriteFailed(AstrelLink::Purpose p, int16_t) {
+void frm_MainFacePlate::onAlarmWriteFailed(AstrelLink::Purpose p, int16_t d, qint16 code) {
     if (p != AstrelLink::Purpose::AlarmWrite) return;
+    if (d >= 0 && d < kDevices) svc().security->auditFailedWrite(svc().ctrlData->deviceNames[d], kSaveAlarms, commsCls::writeFailureReason(code));
     msg(QStringLiteral("Error during alarm settings write! Check cable from PC to controller."), msg::Critical | msg::OKOnly);
 }
 
@@ -356,10 +362,10 @@ void frm_MainFacePlate::showAlarmValues(const QVector<int16_t>& w) {
     almSpDisplay[4]->setText(QString::number(almSpValue[4]));
 }
 
-void frm_MainFacePlate::writeAlarmRegister(int r, int16_t raw) {
+void frm_MainFacePlate::writeAlarmRegister(int r, int16_t raw, const QString& audited) {
     svc().comms->writeRegister[0] = static_cast<int16_t>(r);
     svc().comms->writeValue[0] = raw;
-    sendQueue(1, false);
+    sendQueue(1, false, audited);
 }
 
 void frm_MainFacePlate::setAlarmType(int t) {
@@ -381,7 +387,7 @@ void frm_MainFacePlate::onAlarmInputChosen(int) {
     const int t = almtypeCombo->currentIndex();
     if (!alarmInputIsPoint() || t < 4 || t > 9) return;
     setAlarmType(0);
-    if (writable(false) && svc().security->validateUser(24, deviceName(), typeAudit(0))) writeAlarmRegister(reg::AlarmFirst + 1, 1);
+    if (writable(false) && svc().security->validateUser(24, deviceName(), typeAudit(0))) writeAlarmRegister(reg::AlarmFirst + 1, 1, typeAudit(0));
     msg(kPointRefusal, msg::Information | msg::OKOnly, QStringLiteral("Alarm Type"));
 }
 
@@ -394,7 +400,7 @@ void frm_MainFacePlate::onAlarmTypeChosen(int index) {
     }
     setAlarmType(t);
     if (writable(false) && svc().security->validateUser(24, deviceName(), typeAudit(t)))
-        writeAlarmRegister(reg::AlarmFirst + 1, alarmTypeWord(t));
+        writeAlarmRegister(reg::AlarmFirst + 1, alarmTypeWord(t), typeAudit(t));
 }
 
 void frm_MainFacePlate::openAlarmEditor(int element) {
@@ -444,7 +450,7 @@ void frm_MainFacePlate::onAlarmValueEntered(double v) {
     const QString action = QStringLiteral("SP change to ") + name + QStringLiteral(" from ") + plain(svc().comms->previousSP) +
                            QStringLiteral(" to ") + plain(v);
     if (!writable(false) || !svc().security->validateUser(24, deviceName(), action)) return;
-    writeAlarmRegister(r, *raw);
+    writeAlarmRegister(r, *raw, action);
     if (r == reg::AlarmSelector) {
         alarmRereadPending = true;
         m_alarmBlockDevice = -1;  // the controls hold the alarm selected before until the read
@@ -452,8 +458,11 @@ void frm_MainFacePlate::onAlarmValueEntered(double v) {
 }
 
 void frm_MainFacePlate::saveAlarmSettings() {
-    if (!svc().security->validateUser(24, deviceName(), QStringLiteral("Save Alarm Settings"))) return;
+    if (!svc().security->validateUser(24, deviceName(), kSaveAlarms)) return;
+    // Each refusal after the audit says in the trail that nothing reached the device.
+    const auto notSent = [&](const QString& why) { svc().security->auditFailedWrite(deviceName(), kSaveAlarms, QStringLiteral("Not sent: ") + why); };
     if (m_alarmBlockDevice != f_formnumber) {  // never save what was not read from this device
+        notSent(QStringLiteral("the alarm settings of this device had not been read."));
         msg(QStringLiteral("The alarm settings of this device have not been read.\r\nNothing was saved."),
             msg::Information | msg::OKOnly, QStringLiteral("Alarm Settings"));
         return;
@@ -472,11 +481,14 @@ void frm_MainFacePlate::saveAlarmSettings() {
         c.defeat.push_back(disableOutLv->topLevelItem(k)->checkState(0) == Qt::Checked);
     const auto words = packAlarmBlock(c, alarmSpMultiplier());
     if (!words) {
+        notSent(QStringLiteral("a value is out of the range the device can hold."));
         msg(SetpointWriteRule::refusalText(SetpointWriteRule::Refusal::OutOfRange), msg::Exclamation | msg::OKOnly);
         return;
     }
     if (!m_link->startWrite(f_formnumber, reg::AlarmFirst, QVector<int16_t>(words->begin(), words->end()),
-                            AstrelLink::Purpose::AlarmWrite))
+                            AstrelLink::Purpose::AlarmWrite)) {
+        notSent(QStringLiteral("the device link was busy."));
         msg(QStringLiteral("The alarm settings could not be sent: the device link is busy.\r\nPlease try again."),
             msg::Information | msg::OKOnly, QStringLiteral("Alarm Settings"));
+    }
 }

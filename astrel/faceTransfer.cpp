@@ -10,6 +10,8 @@
 #include "platform/widgets/MsgBox.h"
 #include "security/securityCls.h"
 
+#include <utility>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -23,8 +25,12 @@ void frm_MainFacePlate::wireScheduleTransfer() {
         SchedProgBar->setMaximum(total);
         SchedProgBar->setValue(done);
     });
-    connect(m_schedTransfer, &ScheduleTransfer::downloadFinished, this, [this] { endTransferView(); });
+    connect(m_schedTransfer, &ScheduleTransfer::downloadFinished, this, [this] {
+        m_downloadAudit.clear();
+        endTransferView();
+    });
     connect(m_schedTransfer, &ScheduleTransfer::downloadFailed, this, [this](const QString& text) {
+        svc().security->auditFailedWrite(deviceName(), std::exchange(m_downloadAudit, QString()), text);
         endTransferView();
         msg(text, msg::Critical | msg::OKOnly);
     });
@@ -83,13 +89,16 @@ void frm_MainFacePlate::startScheduleDownload() {
                 deviceName() + QStringLiteral("?"),
             msg::Information | msg::YesNo) != msg::Yes)
         return;
-    if (!svc().security->validateUser(20, deviceName(), QStringLiteral("Downloaded schedule ") + f_curProfileName)) return;
+    const QString action = QStringLiteral("Downloaded schedule ") + f_curProfileName;
+    if (!svc().security->validateUser(20, deviceName(), action)) return;
     const profileCls& model = *svc().profile;
     // Every block is composed and checked before the first is sent.
     if (!ScheduleTransfer::composeBlocks(model.table(), model.stageCount(), f_formnumber)) {
+        svc().security->auditFailedWrite(deviceName(), action, QStringLiteral("Not sent: ") + ScheduleTransfer::downloadFaultText());
         msg(ScheduleTransfer::downloadFaultText(), msg::Critical | msg::OKOnly);
         return;
     }
+    m_downloadAudit = action;
     beginTransferView(*this, QStringLiteral("Downloading. Please Wait.."));
     m_schedTransfer->startDownload(f_formnumber, model.table(), model.stageCount());
 }

@@ -75,8 +75,8 @@ void frmSchedStart::startSchedule() {
         msgBoxPos(astrel::notSentText(), msg::Information | msg::OKOnly, QString(), this);
         return;
     }
-    if (!s.security->validateUser(11, s.ctrlData->deviceNames[curAdd], QStringLiteral("Started schedule ") + astrel::recordField(schedToStart)))
-        return;
+    const QString action = QStringLiteral("Started schedule ") + astrel::recordField(schedToStart);
+    if (!s.security->validateUser(11, s.ctrlData->deviceNames[curAdd], action)) return;
     // Typed commas and line breaks would split the data-file row.
     auto field = [](const QString& typed) {
         const QString f = astrel::recordField(typed);
@@ -87,7 +87,7 @@ void frmSchedStart::startSchedule() {
     s.comms->writeValue[0] = static_cast<int16_t>(startStageX1->value());
     s.comms->writeRegister[1] = static_cast<int16_t>(profStartReg);
     s.comms->writeValue[1] = static_cast<int16_t>(profStartVal);
-    if (!m_send || !m_send(2)) return;  // told by the sender; the dialog stays open as typed
+    if (!m_send || !m_send(2, action)) return;  // told by the sender; the dialog stays open as typed
     if (s.logging->deviceLogActive[curAdd] && m_markerRow)
         m_markerRow(static_cast<int16_t>(curAdd),
                     QStringLiteral("Schedule ") + astrel::recordField(schedToStart) + QStringLiteral(" started by user ") +

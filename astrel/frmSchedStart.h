@@ -14,8 +14,9 @@ class frmSchedStart : public QDialog {
     Q_OBJECT
 public:
     using MarkerRowWriter = std::function<bool(int16_t, const QString&, const QString&, const QString&)>;
-    // send(count): hands writeQueue entries 0..count-1 to node curAdd + 1; true when queued.
-    using QueueSender = std::function<bool(int)>;
+    // send(count, audited): hands writeQueue entries 0..count-1 to node curAdd + 1, with the
+    // action audited for them; true when queued.
+    using QueueSender = std::function<bool(int, const QString&)>;
 
     frmSchedStart(QWidget* owner, QueueSender send, MarkerRowWriter markerRow);
 

@@ -74,7 +74,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
             [this](AstrelLink::Purpose p, int16_t d, qint16) { onAlarmReadFailed(p, d); });
     connect(m_link, &AstrelLink::writeDone, this, &frm_MainFacePlate::onAlarmWriteDone);
     connect(m_link, &AstrelLink::writeFailed, this,
-            [this](AstrelLink::Purpose p, int16_t d, qint16) { onAlarmWriteFailed(p, d); });
+            [this](AstrelLink::Purpose p, int16_t d, qint16 code) { onAlarmWriteFailed(p, d, code); });
 
     wireScheduleTransfer();
 
@@ -315,11 +315,13 @@ int frm_MainFacePlate::msg(const QString& text, int style, const QString& title)
     return msgBoxPos(text, style, title, this);
 }
 
-bool frm_MainFacePlate::sendQueue(int count, bool tellWhenDropped) {
+bool frm_MainFacePlate::sendQueue(int count, bool tellWhenDropped, const QString& audited) {
     commsCls& c = *svc().comms;
-    // The write path reports a dropped queue only by not starting it.
-    const bool sent = !c.writeQueueActive() && (c.writeToController(static_cast<int16_t>(f_formnumber + 1), 0, count),
-                                                c.writeQueueActive());
+    // The write path reports a dropped queue only by not starting it (and in the audit trail,
+    // for an audited one).
+    const bool busy = c.writeQueueActive();
+    c.writeToController(static_cast<int16_t>(f_formnumber + 1), 0, count, {audited.isEmpty() ? QString() : deviceName(), audited});
+    const bool sent = !busy && c.writeQueueActive();
     if (!sent && tellWhenDropped) msg(astrel::notSentText(), msg::Information | msg::OKOnly);
     return sent;
 }

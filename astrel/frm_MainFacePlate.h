@@ -133,8 +133,9 @@ public:
     void saveAlarmSettings();
 
     // Sends writeQueue entries 0..count-1 to the device shown; false (after saying so) when the
-    // write path dropped them.
-    bool sendQueue(int count, bool tellWhenDropped);
+    // write path dropped them. `audited`: the action audited for them, which the trail then
+    // follows with a line of its own should they not reach the device.
+    bool sendQueue(int count, bool tellWhenDropped, const QString& audited = QString());
     // Whether the write path would take a queue now; tested before a right is audited, so no
     // audit line names a command that is never sent.
     bool writable(bool tellWhenNot);
@@ -258,11 +259,11 @@ private:
     void onAlarmReadDone(AstrelLink::Purpose p, int16_t device, const QVector<int16_t>& words);
     void onAlarmReadFailed(AstrelLink::Purpose p, int16_t device);
     void onAlarmWriteDone(AstrelLink::Purpose p, int16_t device);
-    void onAlarmWriteFailed(AstrelLink::Purpose p, int16_t device);
+    void onAlarmWriteFailed(AstrelLink::Purpose p, int16_t device, qint16 code);
     int alarmInputRow() const;  // the tagDatabase row of the selected input, -1 for none
     bool alarmInputIsPoint() const;
     double alarmSpMultiplier() const;
-    void writeAlarmRegister(int reg, int16_t raw);
+    void writeAlarmRegister(int reg, int16_t raw, const QString& audited);
     void setAlarmType(int t);
     QWidget* dialogOwner();  // the main window: the device dialogs are modal over it
     int16_t word(int reg) const;  // the polled word of register reg of the device shown
@@ -287,6 +288,7 @@ private:
     QString f_loadedSchedName;
     AstrelLink* m_link = nullptr;
     ScheduleTransfer* m_schedTransfer = nullptr;
+    QString m_downloadAudit;  // the download on its way as audited; a failure says so in the trail
     astrel::ActiveEventCycle m_eventCycle;
     int m_tickCount = 0;
     int m_pvRow = -1, m_spRow = -1, m_outRow = -1;

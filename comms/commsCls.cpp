@@ -1,10 +1,13 @@
 #include "comms/commsCls.h"
 
 #include "core/Failure.h"
+#include "core/Services.h"
+#include "security/securityCls.h"
 #include "platform/modbus/ModbusBus.h"
 #include "platform/widgets/MsgBox.h"
 
 #include <algorithm>
+#include <utility>
 
 commsCls::commsCls() : m_tags(static_cast<size_t>(kTagRows) * kTagColumns) {}
 
@@ -31,10 +34,16 @@ bool commsCls::canWriteNow() const {
     return modbusWriteControl && !modbusWriteControl->transactionBusy() && !m_sending && !profWriteActive && !simActive;
 }
 
-void commsCls::writeToController(int16_t nodeAddress, int /*reserved*/, int32_t count) {
+void commsCls::writeToController(int16_t nodeAddress, int /*reserved*/, int32_t count, const WriteAudit& audited) {
     ModbusChannel* ch = modbusWriteControl;
-    if (!ch || ch->transactionBusy() || m_sending) return;  // a queue already on its way is not mixed
-    if (profWriteActive || simActive) return;
+    // Dropped without a message; an audited change that is dropped is not left in the trail as done.
+    const auto dropped = [&](const QString& why) {
+        if (!audited.action.isEmpty()) svc().security->auditFailedWrite(audited.device, audited.action, why);
+    };
+    if (!ch) return dropped(QStringLiteral("No write control."));
+    if (ch->transactionBusy() || m_sending) return dropped(QStringLiteral("Not sent: another write was on its way."));  // not mixed
+    if (simActive) return dropped(QStringLiteral("Not sent: the station is in simulation mode."));
+    if (profWriteActive) return dropped(QStringLiteral("Not sent: a schedule transfer was running."));
     ch->slaveAddress = nodeAddress;
     ch->registerArea = 3;
     ch->writeMode = 1;
@@ -45,7 +54,18 @@ void commsCls::writeToController(int16_t nodeAddress, int /*reserved*/, int32_t 
     m_next = 0;
     m_writeNode = nodeAddress;
     m_sending = true;
+    m_audit = audited;
     sendNextWrite();
+}
+
+void commsCls::auditFailure(const QString& why) {
+    if (m_audit.action.isEmpty()) return;
+    const WriteAudit a = std::exchange(m_audit, WriteAudit{});
+    svc().security->auditFailedWrite(a.device, a.action, why);
+}
+
+void commsCls::writeFailed(int16_t errorCode) {
+    if (m_sending) auditFailure(writeFailureReason(errorCode));
 }
 
 void commsCls::sendNextWrite() {
@@ -66,9 +86,11 @@ void commsCls::sendNextWrite() {
         if (ch->startTransaction()) return;
         // Could not start: counts as a failed write and the queue goes on.
         lastWriteComplete = false;
+        auditFailure(writeFailureReason(modbuscode::SerialPort));
         writeErrorAlert(modbuscode::SerialPort);
     }
     m_sending = false;
+    m_audit = WriteAudit{};
 }
 
 void commsCls::writeFinished() {
@@ -97,6 +119,12 @@ QString commsCls::writeErrorText(int16_t code) {
         case -4: return head + QStringLiteral("Controller timeout problem.");
         default: return QStringLiteral("Error at Serial Port!\r\nMake sure PC has COM1 availible");
     }
+}
+
+QString commsCls::writeFailureReason(int16_t code) {
+    QString t = writeErrorText(code);
+    t.remove(QStringLiteral("Error during write to controller!\r\n"));
+    return t.replace(QLatin1String("\r\n"), QLatin1String(" "));
 }
 
 void commsCls::writeErrorAlert(int16_t errorCode) {

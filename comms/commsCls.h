@@ -26,6 +26,13 @@ constexpr int kTagColumns = 12;
 constexpr int kRawWords = 180;
 constexpr int kWriteQueue = 61;
 
+// The audit line a queue of writes answers for: the device and the action as audited before
+// the queue was sent. Empty for a write that was not audited.
+struct WriteAudit {
+    QString device;
+    QString action;
+};
+
 class commsCls : public QObject {
     Q_OBJECT
 public:
@@ -84,10 +91,14 @@ public:
     // handling reports the previous one done or failed (writeFinished). The call is dropped
     // without a message while the write control or an earlier queue is still busy, a schedule
     // transfer runs or simulation is on. The entries are copied, so a caller may refill
-    // writeQueue at once.
-    void writeToController(int16_t nodeAddress, int reserved, int32_t count);
+    // writeQueue at once. `audited`: the change the caller audited before sending; when the
+    // queue is dropped, or one of its writes fails or cannot start, the audit trail says so
+    // once (securityCls::auditFailedWrite).
+    void writeToController(int16_t nodeAddress, int reserved, int32_t count, const WriteAudit& audited = {});
     // Called by the write-done and write-failure handling, after lastWriteComplete is cleared.
     void writeFinished();
+    // Called by the write-failure handling with the failure's code, before writeFinished.
+    void writeFailed(int16_t errorCode);
     bool writeQueueActive() const { return m_sending; }
     // Whether writeToController would send now: not in simulation, no schedule transfer, and
     // the write control free. Callers test it before auditing a write.
@@ -95,6 +106,8 @@ public:
     bool allDevicesScanned();
     void writeErrorAlert(int16_t errorCode);
     static QString writeErrorText(int16_t errorCode);
+    // Why a write failed, in one line, for the audit trail.
+    static QString writeFailureReason(int16_t errorCode);
 
 signals:
     // The scan position, the device list or the mode was set from outside the polling engine
@@ -119,4 +132,6 @@ private:
     size_t m_next = 0;
     int16_t m_writeNode = 0;
     bool m_sending = false;
+    WriteAudit m_audit;  // of the queue on its way; cleared once its failure is in the trail
+    void auditFailure(const QString& why);
 };

@@ -315,6 +315,7 @@ void pollingEngine::onWriteComplete() {
 void pollingEngine::onWriteError(qint16 errorCode) {
     commsCls& c = *svc().comms;
     c.lastWriteComplete = false;
+    step([&] { c.writeFailed(errorCode); });
     step([&] { c.writeErrorAlert(errorCode); });
     c.writeFinished();
 }

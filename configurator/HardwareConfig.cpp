@@ -134,12 +134,11 @@ void HardwareConfig::tabShown(const QString& tab) {
 // ---- driver settings file ----
 
 void HardwareConfig::readModservIni() {
-    std::optional<QByteArray> bytes;
-    QFile f(modserv::path());
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    // A FIFO, a device or a file far past the driver's 24 lines is refused unread.
+    const std::optional<QByteArray> bytes = modserv::readFile();
     int port = -1;
     if (!m_modserv.parse(bytes, port)) {
-        report(kReadFailed + QStringLiteral("Modserv.ini") + kDamaged);
+        report(kReadFailed + QStringLiteral("Modserv.ini") + kDamaged + modserv::damagedNote());
         return;
     }
     if (port >= 0) commSelect(port);
@@ -164,7 +163,10 @@ void HardwareConfig::writeModservIni() {
 // ---- project files ----
 
 void HardwareConfig::readTagFile() {
-    const auto l = textfile::readLines(filePath(QStringLiteral("tags.tgn")));
+    // Bounded as the station bounds it: 11 lines a record, of numbers and two names.
+    const auto l = textfile::readLines(filePath(QStringLiteral("tags.tgn")),
+                                       textfile::capFor(qint64(TagTable::kRecords) * TagTable::kLinesPerRecord,
+                                                        (9 * textfile::numberChars + 2 * textfile::nameChars) / TagTable::kLinesPerRecord + 1));
     const int failure = l ? tagTable.parse(*l) : TagTable::kMissing;
     m_tagReadFailed = failure != 0;
     if (failure) report(kReadFailed + QStringLiteral("Tags.tgn") + kDamaged + QStringLiteral(" - ") + QString::number(failure));
@@ -185,7 +187,9 @@ void HardwareConfig::writeTagFile() {
 
 void HardwareConfig::readCfgFile(const QString& name, ConfigGrid& grid) {
     grid.beginBulk();
-    const auto l = textfile::readLines(filePath(name + (restoreDefaults ? QStringLiteral("Def.cfg") : QStringLiteral(".cfg"))));
+    // One line a node address, at most a name for each column of the grid it fills.
+    const auto l = textfile::readLines(filePath(name + (restoreDefaults ? QStringLiteral("Def.cfg") : QStringLiteral(".cfg"))),
+                                       textfile::capFor(cfgfiles::kAddresses, qint64(grid.columns()) * (textfile::nameChars + 1)));
     const bool ok = l && cfgfiles::fill(
                              name, *l, grid,
                              [this](int n) {
@@ -219,7 +223,8 @@ void HardwareConfig::writeCfgFile(const QString& name, const ConfigGrid& grid) {
 void HardwareConfig::readScreenFile() {
     screenList.clear();
     screenList.setHorizontalHeaderLabels({QStringLiteral("Select runtime items to show or hide.")});
-    const auto l = textfile::readLines(filePath(QStringLiteral("screens.cfg")));
+    const auto l = textfile::readLines(filePath(QStringLiteral("screens.cfg")),
+                                       textfile::capFor(cfgfiles::kScreenItems, 2 * (textfile::nameChars + 1)));
     int i = 0;
     const bool ok = l && cfgfiles::readScreens(*l, [&](const cfgfiles::ScreenItem& item, bool checked) {
         screenItems[static_cast<size_t>(i++)] = item;

@@ -1,8 +1,10 @@
 #include "core/fileApiCls.h"
 
+#include "core/PrivateFiles.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/widgets/MsgBox.h"
+#include "platform/files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool endsWithSep(const QString& s) { return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')); }
@@ -32,6 +39,43 @@ std::pair<QString, QString> splitPattern(const QString& pathPattern) {
     QString pattern = p.mid(sep + 1);
     if (pattern.isEmpty()) pattern = QStringLiteral("*");
     return {dir, pattern};
+}
+
+bool writeAllTo(int fd, const char* p, ssize_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, size_t(n));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= w;
+    }
+    return true;
+}
+
+// Copies `from` into the new file `to`, which is made readable and writable by its owner alone
+// before its first byte: a copy cut short never shows its bytes to anyone else. A whole copy then
+// takes the source's permissions, except a file of users, rights or mail settings, which stays
+// its owner's alone.
+bool copyPrivately(const QString& from, const QString& to, bool ownerOnly) {
+    const int in = regularfile::openFd(from);
+    if (in < 0) return false;
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0 ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    bool ok = out >= 0;
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAllTo(out, buf, n);
+    }
+    if (ok && !ownerOnly) ok = ::fchmod(out, st.st_mode & 07777) == 0;
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    ::close(in);
+    return ok;
 }
 }  // namespace
 
@@ -64,7 +108,7 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
         const QString tmp = to + tmpSuffix;
         QFile::remove(tmp);
         bool copied = false;
-        if (QFile::copy(from, tmp)) {
+        if (copyPrivately(from, tmp, privatefiles::isPrivate(name))) {
             std::error_code ec;
             std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(to).toStdString(), ec);
             copied = !ec;
@@ -102,7 +146,7 @@ QStringList fileApiCls::findfilesapi(const QString& DirPath, const QString& File
 QString fileApiCls::findStringInFileAPI(const QString& fileName, const QString& Find) {
     const QByteArray needle = Find.toLatin1();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
+    if (!regularfile::open(f, fileName)) return QString();
     const QString base = svc().fileIo->GetTheBase(fileName);
     const qint64 size = f.size();
     constexpr qint64 limit = qint64(1) << 31;

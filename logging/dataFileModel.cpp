@@ -1,6 +1,7 @@
 #include "logging/dataFileModel.h"
 
 #include "logging/logFileIo.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,8 @@ void scanLines(void* context) {
 
 std::optional<Failure> DataFileModel::load(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A FIFO or device in a data file's place is refused before it is opened: never waited on.
+    if (!regularfile::open(f, path)) {
         clear();
         return logio::fromErrno(f.exists() ? EACCES : ENOENT);
     }

@@ -1,6 +1,7 @@
 #include "logging/fileSearch.h"
 
 #include "platform/files/MappedFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ QStringList dataFiles(const QString& folder) {
 bool fileContains(const QString& path, const QByteArray& needle) {
     if (needle.isEmpty()) return false;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!regularfile::open(f, path)) return false;
     const qint64 size = f.size();
     if (size < needle.size()) return false;
     if (const auto map = MappedFile::open(path)) {

@@ -302,6 +302,11 @@ void frmHistory::signDataFile() {
             QStringLiteral("Signature Comment"));
         return;
     }
+    if (comment.size() > sigfile::kCommentChars) {
+        box(QStringLiteral("A signature comment may hold at most %1 characters.").arg(sigfile::kCommentChars), msg::Exclamation,
+            QStringLiteral("Signature Comment"));
+        return;
+    }
     if (!s.security->validateUser(55, QStringLiteral("System"), QStringLiteral("Digital signature assigned to file ") + base(path)))
         return;
     setStatus(QStringLiteral("Digitally signing file, please wait..."));

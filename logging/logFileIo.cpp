@@ -1,5 +1,7 @@
 #include "logging/logFileIo.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -49,7 +51,7 @@ std::optional<Failure> append(const QString& path, const QByteArray& bytes) { re
 
 QString lastLine(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
+    if (!regularfile::open(f, path)) return QString();
     const qint64 size = f.size();
     // A record line is a few hundred characters: the tail of the file holds the last one whole.
     const qint64 from = size > 8192 ? size - 8192 : 0;

@@ -5,6 +5,7 @@
 #include "logging/signatureChain.h"
 #include "platform/crypto/Cipher.h"
 #include "platform/crypto/StationKey.h"
+#include "platform/files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@ namespace {
 const Failure notFound{53, QStringLiteral("File not found")};
 const Failure badName{52, QStringLiteral("Bad file name or number")};
 const Failure invalidCall{5, QStringLiteral("Invalid procedure call or argument")};
+const Failure tooLarge{7, QStringLiteral("Out of memory")};
 }
 
 QString fileHash(const QString& path) {
@@ -24,10 +26,15 @@ QString fileHash(const QString& path) {
 std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out) {
     out = Loaded{};
     if (logfmt::signatureIsDataFile(dataPath)) return badName;
-    QFile f(logfmt::signaturePath(dataPath));
-    if (!f.open(QIODevice::ReadOnly)) return f.exists() ? logio::fromErrno(EACCES) : notFound;
-    const QByteArray text = f.readAll();
+    const QString sif = logfmt::signaturePath(dataPath);
+    QFile f(sif);
+    // A FIFO or device in its place is refused unopened; a file past what signing can write is
+    // no signature file and is not read.
+    if (!regularfile::open(f, sif)) return f.exists() || QFileInfo(sif).isSymLink() ? logio::fromErrno(EACCES) : notFound;
+    if (f.size() > maxBytes()) return tooLarge;
+    const QByteArray text = f.read(maxBytes() + 1);
     if (f.error() != QFileDevice::NoError) return Failure{57, QStringLiteral("Device I/O error")};
+    if (text.size() > maxBytes()) return tooLarge;
     const QList<sigchain::Opened> opened =
         c.hasKey() ? sigchain::openAll(c, stationkey::trustedKeys(), logfmt::splitLines(text), QFileInfo(dataPath).fileName())
                    : QList<sigchain::Opened>();
@@ -55,10 +62,11 @@ bool commentAcceptable(const QString& comment) {
 
 std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
                             const QDateTime& now) {
-    if (!commentAcceptable(comment)) return invalidCall;
+    if (!commentAcceptable(comment) || comment.size() > kCommentChars) return invalidCall;
     if (logfmt::signatureIsDataFile(dataPath)) return badName;
     const QString sif = logfmt::signaturePath(dataPath);
     if (!QFileInfo::exists(sif)) return notFound;
+    if (!regularfile::isRegular(sif)) return logio::fromErrno(EACCES);
     const QString hash = fileHash(dataPath);
     if (hash.isEmpty()) return notFound;
     const QString record = logfmt::signatureRecordText({clockx::dateText(now.date()), clockx::timeText(now.time()),
@@ -69,6 +77,8 @@ std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QStr
     if (!key) return Failure{75, QStringLiteral("Path/File access error")};
     const auto sealed = sigchain::seal(c, *key, record, QFileInfo(dataPath).fileName(), previous);
     if (!sealed) return invalidCall;
+    if (sealed->size() > kLineChars) return invalidCall;
+    if (QFileInfo(sif).size() + sealed->size() + 2 > maxBytes()) return tooLarge;
     return logio::append(sif, sealed->toLatin1() + QByteArray("\r\n"));
 }
 

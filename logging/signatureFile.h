@@ -31,12 +31,23 @@ struct Loaded {
 // signature file.
 std::optional<Failure> load(const Cipher& c, const QString& dataPath, Loaded& out);
 
+// What a signature file can hold, so that a reader can refuse anything larger unread: the
+// header, the stop record and signatures up to kMaxRecords lines in all, each line at most
+// kLineChars (the hex of nonce, tag, key and signature around a record of a date, a time, a
+// user's name, the action, a comment of at most kCommentChars and the hash). Signing refuses a
+// line or a record that would go past these, so every file the station writes stays readable.
+constexpr int kCommentChars = 255;
+constexpr int kMaxRecords = 10000;
+constexpr int kLineChars = 2 * (12 + 16 + 32 + 64) + 2 * (3 * 32 + 256 + kCommentChars + 64 + 5);
+constexpr qint64 maxBytes() { return qint64(kMaxRecords) * (kLineChars + 2); }
+
 // A comment goes into one field: no separator and no line break.
 bool commentAcceptable(const QString& comment);
 
 // Appends "date,time,name,File Signed,comment,hash" signed by this station into the chain.
-// Refused (nothing written) when the comment is not acceptable, the file's hash cannot be
-// computed or the station's key cannot be had.
+// Refused (nothing written) when the comment is not acceptable or longer than kCommentChars,
+// the file's hash cannot be computed, the station's key cannot be had, or the line would make
+// the file larger than maxBytes().
 std::optional<Failure> sign(const Cipher& c, const QString& dataPath, const QString& fullName, const QString& comment,
                             const QDateTime& now);
 

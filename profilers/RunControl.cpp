@@ -78,13 +78,13 @@ RunCommand quillon(Lamp lamp, QuillonSVRunStatus s, int16_t offline, double star
 }
 }  // namespace
 
-void send(int node, const RunCommand& c) {
+void send(int node, const RunCommand& c, const QString& device) {
     commsCls& comms = *svc().comms;
     for (int i = 0; i < c.writes.size() && i < kWriteQueue; ++i) {
         comms.writeRegister[i] = int16_t(c.writes[i].first);
         comms.writeValue[i] = c.writes[i].second;
     }
-    comms.writeToController(int16_t(node), 0, int32_t(c.writes.size()));
+    comms.writeToController(int16_t(node), 0, int32_t(c.writes.size()), {device, c.action});
 }
 
 RunCommand command(ProfilerFamily f, Lamp lamp, int16_t status, int16_t offline, double startStage,

@@ -26,5 +26,7 @@ RunCommand command(ProfilerFamily f, Lamp lamp, int16_t status, int16_t offline,
                    const QString& profileName);
 // Hands the writes to the station's write queue for node address `node`, in order; the queue
 // drops them without a message while it cannot send (simulation, a transfer, a write in flight).
-void send(int node, const RunCommand& c);
+// `device`: the name the command was audited under; should the writes not reach the device, the
+// audit trail says so after the command's own line.
+void send(int node, const RunCommand& c, const QString& device = QString());
 }  // namespace runcontrol

@@ -1,5 +1,6 @@
 #include "profilers/ScheduleFile.h"
 
+#include "platform/files/TextFile.h"
 #include "profilers/ProfileEditor.h"
 
 #include <QFile>
@@ -145,9 +146,11 @@ ReadResult read(const QByteArray& bytes, const StageProfile& current) {
 }
 
 ReadResult::Outcome openInto(const QString& path, StageProfile& profile, QString& fileName) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return ReadResult::Unchanged;
-    ReadResult r = read(f.readAll(), profile);
+    // At most 66 lines of at most 14 numbers: a larger file, or a FIFO or device in its place,
+    // is refused unread.
+    const auto bytes = textfile::readAll(path, textfile::capFor(66, 14 * (textfile::numberChars + 1)));
+    if (!bytes) return ReadResult::Unchanged;
+    ReadResult r = read(*bytes, profile);
     if (r.outcome == ReadResult::Unchanged) return r.outcome;
     profile = r.profile;
     fileName = r.outcome == ReadResult::Loaded ? path : QString();

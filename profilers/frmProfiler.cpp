@@ -78,8 +78,12 @@ frmProfiler::frmProfiler(ProfilerFamily f, const ProfilerLink& link)
     if (link.bus) m_channel = link.bus->channel();
     download = new ProfileDownload(m_channel, link.pollBusy, this);
     connect(download, &ProfileDownload::stageStarted, this, [this](int n) { SchedProgBar->setValue(n); });
-    connect(download, &ProfileDownload::finished, this, [this] { endTransfer(); });
+    connect(download, &ProfileDownload::finished, this, [this] {
+        m_downloadAudit.clear();
+        endTransfer();
+    });
     connect(download, &ProfileDownload::failed, this, [this](const QString& message) {
+        svc().security->auditFailedWrite(deviceName(), std::exchange(m_downloadAudit, QString()), message);
         endTransfer();
         msg(message, msg::Critical | msg::OKOnly);
     });
@@ -455,10 +459,13 @@ void frmProfiler::startProfileDownload() {
                 QLatin1Char('?'),
             msg::YesNo | msg::Information) != msg::Yes)
         return;
-    if (!svc().security->validateUser(20, deviceName(), QStringLiteral("Downloaded schedule ") + f_curProfileName)) return;
+    const QString action = QStringLiteral("Downloaded schedule ") + f_curProfileName;
+    if (!svc().security->validateUser(20, deviceName(), action)) return;
     const DeviceProfileInfo info = deviceInfo(f_curAdd);
     const DownloadPlan plan = planDownload(profile, info.loops[0].writeMultiplier, info.loops[1].writeMultiplier);
     if (!plan.ok() || !m_channel) {
+        svc().security->auditFailedWrite(deviceName(), action,
+                                         QStringLiteral("Not sent: ") + (plan.ok() ? QStringLiteral("no write channel.") : plan.error));
         msg(plan.ok() ? QString::fromLatin1(family().stageFailure) + QStringLiteral("Contact factory with this error.") : plan.error,
             msg::Critical | msg::OKOnly);
         return;
@@ -469,6 +476,7 @@ void frmProfiler::startProfileDownload() {
     SchedProgBar->setValue(0);
     SchedProgBar->show();
     statusTxt->setText(QStringLiteral("Downloading. Please Wait.."));
+    m_downloadAudit = action;
     download->start(f_curAdd + 1, plan);
 }
 
@@ -484,7 +492,7 @@ void frmProfiler::runCommand(int lamp, double startStage) {
     if (!c.offered) return;
     if (msg(c.question, msg::YesNo | msg::Information, c.title) != msg::Yes) return;
     if (!svc().security->validateUser(int16_t(c.right), deviceName(), c.action)) return;
-    runcontrol::send(f_curAdd + 1, c);
+    runcontrol::send(f_curAdd + 1, c, deviceName());
 }
 
 QPushButton* frmProfiler::lampButton(const QString& tip, const QString& name) {

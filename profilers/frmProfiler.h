@@ -79,6 +79,7 @@ public:
     QList<QToolButton*> infoBtnBar;
     QTimer guiTimer;
     ProfileDownload* download = nullptr;
+    QString m_downloadAudit;  // the download on its way as audited; a failure says so in the trail
 
     // Notes tab buttons.
     void createNote();

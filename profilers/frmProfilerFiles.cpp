@@ -10,6 +10,7 @@
 #include "profilers/ProfilePlot.h"
 #include "profilers/ScheduleFile.h"
 #include "security/securityCls.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -99,7 +100,7 @@ void frmProfiler::loadSchedNoteFile() {
     if (!QFileInfo::exists(path)) return;  // the notes shown stay
     QFile f(path);
     QList<ProfileNote> loaded;
-    if (!f.open(QIODevice::ReadOnly) || !profilenotes::decode(f.readAll(), &loaded)) {
+    if (!regularfile::open(f, path) || !profilenotes::decode(f.readAll(), &loaded)) {
         ProfNotesGrid->setRowCount(0);
         msg(QStringLiteral("Error Number %1. - Profile note file is damaged and will not load.\r\nPlease contact factory with this error.")
                 .arg(int(f.error())),

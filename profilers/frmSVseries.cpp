@@ -275,7 +275,8 @@ bool frmSVseries::checkEventsEnabled() {
 
 void frmSVseries::updateEvents() {
     if (checkEventsEnabled() || checkLoopSpLocked()) return;
-    if (!svc().security->validateUser(10, deviceName(), QStringLiteral("Updated system events"))) return;
+    const QString action = QStringLiteral("Updated system events");
+    if (!svc().security->validateUser(10, deviceName(), action)) return;
     if (eventView->count() == 0) return;
     qint32 mask = 0;
     for (int i = 0; i < eventView->count() && i < 16; ++i)
@@ -283,7 +284,7 @@ void frmSVseries::updateEvents() {
     commsCls& c = *svc().comms;
     c.writeRegister[0] = QuillonSVRegisterMap::SystemEvents;
     c.writeValue[0] = static_cast<int16_t>(static_cast<uint16_t>(mask & 0xFFFF));
-    c.writeToController(int16_t(f_curAdd + 1), 0, 1);
+    c.writeToController(int16_t(f_curAdd + 1), 0, 1, {deviceName(), action});
 }
 
 void frmSVseries::openSetpoint(int loop) {
@@ -306,19 +307,20 @@ void frmSVseries::writeSetpoint(double value) {
     const int r = spRow(loop);
     commsCls& c = *svc().comms;
     const QString action = SetpointWriteRule::auditText(c.tag(tagcol::TagName, r).toString(), c.previousSP, value);
-    if (!svc().security->validateUser(9, deviceName(), action)) {
-        SPwrite->hide();
-        return;
-    }
+    // A value the register cannot hold is never sent, so it is not audited either.
     static const int multiplier[4] = {1, 10, 100, 1000};
     int16_t word = 0;
     if (!registerWord(value * multiplier[std::clamp(SPwrite->decimals(), 0, 3)], &word)) {
         SPwrite->hide();
         return;
     }
+    if (!svc().security->validateUser(9, deviceName(), action)) {
+        SPwrite->hide();
+        return;
+    }
     c.writeRegister[0] = int16_t(SPwrite->tagText.toInt() + 1);
     c.writeValue[0] = word;
-    c.writeToController(int16_t(f_curAdd + 1), 0, 1);
+    c.writeToController(int16_t(f_curAdd + 1), 0, 1, {deviceName(), action});
     c.previousSP = value;
     SPwrite->hide();
 }

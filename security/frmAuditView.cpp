@@ -15,6 +15,7 @@
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
+#include "platform/files/RegularFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +139,7 @@ void frmAuditView::loadAuditFile(const QString& path) {
     }
     BusyGrid busy(vaGrid);
     QApplication::processEvents();
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!regularfile::open(f, path)) {
         setStatus(QString());
         msg::box(QStringLiteral("Error Number %1. - Error loading audit trail file!\r\nFile is either damaged, altered or does not exist.\r\n\r\nPlease contact factory with this error.")
                      .arg(failure::PathNotFound),
@@ -266,7 +267,7 @@ void frmAuditView::customAuditReport() {
         QApplication::processEvents();
         ProgBar->setValue(i);
         QFile f(files[i]);
-        if (f.open(QIODevice::ReadOnly)) {
+        if (regularfile::open(f, files[i])) {
             while (!f.atEnd()) {
                 QApplication::processEvents();
                 QByteArray raw = f.readLine();

@@ -183,6 +183,13 @@ void securityCls::sysWriteAtrail(const QString& theDevice, const QString& theAct
     appendAudit(systemName(), theDevice, theAction, true);
 }
 
+void securityCls::auditFailedWrite(const QString& theDevice, const QString& theAction, const QString& why) {
+    if (!Enable21Cfr || !AuditOn || theAction.isEmpty()) return;
+    QString reason = why;
+    reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    sysWriteAtrail(theDevice, theAction + QStringLiteral(": the write to the controller failed. ") + reason.trimmed());
+}
+
 // ---- files ----
 
 void securityCls::readUsers() {

@@ -65,6 +65,10 @@ public:
     // One audit line in the name of the current user / of the system identity.
     void writeAtrail(const QString& theDevice, const QString& theAction);
     void sysWriteAtrail(const QString& theDevice, const QString& theAction);
+    // A change audited before it was sent whose write to the controller then failed: one more
+    // line, in the system's name, so the trail never shows the change as done. Written whenever
+    // the change itself was (security and the audit trail on).
+    void auditFailedWrite(const QString& theDevice, const QString& theAction, const QString& why);
     // Today's audit file, from the station clock.
     QString auditPath() const;
 

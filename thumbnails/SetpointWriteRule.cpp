@@ -53,6 +53,7 @@ bool SetpointWriteRule::write(int16_t d, int r, double v, double old, QWidget* o
     if (!s.security->validateUser(9, s.ctrlData->deviceNames[d], audit)) return false;
     s.comms->writeRegister[0] = p.reg;
     s.comms->writeValue[0] = p.raw;
-    s.comms->writeToController(static_cast<int16_t>(d + 1), 0, 1);
+    // A write that then fails adds its own line after the audited change.
+    s.comms->writeToController(static_cast<int16_t>(d + 1), 0, 1, {s.ctrlData->deviceNames[d], audit});
     return true;
 }

@@ -19,6 +19,7 @@
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "security/RightWindows.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,9 +199,12 @@ void frmNotes::loadNoteFile() {
     const QString path = notePath();
     qint32 error = 0;
     bool ok = false;
-    if (QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    // Whatever stands at the name is read, and refused when it is no plain file: a FIFO or a
+    // device there is damage, never replaced by a new notebook.
+    if (info.exists() || info.isSymLink()) {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
+        if (regularfile::open(f, path)) {
             if (const auto book = notesfile::read(f.readAll())) {
                 showNotebook(*book);
                 ok = true;

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Failure.h"
+#include "core/LogCategories.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
@@ -111,7 +112,10 @@ Ctrend1::Ctrend1(int16_t number, QWidget* parent) : QMdiSubWindow(parent), formn
     connect(text, &QAction::triggered, this, [this] {
         try {
             editChartText();
+        } catch (const KestovaError& e) {
+            qCDebug(lcTrends) << "chart text step skipped:" << e.failure().number << e.failure().description;
         } catch (...) {
+            qCDebug(lcTrends) << "chart text step skipped";
         }
     });
 
@@ -195,7 +199,7 @@ void Ctrend1::applyRead(const trendfile::ReadResult& r, bool view) {
 }
 
 void Ctrend1::loadSettings() {
-    const auto lines = textfile::readLines(settingsPath());
+    const auto lines = textfile::readLines(settingsPath(), trendfile::maxBytes(trendfile::kSettingsMaxLines));
     trendfile::ReadResult r;
     if (lines) r = trendfile::read(*lines, trendfile::kSettingsMaxLines);
     applyRead(r, false);
@@ -268,7 +272,7 @@ void Ctrend1::openTrendView() {
         Timer1.setEnabled(true);
         return;
     }
-    const auto lines = textfile::readLines(*path);
+    const auto lines = textfile::readLines(*path, trendfile::maxBytes(trendfile::kViewMaxLines));
     trendfile::ReadResult r;
     if (lines) r = trendfile::read(*lines, trendfile::kViewMaxLines);
     applyRead(r, true);

@@ -1,6 +1,7 @@
 #include "trends/frmHistoryPlot.h"
 
 #include "core/Failure.h"
+#include "core/LogCategories.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
@@ -72,10 +73,13 @@ frmHistoryPlot::frmHistoryPlot(QWidget* parent) : QMdiSubWindow(parent) {
     QStyle* st = style();
     const auto button = [&](QStyle::StandardPixmap icon, const QString& tip, auto fn) {
         QAction* a = Toolbar1->addAction(st->standardIcon(icon), tip);
-        connect(a, &QAction::triggered, this, [this, fn] {
+        connect(a, &QAction::triggered, this, [this, fn, tip] {
             try {
                 fn(this);
+            } catch (const KestovaError& e) {
+                qCDebug(lcTrends) << tip << "step skipped:" << e.failure().number << e.failure().description;
             } catch (...) {
+                qCDebug(lcTrends) << tip << "step skipped";
             }
         });
         return a;

@@ -44,7 +44,10 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
+const QString kTuneWriteAction = QStringLiteral("Write Tune Values controller.");
 const QString kSection = QStringLiteral("Loop Tuning");
 const QString kTitle = QStringLiteral("Loop Tuning");
 constexpr int kMinWidthTw = 9750, kMinHeightTw = 5880;
@@ -174,13 +177,15 @@ frmTuneSettings::frmTuneSettings(ModbusBus& bus, QWidget* parent) : QMdiSubWindo
     connect(&Timer1, &QTimer::timeout, this, &frmTuneSettings::onTick);
     connect(link, &TuneLink::readDone, this, &frmTuneSettings::onReadDone);
     connect(link, &TuneLink::readFailed, this, [this](int16_t, qint16 code) { onReadFailed(code); });
-    connect(link, &TuneLink::registerFailed, this, [this](int, qint16) {
+    connect(link, &TuneLink::registerFailed, this, [this](int, qint16 code) {
+        tuneWriteFailed(commsCls::writeFailureReason(code));
         statusPanel->setText(QStringLiteral("Error during tune write to controller."));
         m_body->setEnabled(true);
         tuneBox(QStringLiteral("Error during write of tuning values.\r\n\r\nMake sure write values are within\r\ncontroller tuning value limits."),
                 msg::Critical);
     });
     connect(link, &TuneLink::writeFinished, this, [this](int) {
+        m_tuneWriteAudited = false;
         statusPanel->setText(currentFileStatus());
         m_body->setEnabled(true);
     });
@@ -306,14 +311,21 @@ void frmTuneSettings::writeTuneValues() {
         }
         words[size_t(i)] = *raw[size_t(i)];
     }
-    if (!svc().security->validateUser(25, QStringLiteral("System"), QStringLiteral("Write Tune Values controller."))) return;
-    if (link->writeBusy()) return;
+    if (link->writeBusy()) return;  // before the audit: nothing is audited that is not sent
+    if (!svc().security->validateUser(25, QStringLiteral("System"), kTuneWriteAction)) return;
     statusPanel->setText(QStringLiteral("Writing tune values. Please wait..."));
     m_body->setEnabled(false);
+    m_tuneWriteAudited = true;
     if (link->write(tuneDeviceIndex, controllerType(), words) != TuneLink::Start::Started) {
+        tuneWriteFailed(QStringLiteral("Not sent: the write path was busy."));
         statusPanel->setText(currentFileStatus());
         m_body->setEnabled(true);
     }
+}
+
+void frmTuneSettings::tuneWriteFailed(const QString& why) {
+    if (!std::exchange(m_tuneWriteAudited, false)) return;
+    svc().security->auditFailedWrite(QStringLiteral("System"), kTuneWriteAction, why);
 }
 
 void frmTuneSettings::showAutotuneState() {
@@ -350,10 +362,11 @@ void frmTuneSettings::setpointCommit(double value) {
         return;
     }
     const QString action = QStringLiteral("SP change from %1 to %2").arg(textfile::fromDouble(c.previousSP), textfile::fromDouble(value));
-    if (!svc().security->validateUser(25, svc().ctrlData->deviceNames[size_t(tuneDeviceIndex)], action)) return;
+    const QString device = svc().ctrlData->deviceNames[size_t(tuneDeviceIndex)];
+    if (!svc().security->validateUser(25, device, action)) return;
     c.writeRegister[0] = tuning::kSetpointRegister;
     c.writeValue[0] = *raw;
-    c.writeToController(int16_t(tuneDeviceIndex + 1), 0, 1);
+    c.writeToController(int16_t(tuneDeviceIndex + 1), 0, 1, {device, action});
     SPwrite->setVisible(false);
 }
 
@@ -410,7 +423,7 @@ void frmTuneSettings::openTuneFile() {
                                         folder + QStringLiteral("/Default.tun"), folder);
     if (!path) return;
     tuneFilePath = *path;
-    const auto lines = textfile::readLines(*path);
+    const auto lines = textfile::readLines(*path, tunefile::maxBytes());
     tunefile::ReadResult r;
     if (lines) r = tunefile::read(*lines, [](const QString& l) { return svc().fileIo->decryptData(l); });
     const auto at = [&](int i) { return r.values[size_t(i)]; };

@@ -86,7 +86,9 @@ protected:
 private:
     void onReadDone(int16_t device, int16_t type, const QVector<int16_t>& words);
     void onReadFailed(qint16 code);
+    void tuneWriteFailed(const QString& why);
     void onZoom(InstrSlider* s, bool xAxis);
     void saveSettings();
     QWidget* m_body = nullptr;
+    bool m_tuneWriteAudited = false;  // the values on their way were audited; a failure says so once
 };

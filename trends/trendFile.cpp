@@ -1,5 +1,7 @@
 #include "trends/trendFile.h"
 
+#include "platform/files/TextFile.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -73,6 +75,8 @@ QString numberText(double v) {
     if (t.toDouble() != v) t = QString::number(v, 'g', QLocale::FloatingPointShortest);
     return (v >= 0 ? QStringLiteral(" ") : QString()) + t + QLatin1Char(' ');
 }
+
+qint64 maxBytes(int maxLines) { return textfile::capFor(maxLines, textfile::nameChars); }
 
 ReadResult read(const QStringList& lines, int maxLines) {
     ReadResult r;

@@ -50,6 +50,9 @@ struct ReadResult {
 };
 
 ReadResult read(const QStringList& lines, int maxLines);
+// The most bytes a file of at most maxLines lines may hold (each line as long as a name or a
+// format text can be): a larger file is refused unread as damaged.
+qint64 maxBytes(int maxLines);
 QStringList write(const TrendSetupData& d);
 
 // The number at the start of a text, blanks ignored; 0 when it holds none.

@@ -1,11 +1,15 @@
 #include "trends/tuneFile.h"
 
 #include "trends/trendFile.h"
+#include "platform/files/TextFile.h"
 
 #include <cmath>
 #include <limits>
 
 namespace tunefile {
+// A line: the hex of a 12-byte nonce, the number's text and a 16-byte tag.
+qint64 maxBytes() { return textfile::capFor(kMaxLines, 2 * (12 + textfile::numberChars + 16)); }
+
 ReadResult read(const QStringList& lines, const Cipher& decipher) {
     ReadResult r;
     if (lines.size() > kMaxLines) return r;

@@ -22,5 +22,7 @@ struct ReadResult {
 };
 using Cipher = std::function<QString(const QString&)>;
 ReadResult read(const QStringList& lines, const Cipher& decipher);
+// The most bytes a tuning file may hold: kMaxLines enciphered numbers. Larger is damaged.
+qint64 maxBytes();
 QStringList write(const std::array<double, kLines>& values, const Cipher& encipher);
 }  // namespace tunefile

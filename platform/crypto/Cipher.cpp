@@ -1,5 +1,7 @@
 #include "platform/crypto/Cipher.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -71,7 +73,7 @@ std::optional<QByteArray> Cipher::decrypt(const QByteArray& sealed, const QByteA
 
 std::optional<QByteArray> Cipher::sha256File(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!regularfile::open(f, path)) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     QByteArray buf(1 << 16, '\0');

@@ -1,5 +1,7 @@
 #include "platform/crypto/StationKey.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -43,7 +45,7 @@ QByteArray rawPublic(EVP_PKEY* k) {
 // Key files are a few hundred bytes; anything much larger is not one.
 std::optional<QByteArray> readSmall(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!regularfile::open(f, path)) return std::nullopt;
     QByteArray b = f.read(64 * 1024);
     if (!f.atEnd()) return std::nullopt;
     return b;

@@ -1,5 +1,7 @@
 #include "platform/files/MappedFile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -76,10 +78,10 @@ bool guardedCopy(char* to, const char* from, size_t n) {
 }  // namespace mapped
 
 std::unique_ptr<MappedFile> MappedFile::open(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = regularfile::openFd(path);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
         ::close(fd);
         return nullptr;
     }

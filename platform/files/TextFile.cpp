@@ -1,5 +1,7 @@
 #include "platform/files/TextFile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,8 +20,10 @@ std::optional<QStringList> readLines(const QString& path) {
 
 std::optional<QByteArray> readAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    return f.readAll();
+    if (!regularfile::open(f, path)) return std::nullopt;
+    QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    return all;
 }
 
 std::optional<QStringList> readLines(const QString& path, qint64 maxBytes) {
@@ -30,9 +34,9 @@ std::optional<QStringList> readLines(const QString& path, qint64 maxBytes) {
 
 std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!regularfile::open(f, path)) return std::nullopt;
     if (f.size() > maxBytes) return std::nullopt;
-    // Read one byte past the cap: a file that grows, or a device, is refused all the same.
+    // Read one byte past the cap: a file that grows meanwhile is refused all the same.
     QByteArray all = f.read(maxBytes + 1);
     if (all.size() > maxBytes || f.error() != QFileDevice::NoError) return std::nullopt;
     return all;

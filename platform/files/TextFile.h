@@ -6,8 +6,10 @@
 #include <optional>
 
 namespace textfile {
-// All lines of a file without their line ends; nullopt when it cannot be opened.
-// A final line end does not make an extra empty line.
+// All lines of a file without their line ends; nullopt when it cannot be opened or is no plain
+// file (a FIFO, device, folder or socket is refused before it is opened, never waited on).
+// A final line end does not make an extra empty line. Without a cap: for files whose format sets
+// no bound (logs); a file of a known format is read with one of the overloads below.
 std::optional<QStringList> readLines(const QString& path);
 // The whole file as bytes; nullopt when it cannot be opened.
 std::optional<QByteArray> readAll(const QString& path);

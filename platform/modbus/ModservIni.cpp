@@ -1,7 +1,9 @@
 #include "platform/modbus/ModservIni.h"
 
+#include "platform/files/TextFile.h"
+
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -71,17 +73,25 @@ SerialSettings parse(const QString& text, bool* damaged) {
     return s;
 }
 
+qint64 maxBytes() { return textfile::capFor(kLines, textfile::pathChars); }
+
+std::optional<QByteArray> readFile() { return textfile::readAll(path(), maxBytes()); }
+
 SerialSettings read(bool* damaged) {
     if (damaged) *damaged = false;
-    QFile f(path());
-    if (!f.exists()) return SerialSettings{};
-    QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+    const QFileInfo info(path());
+    if (!info.exists() && !info.isSymLink()) return SerialSettings{};
+    const auto bytes = readFile();
+    if (!bytes) {
         if (damaged) *damaged = true;
         return SerialSettings{};
     }
-    return parse(QString::fromLatin1(bytes), damaged);
+    return parse(QString::fromLatin1(*bytes), damaged);
+}
+
+QString damagedNote() {
+    if (qEnvironmentVariable("KESTOVA_MODSERV_INI").isEmpty()) return QString();
+    return QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path());
 }
 
 }  // namespace modserv

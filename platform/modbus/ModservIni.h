@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <optional>
+
 struct SerialSettings {
     int com = 0;
     QString port;  // PORT:= when given, otherwise the device of COM n
@@ -27,7 +29,16 @@ QString path();
 // one (fewer than 24 lines, no "COM:=n" with n from -1 to 23 on line 6), or a key of ours holds
 // a value it cannot take.
 SerialSettings parse(const QString& text, bool* damaged = nullptr);
+// The most a driver settings file may hold: its 24 lines, each as long as a device path, with
+// room to spare for the driver's own template. Anything larger is no such file.
+qint64 maxBytes();
+// The bytes of path(); nullopt when it cannot be read, is no plain file (a FIFO, a device, a
+// folder) or is larger than maxBytes().
+std::optional<QByteArray> readFile();
 // Settings from path(); a missing file gives the defaults. damaged (when given): the file is
 // there but cannot be read, or its text is damaged.
 SerialSettings read(bool* damaged = nullptr);
+// What a damaged-file message adds after its text: the path read, when $KESTOVA_MODSERV_INI
+// puts the file somewhere else than its usual place; otherwise nothing.
+QString damagedNote();
 }  // namespace modserv

@@ -6,7 +6,9 @@
 #include "comms/replyDecoder.h"
 #include "core/Clock.h"
 #include "platform/peripherals/Beeper.h"
+#include "platform/files/TextFile.h"
 #include "platform/peripherals/RelayCard.h"
+#include "security/securityCls.h"
 
 #include <QDir>
 #include <QTableWidget>
@@ -113,4 +115,51 @@ TEST_F(AlarmWireTest, QuillonAcknowledgesInRegisterTwoAnd510WritesNothing) {
     // A write for node 3 would have gone out before the one for node 2.
     EXPECT_TRUE(requestsOf(3, 6).isEmpty());
     EXPECT_TRUE(window->rows().rows()[1].acknowledged);
+}
+
+// An acknowledge the controller never gets: the acknowledge stays audited and on screen, and the
+// line after it in the audit trail says the device did not take it, with the node silent and
+// with the line gone.
+TEST_F(AlarmWireTest, AnAcknowledgeThatNeverReachesTheControllerIsFollowedByAFailureLine) {
+    startPolling(QStringLiteral("5:0"));
+    services->ctrlData->alarmNames[4][0] = QStringLiteral("Overtemp");
+    services->ctrlData->alarmNames[4][1] = QStringLiteral("Low water");
+    ASSERT_EQ(sim->command(QStringLiteral("set 5 r142 3")), QStringLiteral("ok"));
+    ASSERT_TRUE(polled(4, 141, 3));
+    window->scan().tick();
+    ASSERT_EQ(window->rows().count(), 2);
+    timer.stop();
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    s.setOperArray(3, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    nextAnswer = msg::Yes;
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 5 on")), QStringLiteral("ok")); }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    int row = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QFile::remove(s.auditPath());
+        w.cut();
+        const QString text = window->rows().rows()[row].text;
+        window->acknowledgeRow(row);
+        ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive() && audit().size() >= 2; })) << audit().join('\n').toStdString();
+        const QStringList lines = audit();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0].section(QLatin1Char(','), 2), QStringLiteral("Ann Operator,Dev5,Acknowledge alarm ") + text);
+        EXPECT_TRUE(lines[1].section(QLatin1Char(','), 2).startsWith(QStringLiteral("Kestova System,Dev5,Acknowledge alarm ") + text +
+                                                                      QStringLiteral(": the write to the controller failed. ")))
+            << lines[1].toStdString();
+        EXPECT_TRUE(window->rows().rows()[row].acknowledged);
+        ++row;
+    }
 }

@@ -1,10 +1,12 @@
 // Loops, points and events of the Detail tab, end to end against the controller simulator.
 #include "AstrelFixture.h"
 
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,4 +176,64 @@ TEST_F(AstrelLoopTest, OfflineDeviceIsNamedInTheStatusBar) {
     ASSERT_TRUE(polled(1, 1, 0));
     view->tick();
     EXPECT_EQ(view->StatusBar1->currentMessage(), QStringLiteral("Device Is In Offline Mode."));
+}
+
+// The detail view's audited writes, none of which the controller ever gets: each keeps its audit
+// line and gets one more saying so, with the node silent and with the line gone.
+TEST_F(AstrelLoopTest, WritesThatNeverReachTheControllerAreFollowedByAFailureLine) {
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    for (int r : {9, 10, 13}) s.setOperArray(r, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    simState(8);  // a schedule running: Hold is offered
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    nextAnswer = msg::Yes;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* change;
+    } writes[] = {
+        {"the setpoint",
+         [&] {
+             view->onSpDisplayClicked();
+             enter(view->spSet, QStringLiteral("50"));
+         },
+         "SP change to Chamber PV from "},
+        {"the events",
+         [&] {
+             clickCheckBox(view->eventView, view->eventView->model()->index(1, 0));
+             QTest::mouseClick(view->evUpdateBtn, Qt::LeftButton);
+         },
+         "Updated system events"},
+        {"hold", [&] { QTest::mouseClick(view->profHoldBtn, Qt::LeftButton); }, "Hold schedule "},
+    };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok")); }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    for (const auto& way : ways) {
+        way.cut();
+        for (const auto& c : writes) {
+            SCOPED_TRACE(std::string(way.way) + ", " + c.what);
+            QFile::remove(s.auditPath());
+            boxes.clear();
+            c.act();
+            ASSERT_TRUE(waitFor([&] { return !services->comms->writeQueueActive() && audit().size() >= 2; }))
+                << audit().join('\n').toStdString();
+            const QStringList lines = audit();
+            ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+            const QString change = lines[0].section(QLatin1Char(','), 4);
+            EXPECT_EQ(lines[0].section(QLatin1Char(','), 2, 3), QStringLiteral("Ann Operator,Oven"));
+            EXPECT_TRUE(change.startsWith(QLatin1String(c.change))) << change.toStdString();
+            EXPECT_EQ(lines[1].section(QLatin1Char(','), 2, 3), QStringLiteral("Kestova System,Oven"));
+            EXPECT_TRUE(lines[1].section(QLatin1Char(','), 4).startsWith(change + QStringLiteral(": the write to the controller failed. ")))
+                << lines[1].toStdString();
+        }
+    }
 }

@@ -4,6 +4,10 @@
 
 #include "astrel/ScheduleTransfer.h"
 #include "astrel/profileCls.h"
+#include "platform/files/TextFile.h"
+#include "security/securityCls.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <QProgressBar>
@@ -294,4 +298,41 @@ TEST_F(ScheduleTransferTest, ClosingTheWindowEndsTheDownloadAndPollingResumes) {
     ASSERT_TRUE(waitFor([&] { return requestsOf(kNode, 3).size() > polls; }));
     EXPECT_LE(blockWrites().size(), sent);
     EXPECT_LT(sent, 100);
+}
+
+// A download audited and then never taken by the controller: the audit line stays and the line
+// after it says so, with the node silent and with the line gone.
+TEST_F(ScheduleTransferTest, ADownloadThatNeverReachesTheControllerIsFollowedByAFailureLine) {
+    fillNinetyNine();
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    s.setOperArray(20, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent %1 on").arg(kNode)), QStringLiteral("ok")); }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QFile::remove(s.auditPath());
+        boxes.clear();
+        w.cut();
+        view->startScheduleDownload();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(waitFor([&] { return audit().size() >= 2; })) << audit().join('\n').toStdString();
+        const QStringList lines = audit();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        const QString change = lines[0].section(QLatin1Char(','), 4);
+        EXPECT_TRUE(change.startsWith(QStringLiteral("Downloaded schedule "))) << change.toStdString();
+        EXPECT_EQ(lines[1].section(QLatin1Char(','), 2, 2), QStringLiteral("Kestova System"));
+        EXPECT_TRUE(lines[1].section(QLatin1Char(','), 4).startsWith(change + QStringLiteral(": the write to the controller failed. ")))
+            << lines[1].toStdString();
+    }
 }

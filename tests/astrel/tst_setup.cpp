@@ -3,6 +3,7 @@
 #include "AstrelFixture.h"
 
 #include "astrel/AstrelLink.h"
+#include "platform/files/TextFile.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
@@ -249,4 +250,42 @@ TEST_F(AstrelSetupTest, TheAlarmBlockWaitsWhileATransferHoldsTheBus) {
     view->tick();
     ASSERT_TRUE(blockRead());
     EXPECT_FALSE(view->alarmRereadPending);
+}
+
+// Saved alarm settings the controller never gets: the audit line stays and the line after it
+// says they did not reach the device, with the node silent and with the line gone.
+TEST_F(AstrelSetupTest, AlarmSettingsThatNeverReachTheControllerAreFollowedByAFailureLine) {
+    openOn(0);
+    ASSERT_TRUE(blockRead());
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    s.setOperArray(24, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+        const char* why;
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok")); },
+         "Device did not respond in 1 sec."},
+        {"the line gone", [&] { sim.reset(); }, ""},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QFile::remove(s.auditPath());
+        boxes.clear();
+        w.cut();
+        view->saveAlarmSettings();
+        ASSERT_TRUE(waitFor([&] { return audit().size() >= 2 && !boxes.isEmpty(); })) << audit().join('\n').toStdString();
+        const QStringList lines = audit();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0].section(QLatin1Char(','), 2), QStringLiteral("Ann Operator,Oven,Save Alarm Settings"));
+        EXPECT_TRUE(lines[1].section(QLatin1Char(','), 2).startsWith(
+            QStringLiteral("Kestova System,Oven,Save Alarm Settings: the write to the controller failed. ") + QLatin1String(w.why)))
+            << lines[1].toStdString();
+    }
 }

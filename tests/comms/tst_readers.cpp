@@ -274,7 +274,8 @@ TEST_F(ReaderTest, DamagedModservIniIsReportedByNameAndTheLineKeepsWhatItGave) {
         newMainWindow();
         ASSERT_EQ(boxes.size(), c.damaged ? 1 : 0);
         if (c.damaged) {
-            EXPECT_EQ(boxes[0].text, damaged("Modserv.ini"));
+            // The environment puts the file elsewhere: the message names the path read.
+            EXPECT_EQ(boxes[0].text, damaged("Modserv.ini") + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(ini));
         }
         EXPECT_EQ(main->modbusBus->settings().device(), QString::fromLatin1(c.device));
     }

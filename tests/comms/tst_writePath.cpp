@@ -1,7 +1,11 @@
 // The queued single-register writes of commsCls and their completion handling.
 #include "PollingFixture.h"
 
+#include "platform/files/TextFile.h"
+#include "security/securityCls.h"
 #include "trends/TuneLink.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 
@@ -218,4 +222,65 @@ TEST_F(StationTest, AllDevicesScannedAsksForPatience) {
     services->comms->devicesScanComplete = true;
     EXPECT_TRUE(services->comms->allDevicesScanned());
     EXPECT_EQ(boxes.size(), 1);
+}
+
+// The write path and the audit trail: a queue that was audited and then not sent, or that failed
+// on its way (an exception, a silent node), is followed by one line saying so; a queue that
+// arrived, one that was never audited, and any queue while the audit trail is off, add nothing.
+TEST_F(PollingTest, AnAuditedQueueThatDoesNotArriveIsFollowedByOneFailureLine) {
+    start(QStringLiteral("1:2,2:2"));
+    securityCls& s = *services->security;
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    const WriteAudit audited{QStringLiteral("Dev2"), QStringLiteral("SP change")};
+    const struct {
+        const char* what;
+        std::function<void()> before, after;
+        bool securityOn, withAudit;
+        const char* why;  // the failure line's reason; nullptr: no line
+    } cases[] = {
+        {"arrived", [] {}, [] {}, true, true, nullptr},
+        {"in simulation", [&] { comms().simActive = true; }, [&] { comms().simActive = false; }, true, true,
+         "Not sent: the station is in simulation mode."},
+        {"during a schedule transfer", [&] { comms().profWriteActive = true; }, [&] { comms().profWriteActive = false; }, true, true,
+         "Not sent: a schedule transfer was running."},
+        {"behind a queue on its way",
+         [&] {
+             ASSERT_EQ(sim->command(QStringLiteral("delay 1 300")), QStringLiteral("ok"));
+             queue(comms(), {{101, 1}});
+             comms().writeToController(1, 0, 1);
+         },
+         [&] { ASSERT_EQ(sim->command(QStringLiteral("delay 1 0")), QStringLiteral("ok")); }, true, true,
+         "Not sent: another write was on its way."},
+        {"an exception on the second of two", [&] { ASSERT_EQ(sim->command(QStringLiteral("exceptionat 2 r102 2")), QStringLiteral("ok")); },
+         [] {}, true, true, "Illegal Data Address."},
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok")); },
+         [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 off")), QStringLiteral("ok")); }, true, true,
+         "Device did not respond in 1 sec."},
+        {"the node silent, not audited", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok")); },
+         [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 off")), QStringLiteral("ok")); }, true, false, nullptr},
+        {"the node silent, audit trail off", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 on")), QStringLiteral("ok")); },
+         [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 2 off")), QStringLiteral("ok")); }, false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive() && settled(); }));
+        QFile::remove(s.auditPath());
+        s.Enable21Cfr = c.securityOn;
+        s.AuditOn = c.securityOn;
+        c.before();
+        queue(comms(), {{101, 1}, {102, 2}});
+        comms().writeToController(2, 0, 2, c.withAudit ? audited : WriteAudit{});
+        ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive(); }));
+        QTest::qWait(50);
+        c.after();
+        const QStringList lines = audit();
+        if (!c.why) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines[0].section(QLatin1Char(','), 2),
+                  QStringLiteral("Kestova System,Dev2,SP change: the write to the controller failed. ") + QLatin1String(c.why));
+    }
 }

@@ -47,7 +47,8 @@ TEST_F(ConfigTest, DriverPortLineTable) {
         EXPECT_EQ(config->commIndex(), c.entry);
         EXPECT_EQ(boxes.size(), c.damaged ? 1 : 0);
         if (c.damaged && !boxes.isEmpty()) {
-            EXPECT_EQ(boxes[0].text, kDamaged);
+            // The environment puts the file elsewhere: the message names the path read.
+            EXPECT_EQ(boxes[0].text, kDamaged + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(modservPath()));
             EXPECT_EQ(boxes[0].title, QStringLiteral("BRK Kestova Config"));
         }
         const QByteArray before = fileBytes(modservPath());

@@ -1,3 +1,4 @@
+#include "core/PrivateFiles.h"
 #include "core/fileApiCls.h"
 #include "core/windowApiCls.h"
 #include "support/TestSupport.h"
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <sys/stat.h>
 
 TEST_F(StationTest, CopyFilesCopiesFilesOnlyAndReplacesOldCopies) {
     fileApiCls& api = *services->fileApi;
@@ -72,10 +75,18 @@ TEST_F(StationTest, AKilledCopyNeverLeavesAFileMissingOrHalfWritten) {
     const QString base = dir->path();
     QByteArray a(64 * 1024, 'a'), b(48 * 1024, 'b');
     const QStringList names{"tags.tgn", "eUsers.cfg", "op.sec", "us.sec", "ctrlNum.cfg", "screens.cfg"};
+    // The sources readable by all, as a project copied in with `cp -r` leaves them; the
+    // station's own users, rights and mail settings its owner's alone.
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
     for (const QString& n : names) {
         writeProjectFile(QStringLiteral("a/") + n, a);
         writeProjectFile(QStringLiteral("b/") + n, b);
         writeProjectFile(QStringLiteral("dst/") + n, a);
+        for (const char* sub : {"/a/", "/b/"}) ::chmod(QFile::encodeName(base + QLatin1String(sub) + n).constData(), 0644);
+        ::chmod(QFile::encodeName(base + QStringLiteral("/dst/") + n).constData(), privatefiles::isPrivate(n) ? 0600 : 0644);
     }
     QProcessEnvironment env = killableChildEnvironment(base + QStringLiteral("/child-tmp"));
     env.insert(QStringLiteral("KESTOVA_COPY_CHILD"), base);
@@ -94,6 +105,13 @@ TEST_F(StationTest, AKilledCopyNeverLeavesAFileMissingOrHalfWritten) {
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << round << " " << n.toStdString() << " is missing";
             const QByteArray got = f.readAll();
             ASSERT_TRUE(got == a || got == b) << round << " " << n.toStdString() << " holds " << got.size() << " bytes";
+            // Never readable by others for a moment, nor a copy of one cut short; the others
+            // take their source's mode.
+            EXPECT_EQ(mode(f.fileName()), privatefiles::isPrivate(n) ? 0600 : 0644) << round << " " << n.toStdString();
+            const QString cut = f.fileName() + QStringLiteral(".kestova-copy");
+            if (privatefiles::isPrivate(n) && QFile::exists(cut)) {
+                EXPECT_EQ(mode(cut) & 077, 0) << round << " " << n.toStdString() << " cut short";
+            }
         }
     }
     // The next copy clears what a killed one left.

@@ -1,4 +1,5 @@
 #include "alarms/emailCls.h"
+#include "core/PrivateFiles.h"
 #include "core/browseDir.h"
 #include "core/fileIoCls.h"
 #include "app/projectCommands.h"
@@ -305,12 +306,31 @@ TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
     };
     ASSERT_FALSE(mixed());
     const QString marker = base + QStringLiteral("/Load Project.unfinished");
+    // The station's own users, rights and mail settings are its owner's alone; the projects
+    // loaded came in readable by all (the demo's files, copied as they are).
+    privatefiles::tighten(base + QStringLiteral("/Defaults"));
+    const auto openToOthers = [&] {
+        QStringList open;
+        const QDir d(base + QStringLiteral("/Defaults"));
+        for (const QString& n : d.entryList(QDir::Files | QDir::Hidden)) {
+            const QString name = n.endsWith(QStringLiteral(".kestova-copy")) ? n.chopped(13) : n;
+            if (privatefiles::isPrivate(name) && (QFile::permissions(d.filePath(n)) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)))
+                open << n;
+        }
+        return open;
+    };
+    ASSERT_EQ(openToOthers(), QStringList());
+    for (const char* from : {"/a", "/b"}) {
+        const QDir d(base + QLatin1String(from));
+        for (const QString& n : d.entryList(QDir::Files))
+            QFile::setPermissions(d.filePath(n), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 
     QProcessEnvironment env = killableChildEnvironment(dir->path() + QStringLiteral("/child-tmp"));
     env.insert(QStringLiteral("KESTOVA_LOAD_CHILD"), base);
     QRandomGenerator rng(29);
     int mixes = 0;
-    for (int round = 0; round < 40 && !(mixes > 0 && QFile::exists(marker)); ++round) {
+    for (int round = 0; round < 60 && !(mixes >= 3 && QFile::exists(marker)); ++round) {
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
@@ -322,6 +342,8 @@ TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
         QTest::qWait(int(rng.bounded(400)));
         child.kill();
         child.waitForFinished(5000);
+        // Whenever the load was cut, no file of users, rights or mail settings was open to others.
+        EXPECT_EQ(openToOthers(), QStringList()) << round;
         if (mixed()) {
             ++mixes;
             ASSERT_TRUE(QFile::exists(marker)) << round << ": files of two projects and no marker";

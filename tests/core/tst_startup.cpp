@@ -23,6 +23,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class StartupTest : public StationTest {
 protected:
     void SetUp() override {
@@ -190,4 +192,51 @@ TEST_F(StartupTest, FullStartFindsTheProjectFilesWhateverTheirLetterCase) {
     EXPECT_FALSE(project.exists(QStringLiteral("Alarm Logs")));
     EXPECT_EQ(QDir(project.filePath(QStringLiteral("alarm logs"))).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << (boxes.isEmpty() ? "" : boxes[0].text.toStdString());
+}
+
+// A project copied in with `cp -r` brings its users, rights and mail settings as they were
+// (the demo's are readable by all): the start makes each that others may read or write its
+// owner's alone again, and leaves the other files, and a mode stricter than that, as they are. The
+// files' names may be spelt in any letter case.
+TEST_F(StartupTest, TheStartMakesUsersRightsAndMailSettingsTheOwnersAlone) {
+    const struct {
+        const char* file;
+        int before, after;
+    } cases[] = {
+        {"us.sec", 0644, 0600},     {"op.sec", 0604, 0600},      {"usy.sec", 0640, 0600},    {"uop.sec", 0666, 0600},
+        {"usu.sec", 0660, 0600},    {"uad.sec", 0400, 0400},     {"secV.sec", 0602, 0600},   {"eUsers.cfg", 0644, 0600},
+        {"eSmtp.cfg", 0606, 0600},  {"tags.tgn", 0644, 0644},    {"screens.cfg", 0666, 0666},
+    };
+    const struct {
+        const char* defaults;
+        bool renamed;
+    } spellings[] = {{"Defaults", false}, {"DEFAULTS", true}};
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(spelling.defaults);
+        QDir(projectPath(QStringLiteral("Defaults"))).removeRecursively();
+        QDir(projectPath(QStringLiteral("DEFAULTS"))).removeRecursively();
+        copyDemoDefaults();
+        if (spelling.renamed) {
+            ASSERT_TRUE(QDir(dir->path()).rename(QStringLiteral("Defaults"), QStringLiteral("DEFAULTS")));
+        }
+        const QString folder = projectPath(QLatin1String(spelling.defaults));
+        auto name = [&](const char* file) { return spelling.renamed ? QString::fromLatin1(file).toUpper() : QString::fromLatin1(file); };
+        for (const auto& c : cases) {
+            if (spelling.renamed) {
+                ASSERT_TRUE(QDir(folder).rename(QLatin1String(c.file), name(c.file)));
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(folder + QLatin1Char('/') + name(c.file)).constData(), mode_t(c.before)), 0);
+        }
+        delete stationMainWindow();
+        services->shell = nullptr;
+        services->instanceLock.release();
+        auto* splash = new frmSplash(*services);
+        splash->load();
+        for (const auto& c : cases) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder + QLatin1Char('/') + name(c.file)).constData(), &st), 0) << c.file;
+            EXPECT_EQ(int(st.st_mode & 07777), c.after) << c.file;
+        }
+        delete splash;
+    }
 }

@@ -19,6 +19,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 class Station {
 public:
@@ -37,6 +40,11 @@ public:
             m_proc.kill();
             m_proc.waitForFinished(5000);
         }
+    }
+    void setEnv(const QString& name, const QString& value) {
+        QProcessEnvironment env = m_proc.processEnvironment();
+        env.insert(name, value);
+        m_proc.setProcessEnvironment(env);
     }
     void start() { m_proc.start(); ASSERT_TRUE(m_proc.waitForStarted(10000)); }
     QStringList boxes() const {
@@ -111,6 +119,8 @@ protected:
 
 TEST_F(ProcessTest, FullStartOnTheDemoProject) {
     copyTree(demoFolder(), project.path());
+    for (const QString& n : QDir(project.path() + QStringLiteral("/Defaults")).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(project.path() + QStringLiteral("/Defaults/") + n).constData(), 0644);
     Station s(project.path(), runtime.path());
     s.start();
     // Started: past the instance check, and with a display its main window is up.
@@ -123,6 +133,13 @@ TEST_F(ProcessTest, FullStartOnTheDemoProject) {
         QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
     ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
     EXPECT_EQ(s.boxes(), QStringList{});
+    // Copied as `cp -r` copies, the demo's users, rights and mail settings came in readable by
+    // all; the station made them its owner's alone.
+    for (const char* n : {"us.sec", "usy.sec", "uop.sec", "usu.sec", "uad.sec", "op.sec", "eUsers.cfg", "eSmtp.cfg"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(project.path() + QStringLiteral("/Defaults/") + QLatin1String(n)).constData(), &st), 0) << n;
+        EXPECT_EQ(st.st_mode & 077, 0u) << n;
+    }
 }
 
 TEST_F(ProcessTest, SecondInstanceIsRefusedBeforeReadingAnything) {
@@ -260,5 +277,70 @@ TEST_F(ProcessTest, ADamagedSecurityOptionsFileStartsWithSecurityOn) {
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("op.sec. The file is damaged or missing.")));
         EXPECT_TRUE(boxes[0].contains(folder.path() + QStringLiteral("/Defaults/op.sec"))) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("Security and the audit trail stay on")));
+    }
+}
+
+// A FIFO, a folder, a device or a socket in place of a file the start-up reads, or a file far
+// past what its format holds: the station names the file as damaged and starts, each reader in
+// its own way, and never waits on the FIFO. The stations start side by side.
+TEST_F(ProcessTest, FilesThatAreNoPlainFilesAreNamedAndTheStationStarts) {
+    struct Case {
+        const char* file;  // under Defaults/, or "Modserv.ini" through the environment
+        Damage damage;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"op.sec", Damage::Pipe, "op.sec. The file is damaged or missing."},
+        {"us.sec", Damage::Pipe, "us.sec. The file is damaged or missing."},
+        {"usy.sec", Damage::Pipe, "User Rights. The file is damaged or missing."},
+        {"tags.tgn", Damage::Pipe, "Tags.tgn. The file is damaged or missing."},
+        {"eSmtp.cfg", Damage::Socket, "esmtp.cfg. The file is damaged or missing."},
+        {"screens.cfg", Damage::Folder, "screens.cfg. The file is damaged or missing."},
+        {"Modserv.ini", Damage::Pipe, "Modserv.ini. The file is damaged or missing."},
+        {"Modserv.ini", Damage::Device, "Modserv.ini. The file is damaged or missing."},
+        {"Modserv.ini", Damage::Huge, "Modserv.ini. The file is damaged or missing."},
+    };
+    struct Run {
+        std::unique_ptr<QTemporaryDir> project, runtime;
+        std::unique_ptr<Station> station;
+        std::unique_ptr<FifoWatch> watch;
+        QString path;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run r;
+        r.project = std::make_unique<QTemporaryDir>();
+        r.runtime = std::make_unique<QTemporaryDir>();
+        copyTree(demoFolder(), r.project->path());
+        const bool modserv = QLatin1String(c.file) == QLatin1String("Modserv.ini");
+        r.path = r.project->path() + (modserv ? QStringLiteral("/Modserv.ini") : QStringLiteral("/Defaults/") + QLatin1String(c.file));
+        QFile good(r.path);
+        EXPECT_TRUE(good.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_TRUE(makeDamaged(r.path, good.readAll(), c.damage)) << c.file;
+        r.station = std::make_unique<Station>(r.project->path(), r.runtime->path());
+        if (modserv) r.station->setEnv(QStringLiteral("KESTOVA_MODSERV_INI"), r.path);
+        if (c.damage == Damage::Pipe) r.watch = std::make_unique<FifoWatch>(r.path, std::chrono::seconds(20));
+        r.station->start();
+        runs.push_back(std::move(r));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        Run& r = runs[i];
+        SCOPED_TRACE(std::string(c.file) + ", " + damageName(c.damage));
+        const qint64 pid = r.station->proc().processId();
+        if (qEnvironmentVariableIsSet("DISPLAY"))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return r.station->proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+        else
+            QTest::qWait(5000);
+        EXPECT_EQ(r.station->proc().state(), QProcess::Running) << r.station->proc().readAllStandardError().toStdString();
+        if (r.watch) {
+            EXPECT_FALSE(r.watch->tripped()) << "the station waited on the FIFO";
+        }
+        const QStringList boxes = r.station->boxes();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.named))) << boxes[0].toStdString();
+        if (QLatin1String(c.file) == QLatin1String("Modserv.ini")) {
+            EXPECT_TRUE(boxes[0].endsWith(r.path)) << boxes[0].toStdString();
+        }
     }
 }

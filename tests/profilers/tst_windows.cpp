@@ -8,6 +8,7 @@
 
 #include "platform/peripherals/Printing.h"
 #include "platform/files/Settings.h"
+#include "platform/files/TextFile.h"
 #include "profilers/ProfileGridView.h"
 #include "support/TypeText.h"
 #include "thumbnails/ClickLabel.h"
@@ -455,5 +456,96 @@ TEST_F(ProfilerWindowTest, TheGridsHeadTheirRowHeadColumns) {
         w->profTab->setCurrentWidget(w->ProfNotesGrid->parentWidget());
         w->createNote();
         EXPECT_EQ(cornerHeading(w->ProfNotesGrid), QStringLiteral("Date/Time")) << w->metaObject()->className();
+    }
+}
+
+// The profilers' audited writes (a T-Series start and download, a Quillon SV setpoint and its events), none of
+// which the controller ever gets: each keeps its audit line and gets one more saying so, with the
+// node silent and with the line gone.
+TEST_F(ProfilerWindowTest, WritesThatNeverReachTheControllerAreFollowedByAFailureLine) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r133 4 0 905 12 130 255 5 3")), QStringLiteral("ok"));  // stopped
+    ASSERT_EQ(sim->command(QStringLiteral("set 2 r36 250 300 4550 0 0 180 200 1200")), QStringLiteral("ok"));
+    tWin = openTseriesProfiler(link);
+    svWin = openSvProfiler(link);
+    ASSERT_TRUE(tWin && svWin);
+    tWin->profTab->setCurrentIndex(2);
+    ASSERT_TRUE(waitFor([&] { return tWin->stopBtn->property("lit").toBool() && svWin->spLed[1]->text() == QLatin1String("20.0"); }, 5000));
+    timer.stop();  // what the windows need is polled; the writes alone meet the silent nodes
+    svWin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(svWin));
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    for (int r : {9, 10, 11, 20}) s.setOperArray(r, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    nextAnswer = msg::Yes;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* device;
+        const char* change;
+    } writes[] = {
+        {"a T-Series start",
+         [&] {
+             tWin->profTab->setCurrentIndex(2);
+             tWin->RunBtn->click();
+         },
+         "Kiln", "Started schedule on T-Series profiler"},
+        {"a T-Series download",
+         [&] {
+             tWin->profTab->setCurrentIndex(0);
+             tWin->editor.setTotalStagesByUser(2);
+             tWin->f_curProfileName = projectPath(QStringLiteral("tSchedules/Bake.txt"));
+             tWin->toolbarClicked(frmProfiler::Download);
+         },
+         "Kiln", "Downloaded schedule "},
+        {"a Quillon SV setpoint",
+         [&] {
+             QTest::mouseClick(svWin->spLed[1], Qt::LeftButton);
+             ASSERT_TRUE(svWin->SPwrite->isVisible());
+             svWin->SPwrite->findChild<QLineEdit*>()->selectAll();
+             QTest::keyClicks(svWin->SPwrite, QStringLiteral("55"));
+             QTest::keyClick(svWin->SPwrite, Qt::Key_Return);
+         },
+         "Chamber", "SP change to Humidity SP from "},
+        {"the Quillon SV events",
+         [&] {
+             clickCheckBox(svWin->eventView, svWin->eventView->model()->index(0, 0));
+             svWin->evUpdateBtn->click();
+         },
+         "Chamber", "Updated system events"},
+    };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"the nodes silent",
+         [&] {
+             for (int n : {1, 2}) ASSERT_EQ(sim->command(QStringLiteral("silent %1 on").arg(n)), QStringLiteral("ok"));
+         }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    for (const auto& way : ways) {
+        way.cut();
+        for (const auto& c : writes) {
+            SCOPED_TRACE(std::string(way.way) + ", " + c.what);
+            QFile::remove(s.auditPath());
+            boxes.clear();
+            c.act();
+            ASSERT_TRUE(waitFor([&] {
+                return !services->comms->writeQueueActive() && tWin->isEnabled() && audit().size() >= 2;
+            })) << audit().join('\n').toStdString();
+            const QStringList lines = audit();
+            ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+            const QString change = lines[0].section(QLatin1Char(','), 4);
+            EXPECT_EQ(lines[0].section(QLatin1Char(','), 2, 3), QStringLiteral("Ann Operator,") + QLatin1String(c.device));
+            EXPECT_TRUE(change.startsWith(QLatin1String(c.change))) << change.toStdString();
+            EXPECT_EQ(lines[1].section(QLatin1Char(','), 2, 3), QStringLiteral("Kestova System,") + QLatin1String(c.device));
+            EXPECT_TRUE(lines[1].section(QLatin1Char(','), 4).startsWith(change + QStringLiteral(": the write to the controller failed. ")))
+                << lines[1].toStdString();
+        }
     }
 }

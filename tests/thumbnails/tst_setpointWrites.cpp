@@ -3,12 +3,15 @@
 #include "comms/PollingFixture.h"
 #include "comms/replyDecoder.h"
 
+#include "platform/files/TextFile.h"
+#include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
 #include "thumbnails/SetpointEntry.h"
 #include "thumbnails/SetpointWriteRule.h"
 #include "thumbnails/frmMainDisplay.h"
 
 #include <QComboBox>
+#include <QDir>
 
 using thumbfix::Tag;
 
@@ -180,4 +183,53 @@ TEST_F(SetpointWireTest, ScheduleRunningInTheControllerRefusesTheEdit) {
         QTest::keyClick(w.SPwrite, Qt::Key_Return);  // closes an open entry without a commit
     }
     EXPECT_TRUE(writes().isEmpty());
+}
+
+// A setpoint the controller never gets keeps its audit line, and the line after it says so, for
+// each family a bank writes to: with every node silent, then with the line gone.
+TEST_F(SetpointWireTest, ASetpointThatNeverReachesTheControllerIsFollowedByAFailureLine) {
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    s.setOperArray(9, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    const struct {
+        int device, item;
+        const char* text;
+        const char* change;
+    } writes[] = {
+        {0, 0, "40", "Oven,SP change to Zone 1 SP from "},
+        {3, 0, "30", "Bath,SP change to Bath SP from "},
+        {5, 0, "2", "T8,SP change to T8 SP from "},
+    };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"every node silent",
+         [&] {
+             for (int n : {1, 4, 6}) ASSERT_EQ(sim->command(QStringLiteral("silent %1 on").arg(n)), QStringLiteral("ok"));
+         }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    for (const auto& w : ways) {
+        w.cut();
+        for (const auto& c : writes) {
+            SCOPED_TRACE(std::string(w.way) + ", device " + std::to_string(c.device));
+            QFile::remove(s.auditPath());
+            ASSERT_TRUE(commit(c.device, c.item, QString::fromLatin1(c.text)));
+            const QStringList lines = audit();
+            ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+            const QString change = lines[0].section(QLatin1Char(','), 3);
+            EXPECT_TRUE(change.startsWith(QLatin1String(c.change)) && change.endsWith(QStringLiteral(" to ") + QLatin1String(c.text)))
+                << change.toStdString();
+            EXPECT_EQ(lines[0].section(QLatin1Char(','), 2, 2), QStringLiteral("Ann Operator"));
+            EXPECT_EQ(lines[1].section(QLatin1Char(','), 2, 2), QStringLiteral("Kestova System"));
+            EXPECT_TRUE(lines[1].section(QLatin1Char(','), 3).startsWith(change + QStringLiteral(": the write to the controller failed. ")))
+                << lines[1].toStdString();
+        }
+    }
 }

@@ -456,6 +456,41 @@ TEST_F(ValueGridWireTest, ARefusedRightWritesNothingAndTheLiveValueComesBack) {
     EXPECT_TRUE(writes().isEmpty());
 }
 
+// A change the controller never gets keeps its audit line, and the line after it says so: with
+// the node silent and with the line gone.
+TEST_F(ValueGridWireTest, AChangeThatNeverReachesTheControllerIsFollowedByAFailureLine) {
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+        const char* value;
+        const char* why;  // the end of the failure line, or nothing to check
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 1 on")), QStringLiteral("ok")); }, "30",
+         "Device did not respond in 1 sec."},
+        {"the line gone", [&] { sim.reset(); }, "31", nullptr},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        QFile::remove(services->security->auditPath());
+        boxes.clear();
+        w.cut();
+        ASSERT_TRUE(edit(QStringLiteral("Zone 1 SP"), QString::fromLatin1(w.value)));
+        ASSERT_EQ(audit().size(), 2) << audit().join('\n').toStdString();
+        const QString change = auditAction(0).section(QLatin1Char(','), 1);
+        EXPECT_TRUE(change.startsWith(QStringLiteral("SP change to Zone 1 SP from ")) && change.endsWith(QStringLiteral(" to ") + QLatin1String(w.value)))
+            << change.toStdString();
+        EXPECT_EQ(audit()[1].section(QLatin1Char(','), 2, 2), QStringLiteral("Kestova System"));
+        EXPECT_TRUE(auditAction(1).startsWith(QStringLiteral("Oven,") + change + QStringLiteral(": the write to the controller failed. ")))
+            << auditAction(1).toStdString();
+        if (w.why) {
+            EXPECT_TRUE(auditAction(1).endsWith(QLatin1String(w.why))) << auditAction(1).toStdString();
+        }
+        // The user was told as before.
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Error"))) << boxes.last().text.toStdString();
+    }
+}
+
 // ---- the demo project through the main window's menu ----
 
 #include "app/frmMain.h"

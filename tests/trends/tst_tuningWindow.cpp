@@ -391,3 +391,65 @@ TEST_F(TuningTest, ASetpointThatCannotBeSentIsNotAudited) {
     EXPECT_TRUE(writesTo(1).isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
+
+// The setpoint and the tuning values, audited and then never taken by the controller: each keeps
+// its audit line and gets one line more saying so, with the node silent and with the line gone.
+TEST_F(TuningTest, WritesThatNeverReachTheControllerAreFollowedByAFailureLine) {
+    securityCls& s = *services->security;
+    s.Enable21Cfr = true;
+    s.AuditOn = true;
+    s.CurUserLevel = 1;
+    s.CurUserFullName = QStringLiteral("Ann Operator");
+    s.setRight(1, 25, true);
+    QDir().mkpath(projectPath(QStringLiteral("Audit")));
+    const auto audit = [&] { return textfile::readLines(s.auditPath()).value_or(QStringList()); };
+    QAction* writeValues = nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Write values to control")) writeValues = a;
+    ASSERT_NE(writeValues, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* device;
+        const char* change;  // the start of the audited action
+    } writes[] = {
+        {"the setpoint",
+         [&] {
+             QTest::mouseClick(w->CSP, Qt::LeftButton);
+             ASSERT_TRUE(w->SPwrite->isVisible());
+             w->SPwrite->selectAll();
+             QTest::keyClicks(w->SPwrite, QStringLiteral("56"));
+             QTest::keyClick(w->SPwrite, Qt::Key_Return);
+         },
+         "Dev1", "SP change from "},
+        {"the tuning values", [&] { writeValues->trigger(); }, "System", "Write Tune Values controller."},
+    };
+    const struct {
+        const char* way;
+        std::function<void()> cut;
+    } ways[] = {
+        {"the node silent", [&] { ASSERT_EQ(sim->command(QStringLiteral("silent 1 on")), QStringLiteral("ok")); }},
+        {"the line gone", [&] { sim.reset(); }},
+    };
+    for (const auto& way : ways) {
+        way.cut();
+        for (const auto& c : writes) {
+            SCOPED_TRACE(std::string(way.way) + ", " + c.what);
+            QFile::remove(s.auditPath());
+            boxes.clear();
+            c.act();
+            ASSERT_TRUE(waitFor([&] { return !comms().writeQueueActive() && !w->link->writeBusy() && audit().size() >= 2; }))
+                << audit().join('\n').toStdString();
+            QTest::qWait(50);
+            const QStringList lines = audit();
+            ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+            const QString change = lines[0].section(QLatin1Char(','), 4);
+            EXPECT_EQ(lines[0].section(QLatin1Char(','), 2, 3), QStringLiteral("Ann Operator,") + QLatin1String(c.device));
+            EXPECT_TRUE(change.startsWith(QLatin1String(c.change))) << change.toStdString();
+            EXPECT_EQ(lines[1].section(QLatin1Char(','), 2, 3), QStringLiteral("Kestova System,") + QLatin1String(c.device));
+            EXPECT_TRUE(lines[1].section(QLatin1Char(','), 4).startsWith(change + QStringLiteral(": the write to the controller failed. ")))
+                << lines[1].toStdString();
+            EXPECT_FALSE(boxes.isEmpty()) << "the user was told as before";
+        }
+    }
+}

@@ -269,7 +269,7 @@ const Entry kWindows[] = {
          auto* f = t.childWindow<frm_MainFacePlate>();
          if (!f) return false;
          // As the RUN button opens it for a downloaded schedule.
-         frmSchedStart dlg(t.mainWindow(), [](int) { return false; }, {});
+         frmSchedStart dlg(t.mainWindow(), [](int, const QString&) { return false; }, {});
          dlg.schedToStart = QStringLiteral("DEMO RAMP AND SOAK");
          dlg.setWindowTitle(QStringLiteral("Start Schedule: ") + dlg.schedToStart);
          dlg.adjustSize();

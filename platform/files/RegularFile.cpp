@@ -1,0 +1,62 @@
+#include "platform/files/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace regularfile {
+namespace {
+// errno for a name that is there but is no plain file.
+int refusal(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
+}  // namespace
+
+int openFd(const QString& path) {
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = refusal(st);
+        return -1;
+    }
+    // O_NONBLOCK: should the name have become a FIFO since the look, open() returns at once
+    // instead of waiting for a writer; the look below refuses it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    int e = 0;
+    if (::fstat(fd, &st) != 0) e = errno;
+    else if (!S_ISREG(st.st_mode)) e = refusal(st);
+    if (e != 0) {
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    // Plain files ignore the flag; cleared all the same so reads behave as they always do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool open(QFile& f, const QString& path) {
+    if (f.isOpen()) f.close();
+    const int fd = openFd(path);
+    if (fd < 0) return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool isRegular(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace regularfile

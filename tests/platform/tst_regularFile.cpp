@@ -1,0 +1,131 @@
+// The file layers read plain files only: whatever else stands at a name is refused before it is
+// opened, and no reader ever waits on it.
+#include "platform/crypto/Cipher.h"
+#include "platform/files/MappedFile.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/TextFile.h"
+#include "support/DamagedFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace {
+enum class Kind { Plain, LinkToPlain, Missing, DanglingLink, Fifo, Folder, Zero, Null, Socket };
+
+struct Case {
+    const char* name;
+    Kind kind;
+    std::optional<Damage> damage;  // how it is made from a plain file, when it is a damage
+    bool readable;
+    int error;  // errno of a refusal, 0 when any
+};
+
+const Case kCases[] = {
+    {"a plain file", Kind::Plain, std::nullopt, true, 0},
+    {"a link to a plain file", Kind::LinkToPlain, std::nullopt, true, 0},
+    {"missing", Kind::Missing, std::nullopt, false, ENOENT},
+    {"a link to nothing", Kind::DanglingLink, std::nullopt, false, ENOENT},
+    {"a FIFO", Kind::Fifo, Damage::Pipe, false, EINVAL},
+    {"a folder", Kind::Folder, Damage::Folder, false, EISDIR},
+    {"/dev/zero", Kind::Zero, Damage::Device, false, EINVAL},
+    {"/dev/null", Kind::Null, std::nullopt, false, EINVAL},
+    {"a socket", Kind::Socket, Damage::Socket, false, EINVAL},
+};
+
+const QByteArray kText = "first\r\nsecond\r\n";
+
+QString make(const QTemporaryDir& dir, const Case& c) {
+    const QString path = dir.filePath(QStringLiteral("file.cfg"));
+    const QString plain = dir.filePath(QStringLiteral("plain.cfg"));
+    undamage(path);
+    QFile f(plain);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(kText);
+    f.close();
+    switch (c.kind) {
+        case Kind::Plain: QFile::copy(plain, path); break;
+        case Kind::LinkToPlain: QFile::link(plain, path); break;
+        case Kind::Missing: break;
+        case Kind::DanglingLink: QFile::link(dir.filePath(QStringLiteral("nowhere.cfg")), path); break;
+        case Kind::Null: QFile::link(QStringLiteral("/dev/null"), path); break;
+        default: makeDamaged(path, kText, *c.damage); break;
+    }
+    return path;
+}
+
+// Runs a reader on the case's name, with a FIFO freed (and the reader failed) if it waits.
+void readOnce(const QString& path, const Case& c, const std::function<void()>& read) {
+    std::optional<FifoWatch> watch;
+    if (c.kind == Kind::Fifo) watch.emplace(path);
+    read();
+    if (watch) {
+        EXPECT_FALSE(watch->tripped()) << "the reader waited on the FIFO";
+    }
+}
+}  // namespace
+
+TEST(RegularFile, EachLayerReadsPlainFilesAndRefusesEverythingElseWithoutWaiting) {
+    QTemporaryDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = make(dir, c);
+
+        int fd = -1, error = 0;
+        readOnce(path, c, [&] {
+            errno = 0;
+            fd = regularfile::openFd(path);
+            error = errno;
+        });
+        EXPECT_EQ(fd >= 0, c.readable);
+        if (fd >= 0) ::close(fd);
+        if (!c.readable && c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(regularfile::isRegular(path), c.readable);
+
+        QFile f(path);
+        readOnce(path, c, [&] { EXPECT_EQ(regularfile::open(f, path), c.readable); });
+        if (c.readable) {
+            EXPECT_EQ(f.readAll(), kText);
+        } else {
+            EXPECT_EQ(f.fileName(), path);  // a refusal can still tell a missing file from one refused
+        }
+        f.close();
+
+        readOnce(path, c, [&] { EXPECT_EQ(textfile::readAll(path).has_value(), c.readable); });
+        readOnce(path, c, [&] {
+            const auto l = textfile::readLines(path, 4096);
+            EXPECT_EQ(l.has_value(), c.readable);
+            if (l) {
+                EXPECT_EQ(*l, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+            }
+        });
+        readOnce(path, c, [&] { EXPECT_EQ(MappedFile::open(path) != nullptr, c.readable); });
+        readOnce(path, c, [&] { EXPECT_EQ(Cipher::sha256File(path).has_value(), c.readable); });
+        undamage(path);
+    }
+}
+
+// A capped reader takes a file of exactly its cap and refuses one byte more.
+TEST(RegularFile, ACapAdmitsItsOwnSizeAndRefusesOneByteMore) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capped.cfg"));
+    for (const qint64 size : {qint64(0), qint64(1), qint64(4095), qint64(4096), qint64(4097), qint64(1) << 20}) {
+        SCOPED_TRACE(size);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.write(QByteArray(size, 'x')) == size);
+        f.close();
+        const auto all = textfile::readAll(path, 4096);
+        EXPECT_EQ(all.has_value(), size <= 4096);
+        if (all) {
+            EXPECT_EQ(all->size(), size);
+        }
+    }
+}
