@@ -1,8 +1,11 @@
 #include "profilers/ScheduleFile.h"
 
+#include "platform/files/TextFile.h"
 #include "profilers/ProfileEditor.h"
+#include "profilers/StageRanges.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -140,17 +143,29 @@ ReadResult read(const QByteArray& bytes, const StageProfile& current) {
             p.stages[n][w] = v;
         }
     }
+    if (!stageranges::fileWordsInRange(p)) return r;
     r.outcome = ReadResult::Loaded;
     return r;
 }
 
 ReadResult::Outcome openInto(const QString& path, StageProfile& profile, QString& fileName) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return ReadResult::Unchanged;
-    ReadResult r = read(f.readAll(), profile);
-    if (r.outcome == ReadResult::Unchanged) return r.outcome;
-    profile = r.profile;
-    fileName = r.outcome == ReadResult::Loaded ? path : QString();
+    // Only a plain file is read (a pipe would hold the window until something writes to it),
+    // and none larger than the format can be.
+    if (!QFileInfo(path).isFile()) return ReadResult::Unchanged;
+    const auto bytes = textfile::readAll(path, textfile::capFor(kMaxLines, 15 * textfile::numberChars));
+    if (!bytes) return ReadResult::Unchanged;
+    ReadResult r = read(*bytes, profile);
+    switch (r.outcome) {
+        case ReadResult::Unchanged: break;
+        case ReadResult::Loaded:
+            profile = r.profile;
+            fileName = path;
+            break;
+        case ReadResult::Reset:
+            profile.clear();  // nothing of a refused file stays in the editor
+            fileName.clear();
+            break;
+    }
     return r.outcome;
 }
 

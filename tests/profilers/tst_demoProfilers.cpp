@@ -107,7 +107,8 @@ TEST_F(DemoProfilers, MovingThroughTheHeaderEntriesChangesNoProfileValue) {
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     const QByteArray original = golden.readAll();
     ASSERT_TRUE(original.contains("\r\n1,25,0,0\r\n"));
-    for (const QByteArray& header : {QByteArray("1,-50,0,0"), QByteArray("1,25.55,0,0"), QByteArray("600,25,0,0")}) {
+    // (A hold back beyond the entry's 555 is no longer opened at all: the file is refused.)
+    for (const QByteArray& header : {QByteArray("1,-50,0,0"), QByteArray("1,25.55,0,0")}) {
         SCOPED_TRACE(header.toStdString());
         QByteArray text = original;
         text.replace("\r\n1,25,0,0\r\n", "\r\n" + header + "\r\n");
