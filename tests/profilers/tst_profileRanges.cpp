@@ -341,7 +341,7 @@ TEST_F(DemoProfilers, SetpointsOutsideTheLoopsLimitsAreRefusedBeforeAnythingIsSe
             EXPECT_EQ(requestsOf(3, 16).size(), before);
         } else {
             ASSERT_TRUE(waitFor([&] { return !services->comms->profWriteActive && t->isEnabled(); }));
-            EXPECT_EQ(requestsOf(3, 16).size(), before + 4);
+            ASSERT_EQ(requestsOf(3, 16).size(), before + 4);
             EXPECT_EQ(requestsOf(3, 16)[before + 1][QStringLiteral("values")].toArray()[2].toInt(), 1500) << "150.04 goes as 150.0";
         }
     }
