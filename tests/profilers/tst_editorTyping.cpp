@@ -8,6 +8,7 @@
 #include "profilers/ScheduleFile.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,7 +101,7 @@ const KeyCase kCases[] = {
 };
 }  // namespace
 
-class EditorTyping : public DemoProfilers, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+class EditorWindow : public DemoProfilers {
 protected:
     frmProfiler* openWindow(bool svWindow) {
         frmProfiler* w = svWindow ? static_cast<frmProfiler*>(sv = openSvProfiler(link)) : static_cast<frmProfiler*>(t = openTseriesProfiler(link));
@@ -116,6 +117,7 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     }
 };
+class EditorTyping : public EditorWindow, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(EditorTyping, EveryValueLandsInItsOwnCellWhateverKeyMovesOn) {
     const auto [svWindow, throughWindow] = GetParam();
@@ -167,6 +169,51 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorTyping,
                              return std::string(std::get<0>(i.param) ? "QuillonSV" : "TSeries") +
                                     (std::get<1>(i.param) ? "_ThroughTheWindow" : "_AllAtOnce");
                          });
+
+// An editor opened by a double click or F2 edits its text with Left, Right, Home and End, and
+// steps nothing: not by the wheel, not by the arrow or page keys, which close it and move on.
+TEST_F(EditorWindow, AnEditorOpenedOnPurposeStepsNothing) {
+    frmProfiler* w = openWindow(false);
+    ASSERT_TRUE(w);
+    const QString path = projectPath(QStringLiteral("tSchedules/Steps.txt"));
+    StageProfile base = baseProfile(ProfilerFamily::TSeries);
+    writeProjectFile(QStringLiteral("tSchedules/Steps.txt"), schedulefile::write(base, QStringLiteral("Steps")));
+    target = path;
+    w->toolbarClicked(frmProfiler::OpenProfile);
+    ASSERT_EQ(w->f_curProfileName, path) << shown();
+    const int sp = w->family().columnOf(GridField::Sp1);
+    ProfileGridView* g = w->pGrid;
+    auto editor = [&]() -> QDoubleSpinBox* {
+        QWidget* f = QApplication::focusWidget();
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(f)) return spin;
+        return f ? qobject_cast<QDoubleSpinBox*>(f->parentWidget()) : nullptr;
+    };
+    for (const Qt::Key k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+        SCOPED_TRACE(int(k));
+        clickCell(*w, 2, sp);
+        QTest::keyClick(g, Qt::Key_F2);
+        QDoubleSpinBox* spin = editor();
+        ASSERT_NE(spin, nullptr);
+        QWheelEvent up(QPointF(4, 4), spin->mapToGlobal(QPointF(4, 4)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        for (int i = 0; i < 3; ++i) QApplication::sendEvent(spin, &up);
+        QTest::keyClick(QApplication::focusWidget(), k);
+        EXPECT_EQ(editor(), nullptr) << "the key closed the editor";
+        EXPECT_NE(g->currentRow(), 1) << "and moved";
+    }
+    // Double click, caret to the end, one digit changed.
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, sp - 1)).center());
+    ASSERT_NE(editor(), nullptr);
+    for (const Qt::Key k : {Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right, Qt::Key_Backspace})
+        QTest::keyClick(QApplication::focusWidget(), k);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->profile.stages[1][2], 20.7);
+    w->toolbarClicked(frmProfiler::SaveProfile);
+    base.stages[1][2] = 20.7;
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), schedulefile::write(base, QStringLiteral("Steps")).toStdString());
+}
 
 // The Quillon SV start stage may not pass the limit the controller reports in register 25,
 // whether it is typed, stepped with the keys or the wheel, or clicked.
