@@ -1,7 +1,6 @@
-// Nothing outside its range is opened or sent: a schedule file with a word outside the range
-// its entry or grid cell allows is refused as damaged and leaves a new profile in the editor,
-// and a download refuses any such word, and any setpoint outside its loop's limits, before the
-// first block.
+// Nothing outside its range is opened or sent: a refused schedule file leaves no part of it in
+// the editor (the reader's verdict on each word is tst_scheduleFiles'), and a download refuses
+// any word outside its range, and any setpoint outside its loop's limits, before the first block.
 #include "DemoProfilerFixture.h"
 #include "profilers/ProfileDownload.h"
 #include "profilers/ProfileGridView.h"
@@ -13,7 +12,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,113 +36,7 @@ QByteArray changed(const QByteArray& file, const std::vector<Field>& fields) {
     }
     return lines.join('\n');
 }
-
-struct FileCase {
-    const char* name;
-    bool sv;
-    std::vector<Field> fields;
-    bool opens;
-};
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-
-// T-Series golden: line 1 the header, stage n on line n + 2 (stage 0 a Ramp). Quillon SV golden:
-// line 0 the header, stage n on line n + 1.
-const FileCase kFileCases[] = {
-    {"t hold back 0", false, {{1, 0, "0"}}, true},
-    {"t hold back 555", false, {{1, 0, "555"}}, true},
-    {"t hold back 556", false, {{1, 0, "556"}}, false},
-    {"t hold back -1", false, {{1, 0, "-1"}}, false},
-    {"t ramp units -1, a list without a choice", false, {{1, 2, "-1"}}, true},
-    {"t dwell units -1", false, {{1, 3, "-1"}}, true},
-    {"t ramp units -2", false, {{1, 2, "-2"}}, false},
-    {"t start SP far outside any loop", false, {{1, 1, "500.25"}}, true},  // the loop's limits are the download's
-    {"t stage number 63", false, {{2, 0, "63"}}, true},
-    {"t stage number 64", false, {{2, 0, "64"}}, false},
-    {"t stage type 3", false, {{2, 1, "3"}}, true},
-    {"t stage type 4", false, {{2, 1, "4"}}, false},
-    {"t stage type 7", false, {{2, 1, "7"}}, false},
-    {"t stage type -1", false, {{2, 1, "-1"}}, false},
-    {"t stage type 1.5", false, {{2, 1, "1.5"}}, false},
-    {"t ramp 59.99", false, {{2, 3, "59.99"}}, true},
-    {"t ramp 60", false, {{2, 3, "60"}}, false},
-    {"t ramp -0.01", false, {{2, 3, "-0.01"}}, false},
-    {"t rate 5999", false, {{1, 2, "2"}, {2, 3, "5999"}}, true},
-    {"t rate 6000", false, {{1, 2, "3"}, {2, 3, "6000"}}, false},
-    {"t events 15", false, {{2, 4, "15"}}, true},
-    {"t events 16", false, {{2, 4, "16"}}, false},
-    {"t hold-back type 3", false, {{2, 5, "3"}}, true},
-    {"t hold-back type -3", false, {{2, 5, "-3"}}, false},
-    {"t hold-back type 4", false, {{2, 5, "4"}}, false},
-    {"t dwell 99.59", false, {{3, 6, "99.59"}}, true},
-    {"t dwell 99.6", false, {{3, 6, "99.6"}}, false},
-    {"t dwell -1", false, {{3, 6, "-1"}}, false},
-    {"t jump-to 63", false, {{2, 7, "63"}}, true},
-    {"t jump-to 64", false, {{2, 7, "64"}}, false},
-    {"t jump-to 500", false, {{2, 7, "500"}}, false},
-    {"t jump-to -1", false, {{2, 7, "-1"}}, false},
-    {"t jump-to 0.5", false, {{2, 7, "0.5"}}, false},
-    {"t jump cycles 1", false, {{2, 8, "1"}}, true},
-    {"t jump cycles 10000", false, {{2, 8, "10000"}}, true},
-    {"t jump cycles 10001", false, {{2, 8, "10001"}}, false},
-    {"t jump cycles 0", false, {{2, 8, "0"}}, false},
-    {"t stage type 7 beyond the total", false, {{42, 1, "7"}}, false},
-    {"t jump cycles 0 in the last stage", false, {{65, 8, "0"}}, false},
-    {"t the issue's file", false, {{2, 1, "7"}, {2, 5, "-3"}, {2, 7, "500"}}, false},
-    {"sv loop-1 hold back 1", true, {{0, 0, "1"}}, true},
-    {"sv loop-1 hold back 0", true, {{0, 0, "0"}}, false},
-    {"sv loop-1 hold back 556", true, {{0, 0, "556"}}, false},
-    {"sv loop-2 hold back 0", true, {{0, 1, "0"}}, true},
-    {"sv loop-2 hold back 556", true, {{0, 1, "556"}}, false},
-    {"sv ramp units 4", true, {{0, 2, "4"}}, false},
-    {"sv dwell units 2", true, {{0, 3, "2"}}, false},
-    {"sv word 4 any register value", true, {{0, 4, "-32768"}, {0, 5, "32767"}}, true},
-    {"sv stage type 7", true, {{1, 1, "7"}}, false},
-    {"sv events 1..3 value 7", true, {{1, 4, "7"}}, true},
-    {"sv events 1..3 value 8", true, {{1, 4, "8"}}, false},
-    {"sv events 4..6 value 8", true, {{1, 11, "8"}}, false},
-    {"sv loop-2 hold-back type 3", true, {{1, 12, "3"}}, true},
-    {"sv loop-2 hold-back type 4", true, {{1, 12, "4"}}, false},
-    {"sv jump cycles 9999", true, {{1, 8, "9999"}}, true},
-    {"sv jump cycles 10000", true, {{1, 8, "10000"}}, false},
-    {"sv jump-to 500", true, {{1, 7, "500"}}, false},
-    {"sv loop-2 SP far outside", true, {{1, 10, "1000"}}, true},
-};
 }  // namespace
-
-class FileWordRanges : public ::testing::TestWithParam<FileCase> {};
-
-TEST_P(FileWordRanges, AFileWithAWordOutsideItsRangeIsRefusedAndLeavesANewProfile) {
-    const FileCase& c = GetParam();
-    const QByteArray bytes = changed(golden(c.sv ? "sv_2stage.txt" : "tseries_3stage.txt"), c.fields);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("case.txt"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    StageProfile profile(c.sv ? ProfilerFamily::QuillonSV : ProfilerFamily::TSeries);
-    profile.setLowLimits(-7, -8);
-    profile.clear();
-    profile.setTotalStages(5);
-    profile.stages[2][2] = 4242;  // the profile shown before
-    QString fileName = QStringLiteral("/previous/Open.txt");
-    const auto outcome = schedulefile::openInto(path, profile, fileName);
-    if (c.opens) {
-        EXPECT_EQ(outcome, schedulefile::ReadResult::Loaded);
-        EXPECT_EQ(fileName, path);
-        return;
-    }
-    EXPECT_EQ(outcome, schedulefile::ReadResult::Reset);
-    EXPECT_TRUE(fileName.isEmpty());
-    StageProfile fresh(profile.family());
-    fresh.setLowLimits(-7, -8);
-    fresh.clear();
-    EXPECT_EQ(profile.header, fresh.header) << "nothing of the refused file";
-    EXPECT_EQ(profile.totalStages(), 1);
-    for (int n = 0; n < StageProfile::kStages; ++n) ASSERT_EQ(profile.stages[n], fresh.stages[n]) << "stage " << n;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, FileWordRanges, ::testing::ValuesIn(kFileCases));
 
 // The download's own check, for a profile that holds a word no file or entry can give it now.
 TEST(DownloadRanges, AWordOutsideItsRangeOrALoopsLimitsGivesNoBlock) {
