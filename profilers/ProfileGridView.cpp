@@ -44,9 +44,11 @@ public:
     void setModelData(QWidget* w, QAbstractItemModel*, const QModelIndex& index) const override {
         ProfileEditor& e = m_view.m_editor;
         const int c = index.column() + 1, r = index.row() + 1;
-        // A list applies its item whenever it closes; a number only what was typed into it: an
-        // editor left untouched runs the cell's rules on the value as stored, not as shown.
-        if (auto* box = qobject_cast<QComboBox*>(w)) e.listClosed(c, r, box->currentIndex());
+        // A list applies its item whenever it is closed, unless a key typed on the cell opened it
+        // and chose nothing; a number only what was typed into it: an editor left untouched runs
+        // the cell's rules on the value as stored, not as shown.
+        if (auto* box = qobject_cast<QComboBox*>(w); box && (changed(w) || !m_view.openedByTyping()))
+            e.listClosed(c, r, box->currentIndex());
         if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
             if (!changed(w)) {
                 e.cellEdited(c, r, e.storedText(c, r));

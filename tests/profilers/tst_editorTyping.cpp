@@ -75,9 +75,16 @@ void store(StageProfile& p, const Typed& t) {
         case GridField::Sp1: s[int(s[1]) == stagecode::End ? 9 : 2] = v; break;
         case GridField::JumpCycles: s[8] = v; break;
         case GridField::JumpStep: s[7] = v - 1; break;
-        case GridField::StageType:  // "R": a Jump stage made a Ramp keeps the setpoints it showed
-            s[1] = stagecode::Ramp;
-            s[3] = s[6] = 0;
+        case GridField::StageType:
+            if (QLatin1String(t.text) == QLatin1String("R")) {  // a Jump stage made a Ramp keeps the setpoints it showed
+                s[1] = stagecode::Ramp;
+                s[3] = s[6] = 0;
+            } else if (QLatin1String(t.text) == QLatin1String("D")) {  // a Dwell takes the setpoints of the stage before
+                s[1] = stagecode::Dwell;
+                s[3] = s[6] = 0;
+                s[2] = s[9] = p.shownSetpoint(t.row - 2, 1);
+                if (p.family() == ProfilerFamily::QuillonSV) s[10] = s[13] = p.shownSetpoint(t.row - 2, 2);
+            }  // any other key chooses nothing
             break;
         case GridField::HoldBack2: s[12] = stagecode::Band; break;  // "B"
         default: FAIL() << "no rule for the field";
@@ -98,6 +105,7 @@ const KeyCase kCases[] = {
     {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, {4, GridField::JumpCycles, "35"}, {4, GridField::JumpStep, "2"}},
     {"Home", Qt::Key_Home, {}, {4, GridField::JumpCycles, "35"}, {4, GridField::StageType, "R"}},
     {"End", Qt::Key_End, {}, {4, GridField::JumpStep, "2"}, {4, GridField::None, "35"}},  // the last column
+    {"Down from a list a key chose nothing in", Qt::Key_Down, {}, {1, GridField::StageType, "9"}, {2, GridField::StageType, "D"}},
 };
 }  // namespace
 

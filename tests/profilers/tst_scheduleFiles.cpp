@@ -177,7 +177,7 @@ const std::vector<ReaderCase>& readerCases() {
         {"t jump cycles 0", false, [](auto l) { return setField(l, 2, 8, "0"); }, O::Reset},
         {"t stage type 7 beyond the total", false, [](auto l) { return setField(l, 42, 1, "7"); }, O::Reset},
         {"t jump cycles 0 in the last stage", false, [](auto l) { return setField(l, 65, 8, "0"); }, O::Reset},
-        {"t the issue's file", false, [](auto l) { return setField(setField(setField(l, 2, 1, "7"), 2, 5, "-3"), 2, 7, "500"); }, O::Reset},
+        {"t stage type 7, hold-back type -3, jump-to 500", false, [](auto l) { return setField(setField(setField(l, 2, 1, "7"), 2, 5, "-3"), 2, 7, "500"); }, O::Reset},
         {"sv loop-1 hold back 1", true, [](auto l) { return setField(l, 0, 0, "1"); }, O::Loaded},
         {"sv loop-1 hold back 0", true, [](auto l) { return setField(l, 0, 0, "0"); }, O::Reset},
         {"sv loop-1 hold back 556", true, [](auto l) { return setField(l, 0, 0, "556"); }, O::Reset},
