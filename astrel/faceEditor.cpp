@@ -17,6 +17,7 @@
 #include "platform/widgets/GridCorner.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/TypingGrid.h"
 #include "platform/widgets/UserCheck.h"
 #include "security/securityCls.h"
 
@@ -79,7 +80,7 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     profGridFrame = new QWidget;
     auto* gl = new QVBoxLayout(profGridFrame);
     gl->setContentsMargins(0, 0, 0, 0);
-    profGrid = new QTableWidget(1, kFixedColumns);
+    profGrid = new TypingGrid(1, kFixedColumns);
     profGrid->setObjectName(QStringLiteral("profGrid"));
     profGrid->horizontalHeader()->setDefaultSectionSize(56);
     profGrid->verticalHeader()->setDefaultSectionSize(20);
@@ -164,7 +165,7 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
         curStageLab->setText(QString::number(f_curRow));
         refreshStageLists();
         const bool may = svc().security->CheckUserLevelSilent(19);
-        profGrid->setEditTriggers(may ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+        profGrid->setEditTriggers(may ? TypingGrid::kEditTriggers : QAbstractItemView::NoEditTriggers);
     });
     // The lists are rebuilt and ticked from the schedule by the program: only a user's tick edits it.
     connect(UserCheck::install(pEventView), &UserCheck::toggled, this,

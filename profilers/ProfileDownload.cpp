@@ -3,8 +3,10 @@
 #include "comms/commsCls.h"
 #include "core/Services.h"
 #include "platform/modbus/ModbusBus.h"
+#include "profilers/StageRanges.h"
 #include "profilers/profileRegisters.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool registerWord(double v, int16_t* out) {
@@ -33,11 +35,53 @@ DownloadGuard downloadGuard(ProfilerFamily f, bool simulation, int16_t offline, 
     return {};
 }
 
-DownloadPlan planDownload(const StageProfile& p, double wm1, double wm2) {
+namespace {
+// A setpoint as the loop receives it, against the loop's limits received the same way; empty
+// when it lies inside.
+QString outsideLimits(double v, const LoopInfo& loop, const QString& what) {
+    const double wm = loop.writeMultiplier;
+    const double sent = std::nearbyint(v * wm), low = std::nearbyint(loop.low * wm), high = std::nearbyint(loop.high * wm);
+    if (!std::isfinite(sent) || wm <= 0 || (sent >= low && sent <= high)) return {};
+    const int d = loop.decimals();
+    const bool above = sent > high;
+    return what + QLatin1Char(' ') + stagetext::number(sent / wm, d) +
+           (above ? QStringLiteral(" is above the loop's high limit ") : QStringLiteral(" is below the loop's low limit ")) +
+           stagetext::number((above ? high : low) / wm, d) + QStringLiteral(".\r\nThe schedule was not downloaded.");
+}
+}  // namespace
+
+DownloadPlan planDownload(const StageProfile& p, const DeviceProfileInfo& target) {
     DownloadPlan plan;
     const FamilyTraits& t = p.traits();
     const bool sv = p.family() == ProfilerFamily::QuillonSV;
     const QString refusal = QString::fromLatin1(t.stageFailure) + QStringLiteral("Contact factory with this error.");
+    const double wm1 = target.loops[0].writeMultiplier, wm2 = target.loops[1].writeMultiplier;
+    const int total = std::min(p.totalStages(), int(StageProfile::kStages));
+    const int units = static_cast<int>(p.header[2]);
+
+    // Every word in its range and every setpoint inside its loop's limits, before any block.
+    for (int w = 0; w < p.header.size() && plan.ok(); ++w)
+        if (const auto r = stageranges::header(p.family(), w); r && !r->holds(p.header[w])) plan.error = refusal;
+    auto limit = [&](double v, int loop, const QString& what) {
+        if (plan.ok() && (loop == 1 || target.loopCount == 2)) {
+            plan.error = outsideLimits(v, target.loops[loop - 1], what);
+            if (!plan.ok()) plan.errorTitle = QStringLiteral("Download Schedule");
+        }
+    };
+    if (!sv) limit(p.header[1], 1, QStringLiteral("Start SP"));
+    for (int n = 0; n < total && plan.ok(); ++n) {
+        const QVector<double>& s = p.stages[n];
+        for (int w = 0; w < s.size() && plan.ok(); ++w)
+            if (const auto r = stageranges::stage(p.family(), w, units); r && !r->holds(s[w])) plan.error = refusal;
+        const bool end = static_cast<int>(s[1]) == stagecode::End;
+        for (int loop = 1; loop <= t.loops; ++loop) {
+            const QString what = QStringLiteral("Stage %1: %2 SP").arg(n + 1).arg(target.loops[loop - 1].name);
+            limit(s[loop == 1 ? 2 : 10], loop, what);
+            if (end) limit(s[loop == 1 ? 9 : 13], loop, what);
+        }
+    }
+    if (!plan.ok()) return plan;
+
     auto block = [&](int start, const QVector<double>& values) {
         RegisterBlock b{start, {}};
         for (double v : values) {
@@ -55,9 +99,8 @@ DownloadPlan planDownload(const StageProfile& p, double wm1, double wm2) {
     } else {
         block(t.headerRegister, {double(TSeriesRegisterMap::ProfileNumber), p.header[0], p.header[1] * wm1, p.header[2], p.header[3]});
     }
-    const bool rate = stagecode::isRate(static_cast<int>(p.header[2]));
-    const int total = p.totalStages();
-    for (int n = 0; n < total && n < StageProfile::kStages && plan.ok(); ++n) {
+    const bool rate = stagecode::isRate(units);
+    for (int n = 0; n < total && plan.ok(); ++n) {
         const QVector<double>& s = p.stages[n];
         const bool end = static_cast<int>(s[1]) == stagecode::End;
         QVector<double> w{s[0], s[1], s[2] * wm1, rate ? s[3] : s[3] * 100, s[4], s[5], s[6] * 100, s[7], s[8],

@@ -6,7 +6,7 @@
 //
 // While a transfer runs commsCls::profWriteActive is set: the polling engine starts no read and
 // the write queue sends nothing. GUI thread only; every end clears the flag.
-#include "profilers/StageProfile.h"
+#include "profilers/ProfileEditor.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -26,13 +26,17 @@ struct RegisterBlock {
 
 struct DownloadPlan {
     QVector<RegisterBlock> blocks;  // the header first, then stages 0 .. total − 1
-    QString error;                  // not empty: a value did not fit, nothing may be sent
+    QString error;                  // not empty: nothing may be sent
+    QString errorTitle;             // a setpoint outside its loop's limits; empty for a value that does not fit
     bool ok() const { return error.isEmpty(); }
 };
 
-// wm1, wm2: the WriteMultiplier of the loops' PV rows. Stage numbers and End SPs must have been
-// set by StageProfile::numberStagesAndClearEndSp.
-DownloadPlan planDownload(const StageProfile& profile, double wm1, double wm2);
+// The blocks for the target device: each loop's WriteMultiplier scales its setpoints, and every
+// setpoint the controller receives must lie inside that loop's limits (loop 2 only on a device
+// with two loops) as it is sent, rounded once. Every other word must lie in its range
+// (stageranges) and every word must fit a register; otherwise the plan holds no block. Stage
+// numbers and End SPs must have been set by StageProfile::numberStagesAndClearEndSp.
+DownloadPlan planDownload(const StageProfile& profile, const DeviceProfileInfo& target);
 
 // Whether a download may start: stop without a message, stop with one (title and text), or go.
 struct DownloadGuard {

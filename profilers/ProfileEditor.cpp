@@ -29,6 +29,10 @@ QString number(double v, int decimals) {
         t.remove(0, 1);  // never "-0"
     return t;
 }
+double asSent(double v, int decimals) {
+    const double scale = std::pow(10.0, std::clamp(decimals, 0, 3));
+    return std::nearbyint(v * scale) / scale;
+}
 }  // namespace stagetext
 
 int LoopInfo::decimals() const {
@@ -127,7 +131,11 @@ CellSpec ProfileEditor::cellSpec(int column, int row) const {
     return s;
 }
 
-QString ProfileEditor::cellText(int column, int row) const {
+QString ProfileEditor::cellText(int column, int row) const { return text(column, row, false); }
+
+QString ProfileEditor::storedText(int column, int row) const { return text(column, row, true); }
+
+QString ProfileEditor::text(int column, int row, bool exact) const {
     if (row < 1 || row > StageProfile::kStages) return QString();
     const int i = row - 1;
     const QVector<double>& st = m_p.stages[i];
@@ -135,15 +143,18 @@ QString ProfileEditor::cellText(int column, int row) const {
         const int p = static_cast<int>(v);
         return p >= 0 && p < items.size() ? items[p] : stagetext::number(v);
     };
+    auto num = [exact](double v, int decimals) {
+        return exact ? stagetext::number(v) : stagetext::number(stagetext::asSent(v, decimals), decimals);
+    };
     switch (field(column)) {
         case GridField::StageType: return listText(stagetext::stageTypes(), st[1]);
-        case GridField::Sp1: return stagetext::number(m_p.shownSetpoint(i, 1), m_dev.loops[0].decimals());
-        case GridField::Ramp: return stagetext::number(st[3], rampIsRate() ? 0 : 2);
-        case GridField::Dwell: return stagetext::number(st[6], 2);
+        case GridField::Sp1: return num(m_p.shownSetpoint(i, 1), m_dev.loops[0].decimals());
+        case GridField::Ramp: return num(st[3], rampIsRate() ? 0 : 2);
+        case GridField::Dwell: return num(st[6], 2);
         case GridField::HoldBack1: return listText(stagetext::holdBacks(), st[5]);
-        case GridField::JumpStep: return stagetext::number(st[7] + 1, 0);
-        case GridField::JumpCycles: return stagetext::number(st[8], 0);
-        case GridField::Sp2: return stagetext::number(m_p.shownSetpoint(i, 2), m_dev.loops[1].decimals());
+        case GridField::JumpStep: return num(st[7] + 1, 0);
+        case GridField::JumpCycles: return num(st[8], 0);
+        case GridField::Sp2: return num(m_p.shownSetpoint(i, 2), m_dev.loops[1].decimals());
         case GridField::HoldBack2: return listText(stagetext::holdBacks(), st[12]);
         case GridField::None: break;
     }
@@ -225,7 +236,7 @@ void ProfileEditor::listClosed(int column, int row, int position) {
 }
 
 bool ProfileEditor::editStarted(int column, int row) {
-    cellEdited(column, row, cellText(column, row));
+    cellEdited(column, row, storedText(column, row));
     return !m_locked;
 }
 

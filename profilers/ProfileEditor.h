@@ -54,7 +54,10 @@ public:
     QString columnHead(int column) const;
     bool columnHidden(int column) const;
     CellSpec cellSpec(int column, int row) const;
+    // What a cell shows: a number as the download sends it, rounded once, a half to the even neighbour.
     QString cellText(int column, int row) const;
+    // The cell's stored value in full, for the rules that run as an editor opens or closes untouched.
+    QString storedText(int column, int row) const;
     bool locked() const { return m_locked; }
 
     // Grid events.
@@ -92,6 +95,7 @@ public:
     void newProfile();
 
 private:
+    QString text(int column, int row, bool exact) const;
     bool mayEdit() const;
     void applyRights();
     void stageTypeRule(int index, int newType, double shown1, double shown2);
@@ -110,4 +114,7 @@ const QStringList& rampUnits();
 const QStringList& dwellUnits();
 // A number as the grid and the files show it: C locale, shortest form, whole values bare.
 QString number(double v, int decimals = -1);
+// v at a resolution of `decimals` as the controller receives it: rounded once, a half to the
+// even neighbour (50.5 with no decimals is 50).
+double asSent(double v, int decimals);
 }  // namespace stagetext

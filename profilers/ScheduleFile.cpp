@@ -2,8 +2,10 @@
 
 #include "platform/files/TextFile.h"
 #include "profilers/ProfileEditor.h"
+#include "profilers/StageRanges.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -141,19 +143,28 @@ ReadResult read(const QByteArray& bytes, const StageProfile& current) {
             p.stages[n][w] = v;
         }
     }
+    if (!stageranges::fileWordsInRange(p)) return r;
     r.outcome = ReadResult::Loaded;
     return r;
 }
 
 ReadResult::Outcome openInto(const QString& path, StageProfile& profile, QString& fileName) {
-    // At most 66 lines of at most 14 numbers: a larger file, or a FIFO or device in its place,
-    // is refused unread.
-    const auto bytes = textfile::readAll(path, textfile::capFor(66, 14 * (textfile::numberChars + 1)));
+    // A larger file than the format can hold, or a FIFO or device in its place, is refused
+    // unread (a pipe would hold the window until something writes to it).
+    const auto bytes = textfile::readAll(path, textfile::capFor(kMaxLines, 15 * textfile::numberChars));
     if (!bytes) return ReadResult::Unchanged;
     ReadResult r = read(*bytes, profile);
-    if (r.outcome == ReadResult::Unchanged) return r.outcome;
-    profile = r.profile;
-    fileName = r.outcome == ReadResult::Loaded ? path : QString();
+    switch (r.outcome) {
+        case ReadResult::Unchanged: break;
+        case ReadResult::Loaded:
+            profile = r.profile;
+            fileName = path;
+            break;
+        case ReadResult::Reset:
+            profile.clear();  // nothing of a refused file stays in the editor
+            fileName.clear();
+            break;
+    }
     return r.outcome;
 }
 

@@ -17,7 +17,7 @@ QByteArray write(StageProfile& profile, const QString& baseName);
 
 struct ReadResult {
     // Unchanged: refused before anything changed. Reset: failed after the editor was reset to a
-    // new profile; `profile` holds what was read up to the failure.
+    // new profile (also a word outside its range); `profile` holds what was read up to the failure.
     enum Outcome { Loaded, Unchanged, Reset } outcome = Unchanged;
     StageProfile profile;
 };
@@ -25,9 +25,9 @@ struct ReadResult {
 ReadResult read(const QByteArray& bytes, const StageProfile& current);
 
 // Reads the file at `path` into `profile`. Loaded: `fileName` becomes `path`. Reset: the
-// profile holds what was read before the failure and `fileName` is cleared, so a later Save
-// cannot put a half-read profile over the file that was open. Unchanged (also a file that cannot
-// be read): nothing changes.
+// profile is a new one, holding nothing of the refused file, and `fileName` is cleared, so a
+// later Save or Download cannot take it for the file that was open. Unchanged (also a file that
+// cannot be read, is no plain file or is larger than the format): nothing changes.
 ReadResult::Outcome openInto(const QString& path, StageProfile& profile, QString& fileName);
 
 // Replaces the file whole or not at all. On failure *error holds "Error Number <n>. <text>".

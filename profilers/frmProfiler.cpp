@@ -455,19 +455,23 @@ void frmProfiler::startProfileDownload() {
         return;
     }
     profile.numberStagesAndClearEndSp();
+    // Every word is checked against the device the download goes to before anything is asked
+    // or sent: the profile may have been typed for another device of the family.
+    const DownloadPlan plan = planDownload(profile, deviceInfo(f_curAdd));
+    if (!plan.ok()) {
+        if (plan.errorTitle.isEmpty()) msg(plan.error, msg::Critical | msg::OKOnly);
+        else msg(plan.error, msg::Information | msg::OKOnly, plan.errorTitle);
+        return;
+    }
     if (msg(QStringLiteral("Download schedule ") + baseName(f_curProfileName) + QStringLiteral(" to device ") + deviceName() +
                 QLatin1Char('?'),
             msg::YesNo | msg::Information) != msg::Yes)
         return;
     const QString action = QStringLiteral("Downloaded schedule ") + f_curProfileName;
     if (!svc().security->validateUser(20, deviceName(), action)) return;
-    const DeviceProfileInfo info = deviceInfo(f_curAdd);
-    const DownloadPlan plan = planDownload(profile, info.loops[0].writeMultiplier, info.loops[1].writeMultiplier);
-    if (!plan.ok() || !m_channel) {
-        svc().security->auditFailedWrite(deviceName(), action,
-                                         QStringLiteral("Not sent: ") + (plan.ok() ? QStringLiteral("no write channel.") : plan.error));
-        msg(plan.ok() ? QString::fromLatin1(family().stageFailure) + QStringLiteral("Contact factory with this error.") : plan.error,
-            msg::Critical | msg::OKOnly);
+    if (!m_channel) {
+        svc().security->auditFailedWrite(deviceName(), action, QStringLiteral("Not sent: no write channel."));
+        msg(QString::fromLatin1(family().stageFailure) + QStringLiteral("Contact factory with this error."), msg::Critical | msg::OKOnly);
         return;
     }
     profTab->setFocus();

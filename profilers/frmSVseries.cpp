@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -173,7 +174,9 @@ QWidget* frmSVseries::buildDetailTab() {
     startStage = new QSpinBox;
     startStage->setObjectName(QStringLiteral("startStage"));
     startStage->setRange(0, 63);
+    // The limit holds however the entry is changed: typed, stepped or wheeled.
     startStage->installEventFilter(this);
+    if (auto* typed = startStage->findChild<QLineEdit*>()) typed->installEventFilter(this);
     auto* lamps = new QHBoxLayout;
     for (QPushButton* b : {RunBtn, holdBtn, stopBtn}) lamps->addWidget(b);
     lamps->addWidget(new QLabel(QStringLiteral("Start stage:")));
@@ -197,7 +200,10 @@ QWidget* frmSVseries::buildDetailTab() {
 }
 
 bool frmSVseries::eventFilter(QObject* o, QEvent* e) {
-    if (o == startStage && e->type() == QEvent::MouseButtonPress)
+    // Before the user changes the entry, its upper limit becomes what the controller reports.
+    const bool entry = o == startStage || (startStage && o->parent() == startStage);
+    const QEvent::Type t = e->type();
+    if (entry && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::FocusIn || t == QEvent::Wheel))
         startStage->setMaximum(std::max<int>(0, raw()[QuillonSVRegisterMap::RawStartStageMax]));
     return frmProfiler::eventFilter(o, e);
 }

@@ -64,7 +64,7 @@ void frmTseries::buildHeaderEntries(QGridLayout& grid) {
 
 void frmTseries::showHeader() {
     pHoldBack->setValue(profile.header[0]);
-    pStartSP->setValue(profile.header[1]);
+    pStartSP->setValue(stagetext::asSent(profile.header[1], pStartSP->decimals()));  // as the download sends it
 }
 
 void frmTseries::familySetup(const DeviceProfileInfo& info) {

@@ -41,7 +41,9 @@ void showAllColumns(QAbstractItemView& v, int lastMinPx) {
     QHeaderView* h = columnsOf(v);
     if (!h) return;
     v.ensurePolished();
-    h->setStretchLastSection(true);
+    // Measured unstretched: a stretched last column is as wide as the room left to it, and
+    // taking that as its least would widen the grid by the scroll bar at every fit.
+    h->setStretchLastSection(false);
     int last = -1;
     for (int i = h->count() - 1; i >= 0 && last < 0; --i)
         if (!h->isSectionHidden(h->logicalIndex(i))) last = h->logicalIndex(i);
@@ -52,9 +54,10 @@ void showAllColumns(QAbstractItemView& v, int lastMinPx) {
         if (!h->isSectionHidden(i) && i != last) width += h->sectionSize(i);
     if (last >= 0) {
         const int least = std::max(lastMinPx < 0 ? h->sectionSize(last) : lastMinPx, h->sectionSizeHint(last));
-        h->resizeSection(last, least);  // it grows into what room is left
+        h->resizeSection(last, least);
         width += least;
     }
+    h->setStretchLastSection(true);  // it grows into what room is left
     v.setMinimumWidth(width);
     announceSize(v);
 }

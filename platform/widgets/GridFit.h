@@ -12,8 +12,9 @@ int chars(double n);
 // Widens each section that is narrower than its heading needs.
 void headingsWhole(QHeaderView& h);
 // The grid or list is never narrower than all its columns: each as wide as it is now but the
-// last, which takes what room is left and is at least `lastMinPx` wide (by default as wide as it
-// is now), and never narrower than its heading. Call again after the columns change.
+// last, which takes what room is left and is at least `lastMinPx` wide (by default its own width,
+// not the room it was stretched into), and never narrower than its heading. Call again after the
+// columns change; a second fit of the same columns changes nothing.
 void showAllColumns(QAbstractItemView& v, int lastMinPx = -1);
 // The grid or list is never lower than its heading and `rows` rows.
 void keepRows(QAbstractItemView& v, int rows);

@@ -1,10 +1,6 @@
 // The demo project's T-Series and Quillon SV devices in their windows: live values from the
 // simulator and a downloaded profile in the simulated controllers' registers.
-#include "comms/PollingFixture.h"
-#include "platform/widgets/CommonDialog.h"
-#include "profilers/frmSVseries.h"
-#include "profilers/frmTseries.h"
-#include "profilers/profilerMenu.h"
+#include "DemoProfilerFixture.h"
 #include "thumbnails/ClickLabel.h"
 
 #include <QComboBox>
@@ -17,61 +13,6 @@
 #include <QDoubleSpinBox>
 #include <QTest>
 #include <QToolButton>
-
-class DemoProfilers : public PollingTest {
-protected:
-    void SetUp() override {
-        PollingTest::SetUp();
-        startDemo();
-        if (HasFatalFailure()) return;
-        link.bus = bus.get();
-        link.pollBusy = [this] { return read->transactionBusy(); };
-        CommonDialog::setHandler([this](const CommonDialog&, bool) -> std::optional<QString> { return target; });
-        QDir().mkpath(projectPath(QStringLiteral("tSchedules")));
-        QDir().mkpath(projectPath(QStringLiteral("svSchedules")));
-        timer.start();
-        nextAnswer = msg::Yes;
-    }
-    QStringList boxTexts() const {
-        QStringList out;
-        for (const msg::Request& r : boxes) out << r.text;
-        return out;
-    }
-    // The boxes shown, readable in a failure message.
-    std::string shown() const { return boxTexts().join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toStdString(); }
-    void TearDown() override {
-        CommonDialog::setHandler({});
-        delete t.data();
-        delete sv.data();
-        PollingTest::TearDown();
-    }
-    QVector<int> registers(int node, int first, int count) {
-        QVector<int> out;
-        const QStringList got = sim->command(QStringLiteral("get %1 r%2 %3").arg(node).arg(first).arg(count)).split(QLatin1Char(' '));
-        for (int i = 1; i < got.size(); ++i) out << got[i].toInt();
-        return out;
-    }
-    // Two stages, the second an End stage, saved under `name` and downloaded.
-    void downloadTwoStages(frmProfiler& w, const QString& folder, const QString& name) {
-        w.profTab->setCurrentIndex(0);
-        w.editor.setTotalStagesByUser(2);
-        const int spColumn = w.family().columnOf(GridField::Sp1);
-        w.editor.cellEdited(spColumn, 1, QStringLiteral("55.5"));
-        w.editor.cellEdited(w.family().columnOf(GridField::Ramp), 1, QStringLiteral("0.45"));
-        w.editor.listClosed(1, 2, stagecode::End);
-        target = projectPath(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
-        w.toolbarClicked(frmProfiler::SaveProfileAs);
-        ASSERT_EQ(w.f_curProfileName, target);
-        w.toolbarClicked(frmProfiler::Download);
-        ASSERT_TRUE(services->comms->profWriteActive);
-        ASSERT_TRUE(waitFor([&] { return !services->comms->profWriteActive && w.isEnabled(); }));
-    }
-
-    ProfilerLink link;
-    QPointer<frmTseries> t;
-    QPointer<frmSVseries> sv;
-    QString target;
-};
 
 TEST_F(DemoProfilers, BothFamiliesShowLiveValuesAndTakeADownloadedProfile) {
     ASSERT_EQ(sim->command(QStringLiteral("set 3 r133 4 0 0 0 0 300")), QStringLiteral("ok"));
@@ -166,7 +107,8 @@ TEST_F(DemoProfilers, MovingThroughTheHeaderEntriesChangesNoProfileValue) {
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     const QByteArray original = golden.readAll();
     ASSERT_TRUE(original.contains("\r\n1,25,0,0\r\n"));
-    for (const QByteArray& header : {QByteArray("1,-50,0,0"), QByteArray("1,25.55,0,0"), QByteArray("600,25,0,0")}) {
+    // (A hold back beyond the entry's 555 is no longer opened at all: the file is refused.)
+    for (const QByteArray& header : {QByteArray("1,-50,0,0"), QByteArray("1,25.55,0,0")}) {
         SCOPED_TRACE(header.toStdString());
         QByteArray text = original;
         text.replace("\r\n1,25,0,0\r\n", "\r\n" + header + "\r\n");

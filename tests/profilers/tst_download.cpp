@@ -19,6 +19,15 @@ QVector<int> unsignedWords(const QJsonObject& r) {
 }
 int u(int v) { return v & 0xFFFF; }
 
+// Two loops whose limits hold any value a register can take, written with these multipliers.
+DeviceProfileInfo wide(double wm1, double wm2) {
+    DeviceProfileInfo d;
+    d.loopCount = 2;
+    d.loops[0] = {QStringLiteral("Temp"), -1e6, 1e6, 1 / wm1, wm1};
+    d.loops[1] = {QStringLiteral("Humidity"), -1e6, 1e6, 1 / wm2, wm2};
+    return d;
+}
+
 // The smallest time between two requests as the controller received them, in seconds.
 double smallestSpacing(const QList<QJsonObject>& requests) {
     double least = 1e9;
@@ -91,7 +100,7 @@ TEST_F(DownloadTest, ThreeTSeriesStagesWordForWordEachAfterThePreviousReply) {
     p.stages[1] = {1, stagecode::Dwell, -50.0, 0, 8, 2, 2.15, 0, 1, 0};
     p.stages[2] = {2, stagecode::End, 100.0, 0, 0, 0, 0, 0, 1, 37.5};
     p.numberStagesAndClearEndSp();
-    const DownloadPlan plan = planDownload(p, 10, 1);
+    const DownloadPlan plan = planDownload(p, wide(10, 1));
     ASSERT_TRUE(plan.ok());
     run(1, plan);
 
@@ -127,7 +136,7 @@ TEST_F(DownloadTest, SixtyFourQuillonStagesFillRegisters101To1010) {
     p.stages[63][9] = 12.5;
     p.stages[63][13] = 40;
     p.numberStagesAndClearEndSp();
-    const DownloadPlan plan = planDownload(p, 10, 1);
+    const DownloadPlan plan = planDownload(p, wide(10, 1));
     ASSERT_TRUE(plan.ok());
     run(2, plan);
 
@@ -158,7 +167,7 @@ TEST_F(DownloadTest, AFailureAtStageFiveEndsTheTransferAndPollingResumes) {
     p.setTotalStages(8);
     p.numberStagesAndClearEndSp();
     ASSERT_EQ(sim->command(QStringLiteral("writebudget 1 5")), QStringLiteral("ok"));  // header and stages 1..4
-    run(1, planDownload(p, 1, 1), true);
+    run(1, planDownload(p, wide(1, 1)), true);
     EXPECT_EQ(failure, QStringLiteral("Error during schedule write! Check cable from PC to controller."));
     const QList<QJsonObject> w = blockWrites(1);
     ASSERT_EQ(w.size(), 6);
@@ -176,7 +185,7 @@ TEST_F(DownloadTest, AValueThatDoesNotFitSendsNothing) {
         p.setTotalStages(2);
         if (inHeader) p.header[1] = 3276.8;  // × 10
         else p.stages[1][2] = -3276.9;
-        const DownloadPlan plan = planDownload(p, 10, 1);
+        const DownloadPlan plan = planDownload(p, wide(10, 1));
         EXPECT_FALSE(plan.ok());
         EXPECT_EQ(plan.error, QStringLiteral("Error during schedule write in T-Series download!Contact factory with this error."));
         EXPECT_TRUE(plan.blocks.isEmpty());
@@ -186,7 +195,7 @@ TEST_F(DownloadTest, AValueThatDoesNotFitSendsNothing) {
     }
     StageProfile sv(ProfilerFamily::QuillonSV);
     sv.stages[0][10] = 40000;
-    EXPECT_EQ(planDownload(sv, 1, 1).error,
+    EXPECT_EQ(planDownload(sv, wide(1, 1)).error,
               QStringLiteral("Error during schedule write during controller download!Contact factory with this error."));
     QTest::qWait(300);  // nothing may follow on the wire
     EXPECT_TRUE(blockWrites(1).isEmpty());
@@ -200,7 +209,7 @@ TEST(DownloadPlan, RatesRoundHalfToEvenAndTimesAreHundredths) {
     p.stages[0][3] = 5.5;
     p.stages[0][6] = 1.3;
     p.stages[1][3] = 4.5;
-    const DownloadPlan plan = planDownload(p, 1, 1);
+    const DownloadPlan plan = planDownload(p, wide(1, 1));
     ASSERT_TRUE(plan.ok());
     EXPECT_EQ(plan.blocks[1].words[3], 6);
     EXPECT_EQ(plan.blocks[1].words[6], 130);
@@ -250,7 +259,7 @@ TEST_F(DownloadTest, AStageWaitsWhileThePollReadIsStillOnTheWire) {
     p.clear();
     p.numberStagesAndClearEndSp();
     QSignalSpy done(&paced, &ProfileDownload::finished);
-    paced.start(1, planDownload(p, 1, 1));
+    paced.start(1, planDownload(p, wide(1, 1)));
     ASSERT_TRUE(done.wait(10000));
     const QList<QJsonObject> w = blockWrites(1);
     ASSERT_EQ(w.size(), 2);

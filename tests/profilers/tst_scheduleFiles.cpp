@@ -132,10 +132,70 @@ const std::vector<ReaderCase>& readerCases() {
         {"t dwell units 2", false, [](auto l) { return setField(l, 1, 3, "2"); }, O::Reset},
         {"sv ramp units 3", true, [](auto l) { return setField(l, 0, 2, "3"); }, O::Loaded},
         {"sv header word out of 16 bits", true, [](auto l) { return setField(l, 0, 4, "40000"); }, O::Reset},
-        {"t comma decimal", false, [](auto l) { return setField(l, 2, 3, "1,3"); }, O::Loaded,
-         [](const StageProfile& p) { return p.stages[0][3] == 1 && p.stages[0][4] == 3; }},
+        {"t comma decimal", false, [](auto l) { return setField(l, 2, 9, "1,3"); }, O::Loaded,
+         [](const StageProfile& p) { return p.stages[0][9] == 1; }},  // the last word; the field after it is left over
         {"t LF line ends", false, [](auto l) { return l; }, O::Loaded},
         {"t extra stage fields", false, [](auto l) { l[4] += ",5,6"; return l; }, O::Loaded},
+        // Every word inside the range its entry or grid cell allows, setpoints aside (their
+        // limits are the target loop's, checked by the download); the neighbours of each bound.
+        {"t hold back 0", false, [](auto l) { return setField(l, 1, 0, "0"); }, O::Loaded},
+        {"t hold back 555", false, [](auto l) { return setField(l, 1, 0, "555"); }, O::Loaded},
+        {"t hold back 556", false, [](auto l) { return setField(l, 1, 0, "556"); }, O::Reset},
+        {"t hold back -1", false, [](auto l) { return setField(l, 1, 0, "-1"); }, O::Reset},
+        {"t ramp units -1, a list without a choice", false, [](auto l) { return setField(l, 1, 2, "-1"); }, O::Loaded},
+        {"t dwell units -1", false, [](auto l) { return setField(l, 1, 3, "-1"); }, O::Loaded},
+        {"t ramp units -2", false, [](auto l) { return setField(l, 1, 2, "-2"); }, O::Reset},
+        {"t start SP far outside any loop", false, [](auto l) { return setField(l, 1, 1, "500.25"); }, O::Loaded},
+        {"t stage number 63", false, [](auto l) { return setField(l, 2, 0, "63"); }, O::Loaded},
+        {"t stage number 64", false, [](auto l) { return setField(l, 2, 0, "64"); }, O::Reset},
+        {"t stage type 3", false, [](auto l) { return setField(l, 2, 1, "3"); }, O::Loaded},
+        {"t stage type 4", false, [](auto l) { return setField(l, 2, 1, "4"); }, O::Reset},
+        {"t stage type 7", false, [](auto l) { return setField(l, 2, 1, "7"); }, O::Reset},
+        {"t stage type -1", false, [](auto l) { return setField(l, 2, 1, "-1"); }, O::Reset},
+        {"t stage type 1.5", false, [](auto l) { return setField(l, 2, 1, "1.5"); }, O::Reset},
+        {"t ramp 59.99", false, [](auto l) { return setField(l, 2, 3, "59.99"); }, O::Loaded},
+        {"t ramp 60", false, [](auto l) { return setField(l, 2, 3, "60"); }, O::Reset},
+        {"t ramp -0.01", false, [](auto l) { return setField(l, 2, 3, "-0.01"); }, O::Reset},
+        {"t rate 5999", false, [](auto l) { return setField(setField(l, 1, 2, "2"), 2, 3, "5999"); }, O::Loaded},
+        {"t rate 6000", false, [](auto l) { return setField(setField(l, 1, 2, "3"), 2, 3, "6000"); }, O::Reset},
+        {"t events 15", false, [](auto l) { return setField(l, 2, 4, "15"); }, O::Loaded},
+        {"t events 16", false, [](auto l) { return setField(l, 2, 4, "16"); }, O::Reset},
+        {"t hold-back type 3", false, [](auto l) { return setField(l, 2, 5, "3"); }, O::Loaded},
+        {"t hold-back type -3", false, [](auto l) { return setField(l, 2, 5, "-3"); }, O::Reset},
+        {"t hold-back type 4", false, [](auto l) { return setField(l, 2, 5, "4"); }, O::Reset},
+        {"t dwell 99.59", false, [](auto l) { return setField(l, 3, 6, "99.59"); }, O::Loaded},
+        {"t dwell 99.6", false, [](auto l) { return setField(l, 3, 6, "99.6"); }, O::Reset},
+        {"t dwell -1", false, [](auto l) { return setField(l, 3, 6, "-1"); }, O::Reset},
+        {"t jump-to 63", false, [](auto l) { return setField(l, 2, 7, "63"); }, O::Loaded},
+        {"t jump-to 64", false, [](auto l) { return setField(l, 2, 7, "64"); }, O::Reset},
+        {"t jump-to 500", false, [](auto l) { return setField(l, 2, 7, "500"); }, O::Reset},
+        {"t jump-to -1", false, [](auto l) { return setField(l, 2, 7, "-1"); }, O::Reset},
+        {"t jump-to 0.5", false, [](auto l) { return setField(l, 2, 7, "0.5"); }, O::Reset},
+        {"t jump cycles 1", false, [](auto l) { return setField(l, 2, 8, "1"); }, O::Loaded},
+        {"t jump cycles 10000", false, [](auto l) { return setField(l, 2, 8, "10000"); }, O::Loaded},
+        {"t jump cycles 10001", false, [](auto l) { return setField(l, 2, 8, "10001"); }, O::Reset},
+        {"t jump cycles 0", false, [](auto l) { return setField(l, 2, 8, "0"); }, O::Reset},
+        {"t stage type 7 beyond the total", false, [](auto l) { return setField(l, 42, 1, "7"); }, O::Reset},
+        {"t jump cycles 0 in the last stage", false, [](auto l) { return setField(l, 65, 8, "0"); }, O::Reset},
+        {"t stage type 7, hold-back type -3, jump-to 500", false, [](auto l) { return setField(setField(setField(l, 2, 1, "7"), 2, 5, "-3"), 2, 7, "500"); }, O::Reset},
+        {"sv loop-1 hold back 1", true, [](auto l) { return setField(l, 0, 0, "1"); }, O::Loaded},
+        {"sv loop-1 hold back 0", true, [](auto l) { return setField(l, 0, 0, "0"); }, O::Reset},
+        {"sv loop-1 hold back 556", true, [](auto l) { return setField(l, 0, 0, "556"); }, O::Reset},
+        {"sv loop-2 hold back 0", true, [](auto l) { return setField(l, 0, 1, "0"); }, O::Loaded},
+        {"sv loop-2 hold back 556", true, [](auto l) { return setField(l, 0, 1, "556"); }, O::Reset},
+        {"sv ramp units 4", true, [](auto l) { return setField(l, 0, 2, "4"); }, O::Reset},
+        {"sv dwell units 2", true, [](auto l) { return setField(l, 0, 3, "2"); }, O::Reset},
+        {"sv word 4 any register value", true, [](auto l) { return setField(setField(l, 0, 4, "-32768"), 0, 5, "32767"); }, O::Loaded},
+        {"sv stage type 7", true, [](auto l) { return setField(l, 1, 1, "7"); }, O::Reset},
+        {"sv events 1..3 value 7", true, [](auto l) { return setField(l, 1, 4, "7"); }, O::Loaded},
+        {"sv events 1..3 value 8", true, [](auto l) { return setField(l, 1, 4, "8"); }, O::Reset},
+        {"sv events 4..6 value 8", true, [](auto l) { return setField(l, 1, 11, "8"); }, O::Reset},
+        {"sv loop-2 hold-back type 3", true, [](auto l) { return setField(l, 1, 12, "3"); }, O::Loaded},
+        {"sv loop-2 hold-back type 4", true, [](auto l) { return setField(l, 1, 12, "4"); }, O::Reset},
+        {"sv jump cycles 9999", true, [](auto l) { return setField(l, 1, 8, "9999"); }, O::Loaded},
+        {"sv jump cycles 10000", true, [](auto l) { return setField(l, 1, 8, "10000"); }, O::Reset},
+        {"sv jump-to 500", true, [](auto l) { return setField(l, 1, 7, "500"); }, O::Reset},
+        {"sv loop-2 SP far outside", true, [](auto l) { return setField(l, 1, 10, "1000"); }, O::Loaded},
     };
     return cases;
 }
@@ -173,10 +233,16 @@ TEST_P(ScheduleReader, OpensOrRefusesAndKeepsTheFileNameHonest) {
             EXPECT_EQ(profile.stages[30][2], 4242);
             EXPECT_EQ(fileName, QStringLiteral("/previous/Open.txt"));
             break;
-        case O::Reset:
-            EXPECT_EQ(profile.stages[63][2], -7);
+        case O::Reset: {
             EXPECT_TRUE(fileName.isEmpty());
+            StageProfile fresh(profile.family());
+            fresh.setLowLimits(-7, -8);
+            fresh.clear();
+            EXPECT_EQ(profile.header, fresh.header) << "nothing of the refused file";
+            EXPECT_EQ(profile.totalStages(), 1);
+            for (int n = 0; n < StageProfile::kStages; ++n) ASSERT_EQ(profile.stages[n], fresh.stages[n]) << "stage " << n;
             break;
+        }
         case O::Loaded:
             EXPECT_EQ(fileName, path);
             EXPECT_NE(profile.stages[30][2], 4242);
@@ -187,9 +253,9 @@ TEST_P(ScheduleReader, OpensOrRefusesAndKeepsTheFileNameHonest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScheduleReader, ::testing::Range<size_t>(0, 28));
+INSTANTIATE_TEST_SUITE_P(Table, ScheduleReader, ::testing::Range<size_t>(0, 86));
 
-TEST(ScheduleFiles, ReaderTableIsWhole) { EXPECT_EQ(readerCases().size(), 28u); }
+TEST(ScheduleFiles, ReaderTableIsWhole) { EXPECT_EQ(readerCases().size(), 86u); }
 
 TEST(ScheduleFiles, SaveReplacesTheFileWholeOrReportsTheFailure) {
     QTemporaryDir dir;

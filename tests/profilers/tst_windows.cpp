@@ -309,6 +309,8 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     tWin = openTseriesProfiler(link);
     ASSERT_TRUE(tWin);
     tWin->show();
+    QApplication::setActiveWindow(tWin.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tWin.data()));  // a click gives the focus as it does on the screen
     ProfileGridView* g = tWin->pGrid;
     // Type a setpoint into row 1 with the keyboard, as a user does.
     g->QTableWidget::setCurrentCell(0, 1);
@@ -326,7 +328,8 @@ TEST_F(ProfilerWindowTest, TheGridAndEntriesWorkThroughTheirWidgets) {
     rights(19, false);
     tWin->editor.cellClicked(1, 1);
     g->editItem(g->item(0, 1));
-    EXPECT_EQ(g->findChildren<QDoubleSpinBox*>().size(), 0);
+    const QList<QDoubleSpinBox*> editors = g->findChildren<QDoubleSpinBox*>();
+    EXPECT_EQ(std::count_if(editors.begin(), editors.end(), [](QWidget* e) { return e->isVisible(); }), 0);
     boxes.clear();
     QTest::mouseClick(tWin->pHoldBack, Qt::LeftButton);
     QTest::keyClick(tWin->pHoldBack, Qt::Key_A, Qt::ControlModifier);
