@@ -9,3 +9,5 @@ cd "$root/build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -j "$(nproc)"
 # The same suite and the fuzz targets under the sanitizers, in build-asan/.
 "$root/scripts/sanitize.sh"
+# The threaded parts' tests under ThreadSanitizer, in build-tsan/.
+"$root/scripts/tsan.sh"

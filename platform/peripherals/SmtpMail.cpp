@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 // Lives on the worker thread; owns the one libcurl handle, which keeps the logged-in connection
@@ -30,6 +31,24 @@ public:
     ~SmtpWorker() override { drop(); }
 
     std::atomic<bool> abort{false};
+
+    // One request of the owner's, carried out on the worker thread in the order given.
+    struct Request {
+        enum Kind { Open, Send, Close } kind = Close;
+        Settings settings;
+        SmtpMail::Message message;
+        QByteArray text;
+    };
+    // Called on the owner's thread. The request waits in the inbox under the inbox's own lock,
+    // and the queued call only wakes the worker: what crosses the threads is handed over by a
+    // lock that every reader (a thread sanitizer too) can see.
+    void post(Request r) {
+        {
+            std::lock_guard<std::mutex> g(m_inboxLock);
+            m_inbox.push_back(std::move(r));
+        }
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
 
     void open(const Settings& s) {
         drop();
@@ -98,7 +117,28 @@ signals:
     void errorOccurred(int code, const QString& text);
     void recipientsRefused(const QStringList& forGood, const QStringList& forNow, const QString& reply);
 
+private slots:
+    void drain() {
+        for (;;) {
+            Request r;
+            {
+                std::lock_guard<std::mutex> g(m_inboxLock);
+                if (m_inbox.empty()) return;
+                r = std::move(m_inbox.front());
+                m_inbox.pop_front();
+            }
+            switch (r.kind) {
+                case Request::Open: open(r.settings); break;
+                case Request::Send: send(r.message, r.text); break;
+                case Request::Close: close(); break;
+            }
+        }
+    }
+
 private:
+    std::mutex m_inboxLock;
+    std::deque<Request> m_inbox;
+
     void common() {
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
         // The exchange is watched for the replies to the recipients and to the message text;
@@ -262,8 +302,7 @@ void SmtpMail::setTimeouts(int connectMs, int stepMs) {
 void SmtpMail::setCaFile(const QString& path) { m_caFile = path; }
 
 void SmtpMail::open(const QString& server, const QString& login, const QString& password) {
-    SmtpWorker::Settings s{server, login, password, m_caFile, m_connectMs, m_stepMs};
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, s] { w->open(s); }, Qt::QueuedConnection);
+    m_worker->post({SmtpWorker::Request::Open, {server, login, password, m_caFile, m_connectMs, m_stepMs}, {}, {}});
 }
 
 void SmtpMail::send() {
@@ -276,10 +315,10 @@ void SmtpMail::send() {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@kestova");
     const Message m = plain(message);
     const QByteArray text = compose(m, date + QLatin1Char(' ') + zone, id);
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, m, text] { w->send(m, text); }, Qt::QueuedConnection);
+    m_worker->post({SmtpWorker::Request::Send, {}, m, text});
 }
 
-void SmtpMail::close() { QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::QueuedConnection); }
+void SmtpMail::close() { m_worker->post({SmtpWorker::Request::Close, {}, {}, {}}); }
 
 QString SmtpMail::plainText(const QString& text) {
     QString out;

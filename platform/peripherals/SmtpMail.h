@@ -1,7 +1,8 @@
 #pragma once
 // Mail out through an SMTP server, one connection and one message at a time, without ever
-// blocking the caller. The exchange runs on a worker thread (libcurl); its progress comes back
-// to the thread that owns this object as queued signals:
+// blocking the caller. The exchange runs on a worker thread (libcurl), which takes the owner's
+// requests in order from a locked inbox; its progress comes back to the thread that owns this
+// object as queued signals:
 //   open()  -> connects, STARTTLS when the server offers it, logs in -> stateChanged(Ready, 0)
 //   send()  -> sends `message` on that connection                    -> stateChanged(Sent, 0)
 //   close() -> QUIT and disconnect                                    -> stateChanged(Closed, 0)

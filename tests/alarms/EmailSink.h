@@ -2,11 +2,12 @@
 // The loopback mail server of the e-mail tests (tests/peers/smtp_sink.py): started on a free
 // port for one test, its events (connections, log-ins, messages) read back as JSON. It can be
 // stopped and started again on the same port, its events going on in the same file.
+#include "support/PeerProcess.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,23 +24,15 @@ public:
         QFile::remove(portFile);
         QStringList args{QStringLiteral(KESTOVA_SOURCE_DIR "/tests/peers/smtp_sink.py"), QStringLiteral("--dir"), m_dir.path()};
         if (m_port > 0) args << QStringLiteral("--port") << QString::number(m_port);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.start(QStringLiteral("/usr/bin/python3"), args + m_args);
-        (void)QTest::qWaitFor([&] { return QFile::exists(portFile) || m_proc.state() == QProcess::NotRunning; }, 20000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(portFile) || !m_proc.running(); }, 20000);
         QFile f(portFile);
         if (!f.open(QIODevice::ReadOnly)) return false;
         m_port = f.readAll().trimmed().toInt();
         return m_port > 0;
     }
     // The server goes away: connections to its port are refused until it starts again.
-    void stop() {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(5000)) m_proc.kill();
-            m_proc.waitForFinished(2000);
-        }
-    }
+    void stop() { m_proc.stop(); }
 
     int port() const { return m_port; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
@@ -59,6 +52,6 @@ public:
 private:
     QStringList m_args;
     QTemporaryDir m_dir;
-    QProcess m_proc;
+    PeerProcess m_proc;
     int m_port = 0;
 };

@@ -75,7 +75,8 @@ TEST(RtuFrame, AWriteIsAnsweredOnlyByItsOwnEcho) {
         {&block, "039002", true},         // an exception answers too
     };
     for (const Case& c : cases) {
-        const rtu::Frame f = rtu::parse(withCrc(QByteArray::fromHex(c.hex)));
+        const QByteArray bytes = withCrc(QByteArray::fromHex(c.hex));  // the frame points into it
+        const rtu::Frame f = rtu::parse(bytes);
         EXPECT_EQ(rtu::answers(f, *c.request), c.answers) << c.hex;
     }
 }

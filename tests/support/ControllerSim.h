@@ -2,13 +2,13 @@
 // Starts the controller simulator (tests/peers/controller_sim.py) on a socat pty pair for one
 // fixture and stops it again; talks to its control socket and reads its request log.
 // Header-only so that test binaries and benchmarks can both use it.
+#include "PeerProcess.h"
 #include "platform/modbus/ModservIni.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,22 +16,14 @@ class ControllerSim {
 public:
     // nodes: "1:0,2:2,5:18" (node:ControllerType).
     explicit ControllerSim(const QString& nodes, const QStringList& extra = {}) {
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.setStandardOutputFile(QProcess::nullDevice());
         m_proc.start(QStringLiteral("/usr/bin/python3"),
                      QStringList{script(), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--nodes"), nodes} + extra);
         m_ready = QTest::qWaitFor([this] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))) ||
-                                                  m_proc.state() == QProcess::NotRunning; },
+                                                  !m_proc.running(); },
                                   20000) &&
                   QFile::exists(m_dir.filePath(QStringLiteral("ready")));
     }
-    ~ControllerSim() {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(5000)) m_proc.kill();
-            m_proc.waitForFinished(2000);
-        }
-    }
+    ~ControllerSim() { m_proc.stop(); }
     ControllerSim(const ControllerSim&) = delete;
     ControllerSim& operator=(const ControllerSim&) = delete;
 
@@ -82,6 +74,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_proc;
+    PeerProcess m_proc;
     bool m_ready = false;
 };
