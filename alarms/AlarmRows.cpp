@@ -1,4 +1,5 @@
 #include "alarms/AlarmRows.h"
+#include "comms/ControllerType.h"
 
 #include "alarms/HardwareAlarmMap.h"
 #include "alarms/alarmCls.h"
@@ -151,9 +152,9 @@ void AlarmRows::acknowledge(int n, QWidget* owner) {
         s.alarm->writeAlmLog(alfFields(r.device, r.text, nowText(), r.type), QStringLiteral("Alarm Acknowledged"));
         if (r.source < 0 || r.source >= kDevices) return;
         int16_t reg = 0;
-        switch (s.ctrlData->controllerType[r.source]) {
-            case 0: case 19: reg = 137; break;
-            case 18: reg = 2; break;
+        switch (static_cast<ControllerType>(s.ctrlData->controllerType[r.source])) {
+            case ControllerType::AstrelVx: case ControllerType::QuillonSM: reg = 137; break;
+            case ControllerType::QuillonSV: reg = 2; break;
             default: return;
         }
         s.comms->writeRegister[0] = reg;

@@ -1,4 +1,5 @@
 #include "alarms/HardwareAlarmMap.h"
+#include "comms/ControllerType.h"
 
 namespace {
 AlarmFamily astrel() {
@@ -58,17 +59,19 @@ const AlarmFamily kQuillon = quillonSV();
 }  // namespace
 
 const AlarmFamily* alarmFamilyOf(int type) {
-    switch (type) {
-        case 0: case 19: return &kAstrel;
-        case 2: case 3: return &k530;
-        case 4: case 5: return &k510;
-        case 6: case 7: return &kM;
-        case 8: case 9: return &kT;
-        case 10: case 11: return &kLimit;
-        case 12: case 13: case 14: case 15: case 16: case 17: return &kIo;
-        case 18: return &kQuillon;
-        default: return nullptr;
+    using T = ControllerType;
+    switch (static_cast<T>(type)) {
+        case T::AstrelVx: case T::QuillonSM: return &kAstrel;
+        case T::S530Temp: case T::S530Analog: return &k530;
+        case T::S510Temp: case T::S510Analog: return &k510;
+        case T::MSeriesTemp: case T::MSeriesAnalog: return &kM;
+        case T::TSeriesTemp: case T::TSeriesAnalog: return &kT;
+        case T::J72Temp: case T::J72Analog: return &kLimit;
+        case T::DQ44: case T::DQ41: case T::DQ42C: case T::DQ42F: case T::DQ43C: case T::DQ43F: return &kIo;
+        case T::QuillonSV: return &kQuillon;
+        case T::NotUsed: break;
     }
+    return nullptr;
 }
 
-bool alarmActiveLow(int type) { return type == 10 || type == 11; }
+bool alarmActiveLow(int type) { return familyOf(static_cast<int16_t>(type)) == Family::J72; }

@@ -1,4 +1,5 @@
 #include "alarms/StatusPages.h"
+#include "comms/ControllerType.h"
 
 #include "alarms/AlarmLog.h"
 #include "comms/bitFuncCls.h"
@@ -118,12 +119,10 @@ std::array<HtmlTable, 6> StatusPages::deviceTables(int d) {
     }
 
     profileStatusRows = {};
-    switch (c.controllerType[d]) {
-        case 0:
-        case 19: profileStatusRows = pagetext::astrelProfileStatus(raw, s.bitFunc->getSchedName(int16_t(d))); break;
-        case 8:
-        case 9: profileStatusRows = pagetext::tSeriesProfileStatus(raw); break;
-        case 18: profileStatusRows = pagetext::svProfileStatus(raw, s.bitFunc->getSchedName(int16_t(d))); break;
+    switch (familyOf(c.controllerType[d])) {
+        case Family::Astrel: profileStatusRows = pagetext::astrelProfileStatus(raw, s.bitFunc->getSchedName(int16_t(d))); break;
+        case Family::TSeries: profileStatusRows = pagetext::tSeriesProfileStatus(raw); break;
+        case Family::QuillonSV: profileStatusRows = pagetext::svProfileStatus(raw, s.bitFunc->getSchedName(int16_t(d))); break;
         default: break;
     }
     for (const QString& row : profileStatusRows) t[2].append({row});

@@ -144,10 +144,9 @@ double scalingCls::returnTLoopWriteScale(int16_t device) { return loopLookup(dev
 int16_t scalingCls::retSpReg(int16_t device, int row) {
     if (device < 0 || device >= kDevices || !Services::exists() || !svc().ctrlData) return 0;
     const int k = row - device * kTagsPerDevice;
-    switch (svc().ctrlData->controllerType[device]) {
-        case 0:
-        case 19: return static_cast<int16_t>(k + 60);  // the tag's own register in the second group
-        case 18: return k == 1 ? 36 : k == 4 ? 41 : 0;
+    switch (familyOf(svc().ctrlData->controllerType[device])) {
+        case Family::Astrel: return static_cast<int16_t>(k + 60);  // the tag's own register in the second group
+        case Family::QuillonSV: return k == 1 ? 36 : k == 4 ? 41 : 0;
         default: return 0;  // one setpoint register for the single-loop families; none for the rest
     }
 }

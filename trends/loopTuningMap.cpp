@@ -1,4 +1,5 @@
 #include "trends/loopTuningMap.h"
+#include "comms/ControllerType.h"
 
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
@@ -9,10 +10,11 @@
 
 namespace tuning {
 std::optional<Group> groupOf(int16_t t) {
-    switch (t) {
-        case 2: case 3: return Group::S530;
-        case 4: case 5: case 6: case 7: return Group::S510M;
-        case 8: case 9: return Group::T;
+    using T = ControllerType;
+    switch (static_cast<T>(t)) {
+        case T::S530Temp: case T::S530Analog: return Group::S530;
+        case T::S510Temp: case T::S510Analog: case T::MSeriesTemp: case T::MSeriesAnalog: return Group::S510M;
+        case T::TSeriesTemp: case T::TSeriesAnalog: return Group::T;
         default: return std::nullopt;
     }
 }
