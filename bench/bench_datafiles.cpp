@@ -234,7 +234,7 @@ void BM_OpenAndPlot65kRows10Tags(benchmark::State& state) {
         DataFileModel m;
         m.load(file);
         const plotdata::Result r = plotdata::build(m, {{1, m.rowCount(), 5, 14}}, [](int) { return true; }, reader);
-        points = r.channels.empty() ? 0 : r.channels.front().y.size();
+        points = r.columns ? size_t(r.columns->rows()) : 0;
     });
     const char* python = R"(
 import csv, sys, time

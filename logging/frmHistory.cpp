@@ -134,8 +134,7 @@ frmHistory::frmHistory()
 
 // A search window outside a window area (tests) belongs to no one else.
 frmHistory::~frmHistory() {
-    m_plotCancel = true;
-    if (m_plotter.joinable()) m_plotter.join();
+    stopPlotter();
     if (m_search && !m_search->mdiArea()) delete m_search.data();
 }
 
@@ -177,7 +176,14 @@ void frmHistory::openSearchWindow() {
     m_search->setFocus();
 }
 
+void frmHistory::stopPlotter() {
+    if (!m_plotter.joinable()) return;
+    m_plotCancel = true;
+    m_plotter.join();
+}
+
 void frmHistory::clearViewer() {
+    stopPlotter();  // the worker reads the model (a failed signature load empties the viewer mid-plot)
     m_model->clear();
     m_sigGrid->clear();
     m_sigGrid->setRowCount(0);
@@ -431,7 +437,7 @@ QList<plotdata::Block> frmHistory::selectedBlocks() const {
 }
 
 void frmHistory::plotHistData() {
-    if (plotInProgress || m_model->rowCount() == 0) return;
+    if (plotInProgress) return;
     const QList<plotdata::Block> blocks = selectedBlocks();
     if (const plotdata::Refusal r = plotdata::check(blocks); r != plotdata::Refusal::None) {
         box(plotdata::refusalText(r), msg::Information, QStringLiteral("History Plot"));

@@ -176,33 +176,51 @@ std::optional<double> rowTime(const DataFileModel& m, int gridRow, const TimeRea
 Result build(const DataFileModel& m, const QList<Block>& blocks, const std::function<bool(int)>& progress, const TimeReader& reader) {
     Result res;
     const int rows = m.rowCount();
+    struct Span {
+        int first, last;  // grid rows, inclusive
+    };
+    std::vector<Span> spans;  // the blocks' rows, clamped to the grid
     long long total = 0;
     int rangeFirst = std::numeric_limits<int>::max(), rangeLast = 0;
     for (const Block& b : blocks) {
-        rangeFirst = std::min(rangeFirst, std::max(1, b.firstRow));
-        rangeLast = std::max(rangeLast, std::min(rows, b.lastRow));
+        spans.push_back({std::max(1, b.firstRow), std::min(rows, b.lastRow)});
+        rangeFirst = std::min(rangeFirst, spans.back().first);
+        rangeLast = std::max(rangeLast, spans.back().last);
         total += (long long)std::max(0, b.lastRow - b.firstRow + 1) * std::max(0, b.lastCol - b.firstCol + 1);
     }
+    // The rows of any block, each once and in grid order: the rows between two blocks are not plotted.
+    std::vector<Span> rowSet = spans;
+    std::sort(rowSet.begin(), rowSet.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    std::vector<Span> merged;
+    size_t plotted = 0;
+    for (const Span& s : rowSet) {
+        if (s.first > s.last) continue;
+        if (!merged.empty() && s.first <= merged.back().last + 1) merged.back().last = std::max(merged.back().last, s.last);
+        else merged.push_back(s);
+    }
+    for (const Span& s : merged) plotted += size_t(s.last - s.first + 1);
+
     std::string headings, line;
     std::vector<std::string_view> fields;
     split(m.lineBytes(0, headings), fields);
     const std::vector<std::string_view> titles = fields;
-    long long done = 0;
-    int lastPercent = -1;
-    int channelNo = 0;
-    for (const Block& b : blocks) {
-        const int first = std::max(1, b.firstRow), last = std::min(rows, b.lastRow);
-        const size_t base = res.channels.size();
+    for (const Block& b : blocks)
         for (int c = b.firstCol; c <= b.lastCol; ++c) {
             Channel ch;
-            ch.number = channelNo++;
+            ch.number = int(res.channels.size());
             ch.title = size_t(c) < titles.size() ? QString::fromLatin1(titles[size_t(c)].data(), qsizetype(titles[size_t(c)].size())) : QString();
             ch.messages = ch.title == QStringLiteral("Operator Message");
-            ch.x.reserve(size_t(std::max(0, last - first + 1)));
-            ch.y.reserve(ch.x.capacity());
             res.channels.push_back(std::move(ch));
         }
-        for (int r = first; r <= last; ++r) {
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> keys(plotted);
+    std::vector<std::vector<double>> values(res.channels.size(), std::vector<double>(plotted, kGap));
+
+    long long done = 0;
+    int lastPercent = -1;
+    size_t at = 0;  // index of the row in the columns
+    for (const Span& s : merged) {
+        for (int r = s.first; r <= s.last; ++r, ++at) {
             split(m.lineBytes(r, line), fields);
             const std::optional<double> x = fields.size() >= 2 ? reader.days(fields[0], fields[1]) : std::nullopt;
             if (!x) {
@@ -210,20 +228,23 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
                 res.failure = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 60)));
                 return res;
             }
-            for (int c = b.firstCol; c <= b.lastCol; ++c) {
-                Channel& ch = res.channels[base + size_t(c - b.firstCol)];
-                const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
-                if (const auto v = number(t)) {
-                    ch.x.push_back(*x);
-                    ch.y.push_back(*v);
-                } else if (!ch.messages) {
-                    ch.x.push_back(*x);
-                    ch.y.push_back(std::numeric_limits<double>::quiet_NaN());
-                } else if (t != ".") {
-                    ch.notes.push_back({*x, QString::fromLatin1(t.data(), qsizetype(t.size()))});
+            keys[at] = *x;
+            size_t channel = 0;
+            for (int k = 0; k < int(blocks.size()); ++k) {
+                const Block& b = blocks[k];
+                const int width = std::max(0, b.lastCol - b.firstCol + 1);
+                if (r < spans[size_t(k)].first || r > spans[size_t(k)].last) {
+                    channel += size_t(width);
+                    continue;
                 }
+                for (int c = b.firstCol; c <= b.lastCol; ++c, ++channel) {
+                    const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
+                    if (const auto v = number(t)) values[channel][at] = *v;
+                    else if (res.channels[channel].messages && t != "." && !t.empty())
+                        res.channels[channel].notes.push_back({*x, QString::fromLatin1(t.data(), qsizetype(t.size()))});
+                }
+                done += width;
             }
-            done += b.lastCol - b.firstCol + 1;
             const int percent = total ? int(done * 100 / total) : 100;
             if (percent != lastPercent) {
                 lastPercent = percent;
@@ -234,6 +255,7 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
             }
         }
     }
+    res.columns = std::make_shared<ChartColumns>(std::move(keys), std::move(values));
     if (rangeFirst <= rangeLast) {
         const auto a = rowTime(m, rangeFirst, reader);
         const auto z = rowTime(m, rangeLast, reader);
