@@ -96,6 +96,8 @@ bool notAllScanned() { return !svc().comms->allDevicesScanned(); }
 void connectHistoryPlot(frmHistory& v, QMdiArea& area) {
     if (v.property("plotConnected").toBool()) return;
     v.setProperty("plotConnected", true);
+    // The plot window is made (hidden) as a plot begins, while the worker parses.
+    QObject::connect(&v, &frmHistory::plotStarted, &v, [&area] { historyPlotWindow(area); });
     QObject::connect(&v, &frmHistory::plotReady, &v, [&area](std::shared_ptr<const plotdata::Result> r, const QString& name) {
         if (!r) return;
         HistoryPlotData d;

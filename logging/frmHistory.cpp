@@ -9,6 +9,7 @@
 #include "logging/frmSearch.h"
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
+#include "platform/widgets/BlockHeader.h"
 #include "platform/widgets/CommonDialog.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
@@ -84,6 +85,8 @@ frmHistory::frmHistory()
     auto* dv = new QVBoxLayout(m_dataFrame);
     dv->setContentsMargins(4, 4, 4, 4);
     m_dataGrid = new QTableView(m_dataFrame);
+    // Whole columns of a large file selected for a plot: the heading marks them without asking row by row.
+    m_dataGrid->setHorizontalHeader(new BlockHeader(m_dataGrid));
     m_dataGrid->setModel(m_model);
     m_dataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -444,6 +447,7 @@ void frmHistory::plotHistData() {
         return;
     }
     setStatus(QStringLiteral("Plotting data, please wait. Large files could take some time to plot data."));
+    emit plotStarted();
     plotInProgress = true;
     m_plotCancel = false;
     m_dcryLabel->setText(QStringLiteral(" Please Wait.."));

@@ -71,6 +71,8 @@ public:
     bool plotInProgress = false;
 
 signals:
+    // A plot has passed the selection checks and begins: the shell has its window ready (hidden).
+    void plotStarted();
     // A completed plot: the shell hands it to the historical plot window.
     void plotReady(std::shared_ptr<const plotdata::Result> result, const QString& fileName);
     // A click on a data row after a plot: the time of that row, for the plot's data cursor.

@@ -5,9 +5,12 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace plotdata {
 Refusal check(const QList<Block>& blocks) {
@@ -52,7 +55,7 @@ constexpr long long kEpochTo1970 = 25569;  // 30 December 1899 to 1 January 1970
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::optional<double> number(std::string_view s) {
+std::optional<double> parsedNumber(std::string_view s) {
     if (s.empty()) return std::nullopt;
     double v = 0;
     const char* b = s.data();
@@ -61,6 +64,38 @@ std::optional<double> number(std::string_view s) {
     const auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+// A cell's number. The plain decimals the station writes ("-12.5", "1013", ".25") are read
+// here: the digits make an integer below 2^53 and one division by an exact power of ten rounds
+// it once, which gives the very double from_chars gives, several times faster. Anything else
+// (an exponent, many digits, text) is left to from_chars.
+std::optional<double> number(std::string_view s) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    const bool negative = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
+    unsigned long long digits = 0;
+    int decimals = 0;
+    bool dot = false, any = false;
+    for (; p < e; ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (d < 10) {
+            if (digits >= (1ULL << 53) / 10) return parsedNumber(s);
+            digits = digits * 10 + d;
+            decimals += dot;
+            any = true;
+        } else if (*p == '.' && !dot) {
+            dot = true;
+        } else {
+            return parsedNumber(s);
+        }
+    }
+    if (!any || decimals >= int(std::size(kTens))) return parsedNumber(s);
+    const double v = double(digits) / kTens[decimals];
+    return negative ? -v : v;
 }
 
 // The fields of a line; the empty field after a final "," is not one.
@@ -173,37 +208,135 @@ std::optional<double> rowTime(const DataFileModel& m, int gridRow, const TimeRea
     return reader.days(f[0], f[1]);
 }
 
+namespace {
+struct Span {
+    int first, last;  // grid rows, inclusive
+};
+
+// What the parsing threads read, and where each writes its own rows of keys and values.
+struct Parse {
+    const DataFileModel& model;
+    const QList<Block>& blocks;
+    const std::vector<Span>& spans;   // each block's rows, clamped to the grid
+    const std::vector<Span>& merged;  // the rows of any block, in grid order
+    const std::vector<size_t>& at;    // index in the columns of each merged span's first row
+    const std::vector<Channel>& channels;
+    std::vector<double>& keys;
+    std::vector<std::vector<double>>& values;
+    const std::function<bool(int)>& progress;
+    long long total;  // cells to handle
+};
+
+// How far the parsing threads are, together.
+struct Progress {
+    std::atomic<long long> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;  // progress is reported in order, one call per whole percent
+    int lastPercent = -1;
+    bool cancelled = false;
+};
+
+struct Part {
+    std::vector<std::vector<Note>> notes;  // per channel, in row order
+    bool failed = false;
+    QString failure;
+};
+
+// Parses the rows whose column index lies in [from, to).
+void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeReader& reader, Part& out) {
+    out.notes.resize(p.channels.size());
+    std::string line;
+    std::vector<std::string_view> fields;
+    size_t k = size_t(std::upper_bound(p.at.begin(), p.at.end(), from) - p.at.begin()) - 1;
+    int r = p.merged[k].first + int(from - p.at[k]);
+    long long pending = 0;
+    int passed = r;  // the first row whose bytes this thread still holds
+    for (size_t i = from; i < to; ++i, ++r) {
+        if (r > p.merged[k].last) {
+            p.model.releaseRows(passed, r - 1);
+            r = passed = p.merged[++k].first;
+        }
+        split(p.model.lineBytes(r, line), fields);
+        const std::optional<double> x = fields.size() >= 2 ? reader.days(fields[0], fields[1]) : std::nullopt;
+        if (!x) {
+            out.failed = true;
+            out.failure = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 60)));
+            g.stop = true;
+            return;
+        }
+        p.keys[i] = *x;
+        size_t channel = 0;
+        for (int b = 0; b < int(p.blocks.size()); ++b) {
+            const Block& block = p.blocks[b];
+            const int width = std::max(0, block.lastCol - block.firstCol + 1);
+            if (r < p.spans[size_t(b)].first || r > p.spans[size_t(b)].last) {
+                channel += size_t(width);
+                continue;
+            }
+            for (int c = block.firstCol; c <= block.lastCol; ++c, ++channel) {
+                const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
+                if (const auto v = number(t)) p.values[channel][i] = *v;
+                else if (p.channels[channel].messages && t != "." && !t.empty())
+                    out.notes[channel].push_back({*x, QString::fromLatin1(t.data(), qsizetype(t.size()))});
+            }
+            pending += width;
+        }
+        // Progress and the cancel are looked at every so many rows, not at every one.
+        if ((i & 255) == 255 || i + 1 == to) {
+            // The rows read so far leave memory: the plot keeps its numbers, not the file too.
+            if ((i & 4095) == 4095 || i + 1 == to) {
+                p.model.releaseRows(passed, r);
+                passed = r + 1;
+            }
+            const long long done = g.done += pending;
+            pending = 0;
+            if (g.stop) return;
+            const int percent = p.total ? int(done * 100 / p.total) : 100;
+            std::lock_guard<std::mutex> lock(g.lock);
+            if (percent > g.lastPercent) {
+                g.lastPercent = percent;
+                if (p.progress && !p.progress(percent)) {
+                    g.cancelled = true;
+                    g.stop = true;
+                    return;
+                }
+            }
+        }
+    }
+}
+}  // namespace
+
 Result build(const DataFileModel& m, const QList<Block>& blocks, const std::function<bool(int)>& progress, const TimeReader& reader) {
     Result res;
     const int rows = m.rowCount();
-    struct Span {
-        int first, last;  // grid rows, inclusive
-    };
-    std::vector<Span> spans;  // the blocks' rows, clamped to the grid
+    std::vector<Span> spans;
     long long total = 0;
     int rangeFirst = std::numeric_limits<int>::max(), rangeLast = 0;
     for (const Block& b : blocks) {
         spans.push_back({std::max(1, b.firstRow), std::min(rows, b.lastRow)});
         rangeFirst = std::min(rangeFirst, spans.back().first);
         rangeLast = std::max(rangeLast, spans.back().last);
-        total += (long long)std::max(0, b.lastRow - b.firstRow + 1) * std::max(0, b.lastCol - b.firstCol + 1);
+        total += (long long)std::max(0, spans.back().last - spans.back().first + 1) * std::max(0, b.lastCol - b.firstCol + 1);
     }
     // The rows of any block, each once and in grid order: the rows between two blocks are not plotted.
-    std::vector<Span> rowSet = spans;
-    std::sort(rowSet.begin(), rowSet.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    std::vector<Span> sorted = spans;
+    std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
     std::vector<Span> merged;
-    size_t plotted = 0;
-    for (const Span& s : rowSet) {
+    for (const Span& s : sorted) {
         if (s.first > s.last) continue;
         if (!merged.empty() && s.first <= merged.back().last + 1) merged.back().last = std::max(merged.back().last, s.last);
         else merged.push_back(s);
     }
-    for (const Span& s : merged) plotted += size_t(s.last - s.first + 1);
+    std::vector<size_t> at;
+    size_t plotted = 0;
+    for (const Span& s : merged) {
+        at.push_back(plotted);
+        plotted += size_t(s.last - s.first + 1);
+    }
 
-    std::string headings, line;
-    std::vector<std::string_view> fields;
-    split(m.lineBytes(0, headings), fields);
-    const std::vector<std::string_view> titles = fields;
+    std::string headings;
+    std::vector<std::string_view> titles;
+    split(m.lineBytes(0, headings), titles);
     for (const Block& b : blocks)
         for (int c = b.firstCol; c <= b.lastCol; ++c) {
             Channel ch;
@@ -216,45 +349,32 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
     std::vector<double> keys(plotted);
     std::vector<std::vector<double>> values(res.channels.size(), std::vector<double>(plotted, kGap));
 
-    long long done = 0;
-    int lastPercent = -1;
-    size_t at = 0;  // index of the row in the columns
-    for (const Span& s : merged) {
-        for (int r = s.first; r <= s.last; ++r, ++at) {
-            split(m.lineBytes(r, line), fields);
-            const std::optional<double> x = fields.size() >= 2 ? reader.days(fields[0], fields[1]) : std::nullopt;
-            if (!x) {
-                res.failed = true;
-                res.failure = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 60)));
-                return res;
-            }
-            keys[at] = *x;
-            size_t channel = 0;
-            for (int k = 0; k < int(blocks.size()); ++k) {
-                const Block& b = blocks[k];
-                const int width = std::max(0, b.lastCol - b.firstCol + 1);
-                if (r < spans[size_t(k)].first || r > spans[size_t(k)].last) {
-                    channel += size_t(width);
-                    continue;
-                }
-                for (int c = b.firstCol; c <= b.lastCol; ++c, ++channel) {
-                    const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
-                    if (const auto v = number(t)) values[channel][at] = *v;
-                    else if (res.channels[channel].messages && t != "." && !t.empty())
-                        res.channels[channel].notes.push_back({*x, QString::fromLatin1(t.data(), qsizetype(t.size()))});
-                }
-                done += width;
-            }
-            const int percent = total ? int(done * 100 / total) : 100;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                if (progress && !progress(percent)) {
-                    res.cancelled = true;
-                    return res;
-                }
-            }
+    // A large plot is parsed by a few threads, each its own run of rows (and its own reader, whose
+    // last date it keeps); a small one by this thread alone.
+    const Parse p{m, blocks, spans, merged, at, res.channels, keys, values, progress, total};
+    Progress g;
+    constexpr size_t kRowsPerThread = 65536;
+    const size_t threads = std::clamp<size_t>(plotted / kRowsPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<Part> parts(threads);
+    std::vector<TimeReader> readers(threads, reader);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t] { parseRows(p, g, plotted * t / threads, plotted * (t + 1) / threads, readers[t], parts[t]); });
+    parseRows(p, g, 0, plotted / threads, readers[0], parts[0]);
+    for (std::thread& h : helpers) h.join();
+    for (const Part& part : parts)
+        if (part.failed) {
+            res.failed = true;
+            res.failure = part.failure;
+            return res;
         }
+    if (g.cancelled) {
+        res.cancelled = true;
+        return res;
     }
+    for (const Part& part : parts)
+        for (size_t c = 0; c < res.channels.size(); ++c)
+            res.channels[c].notes.insert(res.channels[c].notes.end(), part.notes[c].begin(), part.notes[c].end());
     res.columns = std::make_shared<ChartColumns>(std::move(keys), std::move(values));
     if (rangeFirst <= rangeLast) {
         const auto a = rowTime(m, rangeFirst, reader);

@@ -165,6 +165,16 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     c.suspendDrawing(true);
     c.removeAllChannels();
     c.removeAllAnnotations();
+    // Shown before it is filled, in the same pass of the event loop: the layout that showing makes
+    // draws the empty chart, and the filled one is drawn once, when drawing resumes.
+    if (!h->isVisible()) {
+        const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
+                                           area.viewport()->size());
+        settings::applyPlace(*h, p);
+    }
+    h->show();
+    h->raise();
+    area.setActiveSubWindow(h);
     if (!data.title.isEmpty()) c.setTitleText(data.title);
     ChartColumns nothing({}, {});
     ChartColumns& columns = data.columns ? *data.columns : nothing;
@@ -205,13 +215,5 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     h->DateSlider->setPosition(0);
     h->YSlider->setPosition(0);
     c.suspendDrawing(false);
-    if (!h->isVisible()) {
-        const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
-                                           area.viewport()->size());
-        settings::applyPlace(*h, p);
-    }
-    h->show();
-    h->raise();
-    area.setActiveSubWindow(h);
     return h;
 }

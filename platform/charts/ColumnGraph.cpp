@@ -118,9 +118,14 @@ QVector<QPointF> ColumnGraph::trace(int first, int last, double pixelWidth) cons
         } else if (const auto [lo, hi] = m_columns->range(m_column, i, j); std::isnan(lo)) {
             out << coordsToPixels(x, kGap);
         } else {
-            // A gap at either end of the pixel column breaks the line there, as it does between rows.
-            out << coordsToPixels(x, values[size_t(i)]) << coordsToPixels(x, lo) << coordsToPixels(x, hi)
-                << coordsToPixels(keys[size_t(j - 1)], values[size_t(j - 1)]);
+            // One stroke from the smallest to the largest value, begun at the end nearer the
+            // first row's value and ended nearer the last's; a gap at either end breaks the line
+            // there, as it does between rows.
+            const double a = values[size_t(i)], z = values[size_t(j - 1)];
+            const bool rising = std::isnan(a) || std::isnan(z) ? a != a || z >= lo : a <= z;
+            if (std::isnan(a)) out << coordsToPixels(x, kGap);
+            out << coordsToPixels(x, rising ? lo : hi) << coordsToPixels(x, rising ? hi : lo);
+            if (std::isnan(z)) out << coordsToPixels(x, kGap);
         }
         i = j;
     }
@@ -138,10 +143,19 @@ void ColumnGraph::draw(QCPPainter* painter) {
     const int first = std::max(0, m_columns->rowAt(view.lower) - 1);
     const int last = std::min(m_columns->rows(), int(std::upper_bound(keys.begin(), keys.end(), view.upper) - keys.begin()) + 1);
     const QVector<QPointF> line = trace(first, last, std::abs(keyAxis->coordToPixel(view.upper) - keyAxis->coordToPixel(view.lower)));
-    if (mLineStyle != lsNone) {
+    if (mLineStyle != lsNone && mPen.style() != Qt::NoPen) {
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
-        drawLinePlot(painter, line);
+        applyDefaultAntialiasingHint(painter);
+        // One polyline per run between gaps: far fewer calls than a line per pair of points.
+        const auto gap = [&](qsizetype k) { return std::isnan(line[k].x()) || std::isnan(line[k].y()); };
+        for (qsizetype b = 0; b < line.size();) {
+            while (b < line.size() && gap(b)) ++b;
+            qsizetype e = b;
+            while (e < line.size() && !gap(e)) ++e;
+            if (e - b > 1) painter->drawPolyline(line.constData() + b, int(e - b));
+            b = e;
+        }
     }
     if (!mScatterStyle.isNone()) {
         QVector<QPointF> marks;

@@ -1,10 +1,10 @@
 #pragma once
 // A chart channel's graph: QCustomPlot's own, whose points it keeps, or one column of shared
 // ChartColumns drawn where they lie. A view of more points than the plot is wide draws, for each
-// pixel column, the first, smallest, largest and last value of the rows in it (the blocks of
-// ChartColumns spare reading every row), so a whole million-row file paints in a few
-// milliseconds; a row range all gaps stays a gap. Lines only (the chart draws no steps).
-// GUI thread only.
+// pixel column, one stroke from the smallest to the largest value of the rows in it (the blocks
+// of ChartColumns spare reading every row), so a channel of a million rows paints in a few
+// milliseconds; a pixel column whose rows are all gaps stays a gap. Lines only (the chart draws
+// no steps). GUI thread only.
 #include <QPointF>
 #include <QVector>
 #include <qcustomplot.h>
