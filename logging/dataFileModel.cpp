@@ -167,7 +167,7 @@ bool DataFileModel::indexLines() {
     m_columns = 0;
     // A large file is indexed in parts at once, one thread each: the window waits a fraction of
     // one pass over the file.
-    const size_t parts = m_size < (16 << 20) ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const size_t parts = m_size < (4 << 20) ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::vector<qint64>> starts(parts);
     std::vector<int> widest(parts, 0);
     std::vector<char> whole(parts, 0);
