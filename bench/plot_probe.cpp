@@ -7,7 +7,8 @@
 // a 2 ms timer on the window thread notes the longest time it waited: how long the window
 // thread was held. Prints one line of JSON:
 //   open_ms, plot_ms (Plot pressed to chart painted), main_ms (main() entered to chart painted,
-//   less the pauses of 250 ms in all: for the window to settle, the user to select and to press), open_block_ms,
+//   less the pauses), pause_ms (three pauses: the window settles, the user selects, the user
+//   presses Plot), open_block_ms,
 //   select_block_ms, plot_block_ms (the longest wait of the timer in each phase), base_kb (resident
 //   memory before the file is opened), hwm_kb (peak resident memory), rows, channels, points.
 #include "app/createServices.h"
@@ -36,6 +37,8 @@
 #include <cstdio>
 
 namespace {
+constexpr int kPause = 20;  // ms: the window settles; the user selects; the user presses Plot
+
 long statusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
     qint64 openMs = 0, openBlock = 0, selectBlock = 0, clickAt = 0;
     long baseKb = 0;
     int rc = 1;
-    QTimer::singleShot(50, &app, [&] {
+    QTimer::singleShot(kPause, &app, [&] {
         baseKb = statusKb("VmRSS:");
         QElapsedTimer t;
         t.start();
@@ -129,14 +132,14 @@ int main(int argc, char** argv) {
         }
         openMs = t.elapsed();
         // The user selects the tag columns, sees them marked, then presses Plot.
-        QTimer::singleShot(100, &app, [&] {
+        QTimer::singleShot(kPause, &app, [&] {
             openBlock = watch.longest();
             QAbstractItemModel* m = viewer->dataGrid()->model();
             watch.reset();
             viewer->dataGrid()->selectionModel()->select(
                 QItemSelection(m->index(0, firstColumn - 1), m->index(m->rowCount() - 1, firstColumn + columns - 2)),
                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
-            QTimer::singleShot(100, &app, [&] {
+            QTimer::singleShot(kPause, &app, [&] {
                 selectBlock = watch.longest();
                 watch.reset();
                 clickAt = sinceMain.elapsed();
@@ -152,9 +155,9 @@ int main(int argc, char** argv) {
             ChartView& c = *h->iPlotX;
             long points = 0;
             for (int ch = 0; ch < c.channelCount(); ++ch) points += c.pointCount(ch);
-            std::printf("{\"open_ms\": %lld, \"plot_ms\": %lld, \"main_ms\": %lld, \"open_block_ms\": %lld, \"select_block_ms\": %lld, \"plot_block_ms\": %lld, "
+            std::printf("{\"open_ms\": %lld, \"plot_ms\": %lld, \"main_ms\": %lld, \"pause_ms\": %d, \"open_block_ms\": %lld, \"select_block_ms\": %lld, \"plot_block_ms\": %lld, "
                         "\"base_kb\": %ld, \"hwm_kb\": %ld, \"rows\": %d, \"channels\": %d, \"points\": %ld}\n",
-                        openMs, paintedAt - clickAt, paintedAt - 250, openBlock, selectBlock, watch.longest(), baseKb, statusKb("VmHWM:"),
+                        openMs, paintedAt - clickAt, paintedAt - 3 * kPause, 3 * kPause, openBlock, selectBlock, watch.longest(), baseKb, statusKb("VmHWM:"),
                         viewer->dataModel().rowCount(), c.channelCount(), points);
             std::fflush(stdout);
             rc = 0;

@@ -66,36 +66,46 @@ std::optional<double> parsedNumber(std::string_view s) {
     return v;
 }
 
-// A cell's number. The plain decimals the station writes ("-12.5", "1013", ".25") are read
-// here: the digits make an integer below 2^53 and one division by an exact power of ten rounds
-// it once, which gives the very double from_chars gives, several times faster. Anything else
-// (an exponent, many digits, text) is left to from_chars.
-std::optional<double> number(std::string_view s) {
-    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = s.data();
-    const char* const e = p + s.size();
-    const bool negative = p < e && *p == '-';
-    if (p < e && (*p == '-' || *p == '+')) ++p;
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal as the station writes it ("-12.5", "1013", ".25"): its digits as one integer
+// below 2^53 and the count of its decimals. Its value, the digits divided once by an exact power
+// of ten, is the very double from_chars gives for the text, and comes several times faster.
+struct Plain {
     unsigned long long digits = 0;
     int decimals = 0;
+    bool negative = false;
+    double value() const { return (negative ? -1.0 : 1.0) * (double(digits) / kTens[decimals]); }
+};
+std::optional<Plain> plain(std::string_view s) {
+    Plain n;
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    n.negative = p < e && *p == '-';
+    if (p < e && (*p == '-' || *p == '+')) ++p;
     bool dot = false, any = false;
     for (; p < e; ++p) {
         const unsigned d = unsigned(*p - '0');
         if (d < 10) {
-            if (digits >= (1ULL << 53) / 10) return parsedNumber(s);
-            digits = digits * 10 + d;
-            decimals += dot;
+            if (n.digits >= (1ULL << 53) / 10) return std::nullopt;
+            n.digits = n.digits * 10 + d;
+            n.decimals += dot;
             any = true;
         } else if (*p == '.' && !dot) {
             dot = true;
         } else {
-            return parsedNumber(s);
+            return std::nullopt;
         }
     }
-    if (!any || decimals >= int(std::size(kTens))) return parsedNumber(s);
-    const double v = double(digits) / kTens[decimals];
-    return negative ? -v : v;
+    if (!any || n.decimals >= int(std::size(kTens))) return std::nullopt;
+    return n;
+}
+
+// A cell's number; anything but a plain decimal (an exponent, many digits, text) goes to from_chars.
+std::optional<double> number(std::string_view s) {
+    if (const auto n = plain(s)) return n->value();
+    return parsedNumber(s);
 }
 
 // The fields of a line; the empty field after a final "," is not one.
@@ -213,7 +223,9 @@ struct Span {
     int first, last;  // grid rows, inclusive
 };
 
-// What the parsing threads read, and where each writes its own rows of keys and values.
+// What the parsing threads read, and where each writes its own rows of keys and values. A
+// channel's plan is the decimals of its codes, or -1 for doubles; a channel whose cells do not
+// all fit its codes is marked failed and read again as doubles.
 struct Parse {
     const DataFileModel& model;
     const QList<Block>& blocks;
@@ -222,7 +234,10 @@ struct Parse {
     const std::vector<size_t>& at;    // index in the columns of each merged span's first row
     const std::vector<Channel>& channels;
     std::vector<double>& keys;
-    std::vector<std::vector<double>>& values;
+    std::vector<ChartColumns::Column>& columns;
+    const std::vector<int>& plan;
+    std::atomic<bool>* failed;
+    const std::vector<char>& only;  // when not empty: the channels read again (no keys, no notes)
     const std::function<bool(int)>& progress;
     long long total;  // cells to handle
 };
@@ -241,6 +256,24 @@ struct Part {
     bool failed = false;
     QString failure;
 };
+
+// A cell into its channel's column at index i.
+void store(const Parse& p, size_t channel, size_t i, std::string_view t) {
+    ChartColumns::Column& column = p.columns[channel];
+    const int decimals = p.plan[channel];
+    if (decimals < 0) {
+        if (const auto v = number(t)) column.values[i] = *v;
+        return;
+    }
+    if (const auto n = plain(t)) {
+        // The same decimal with more decimals: code / 10^decimals is still exactly the double of its text.
+        const double code = n->decimals <= decimals ? double(n->digits) * kTens[decimals - n->decimals] : 1e300;
+        if (code < 2147483647.0) column.codes[i] = int32_t(n->negative ? -code : code);
+        else p.failed[channel] = true;
+    } else if (parsedNumber(t)) {
+        p.failed[channel] = true;
+    }
+}
 
 // Parses the rows whose column index lies in [from, to).
 void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeReader& reader, Part& out) {
@@ -264,7 +297,7 @@ void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeRe
             g.stop = true;
             return;
         }
-        p.keys[i] = *x;
+        if (p.only.empty()) p.keys[i] = *x;
         size_t channel = 0;
         for (int b = 0; b < int(p.blocks.size()); ++b) {
             const Block& block = p.blocks[b];
@@ -274,9 +307,10 @@ void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeRe
                 continue;
             }
             for (int c = block.firstCol; c <= block.lastCol; ++c, ++channel) {
+                if (!p.only.empty() && !p.only[channel]) continue;
                 const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
-                if (const auto v = number(t)) p.values[channel][i] = *v;
-                else if (p.channels[channel].messages && t != "." && !t.empty())
+                store(p, channel, i, t);
+                if (p.only.empty() && p.channels[channel].messages && t != "." && !t.empty() && !number(t))
                     out.notes[channel].push_back({*x, QString::fromLatin1(t.data(), qsizetype(t.size()))});
             }
             pending += width;
@@ -291,7 +325,7 @@ void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeRe
             const long long done = g.done += pending;
             pending = 0;
             if (g.stop) return;
-            const int percent = p.total ? int(done * 100 / p.total) : 100;
+            const int percent = p.total ? int(std::min<long long>(100, done * 100 / p.total)) : 100;
             std::lock_guard<std::mutex> lock(g.lock);
             if (percent > g.lastPercent) {
                 g.lastPercent = percent;
@@ -303,6 +337,33 @@ void parseRows(const Parse& p, Progress& g, size_t from, size_t to, const TimeRe
             }
         }
     }
+}
+
+// Each channel's decimals, from the first rows of its block: the most any plain number there
+// has; -1 (doubles) when a number there is not a plain decimal or has too many decimals. A later
+// cell that does not fit fails the channel, which is then read again as doubles.
+std::vector<int> planColumns(const DataFileModel& m, const QList<Block>& blocks, const std::vector<Span>& spans, size_t channels) {
+    std::vector<int> plan(channels, 0);
+    std::string line;
+    std::vector<std::string_view> fields;
+    size_t channel = 0;
+    for (int b = 0; b < int(blocks.size()); ++b) {
+        const Block& block = blocks[b];
+        for (int r = spans[size_t(b)].first; r <= std::min(spans[size_t(b)].last, spans[size_t(b)].first + 255); ++r) {
+            split(m.lineBytes(r, line), fields);
+            for (int c = block.firstCol; c <= block.lastCol; ++c) {
+                int& d = plan[channel + size_t(c - block.firstCol)];
+                const std::string_view t = size_t(c) < fields.size() ? fields[size_t(c)] : std::string_view();
+                if (const auto n = plain(t)) {
+                    if (d >= 0) d = n->decimals <= ChartColumns::kMostDecimals ? std::max(d, n->decimals) : -1;
+                } else if (parsedNumber(t)) {
+                    d = -1;
+                }
+            }
+        }
+        channel += size_t(std::max(0, block.lastCol - block.firstCol + 1));
+    }
+    return plan;
 }
 }  // namespace
 
@@ -345,23 +406,33 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
             ch.messages = ch.title == QStringLiteral("Operator Message");
             res.channels.push_back(std::move(ch));
         }
-    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    const size_t channels = res.channels.size();
+    const std::vector<int> plan = planColumns(m, blocks, spans, channels);
     std::vector<double> keys(plotted);
-    std::vector<std::vector<double>> values(res.channels.size(), std::vector<double>(plotted, kGap));
+    std::vector<ChartColumns::Column> columns(channels);
+    const auto widen = [&](size_t c) { columns[c].values.assign(plotted, std::numeric_limits<double>::quiet_NaN()); };
+    for (size_t c = 0; c < channels; ++c) {
+        if (plan[c] < 0) widen(c);
+        else columns[c].codes.assign(plotted, ChartColumns::kGap), columns[c].decimals = plan[c];
+    }
+    const std::unique_ptr<std::atomic<bool>[]> failed(new std::atomic<bool>[channels]());
 
     // A large plot is parsed by a few threads, each its own run of rows (and its own reader, whose
     // last date it keeps); a small one by this thread alone.
-    const Parse p{m, blocks, spans, merged, at, res.channels, keys, values, progress, total};
-    Progress g;
     constexpr size_t kRowsPerThread = 65536;
     const size_t threads = std::clamp<size_t>(plotted / kRowsPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<Part> parts(threads);
     std::vector<TimeReader> readers(threads, reader);
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back([&, t] { parseRows(p, g, plotted * t / threads, plotted * (t + 1) / threads, readers[t], parts[t]); });
-    parseRows(p, g, 0, plotted / threads, readers[0], parts[0]);
-    for (std::thread& h : helpers) h.join();
+    Progress g;
+    const auto parse = [&](const Parse& p, std::vector<Part>& parts) {
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back([&, t] { parseRows(p, g, plotted * t / threads, plotted * (t + 1) / threads, readers[t], parts[t]); });
+        parseRows(p, g, 0, plotted / threads, readers[0], parts[0]);
+        for (std::thread& h : helpers) h.join();
+    };
+    std::vector<Part> parts(threads);
+    const std::vector<char> all;
+    parse(Parse{m, blocks, spans, merged, at, res.channels, keys, columns, plan, failed.get(), all, progress, total}, parts);
     for (const Part& part : parts)
         if (part.failed) {
             res.failed = true;
@@ -372,10 +443,28 @@ Result build(const DataFileModel& m, const QList<Block>& blocks, const std::func
         res.cancelled = true;
         return res;
     }
+    // Channels whose cells did not all fit their codes: read again, as doubles.
+    std::vector<char> again(channels, 0);
+    std::vector<int> widePlan = plan;
+    for (size_t c = 0; c < channels; ++c)
+        if (failed[c]) {
+            again[c] = 1;
+            widePlan[c] = -1;
+            std::vector<int32_t>().swap(columns[c].codes);
+            widen(c);
+        }
+    if (std::count(again.begin(), again.end(), 1)) {
+        std::vector<Part> redo(threads);
+        parse(Parse{m, blocks, spans, merged, at, res.channels, keys, columns, widePlan, failed.get(), again, progress, total}, redo);
+        if (g.cancelled) {
+            res.cancelled = true;
+            return res;
+        }
+    }
     for (const Part& part : parts)
-        for (size_t c = 0; c < res.channels.size(); ++c)
+        for (size_t c = 0; c < channels; ++c)
             res.channels[c].notes.insert(res.channels[c].notes.end(), part.notes[c].begin(), part.notes[c].end());
-    res.columns = std::make_shared<ChartColumns>(std::move(keys), std::move(values));
+    res.columns = std::make_shared<ChartColumns>(std::move(keys), std::move(columns));
     if (rangeFirst <= rangeLast) {
         const auto a = rowTime(m, rangeFirst, reader);
         const auto z = rowTime(m, rangeLast, reader);

@@ -176,7 +176,7 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     h->raise();
     area.setActiveSubWindow(h);
     if (!data.title.isEmpty()) c.setTitleText(data.title);
-    ChartColumns nothing({}, {});
+    ChartColumns nothing{std::vector<double>(), std::vector<ChartColumns::Column>()};
     ChartColumns& columns = data.columns ? *data.columns : nothing;
     double lo = qInf(), hi = -qInf();
     for (int k = 0; k < columns.columns(); ++k)

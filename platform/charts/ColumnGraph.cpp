@@ -98,12 +98,12 @@ QCPRange ColumnGraph::getValueRange(bool& foundRange, QCP::SignDomain inSignDoma
 
 QVector<QPointF> ColumnGraph::trace(int first, int last, double pixelWidth) const {
     const std::vector<double>& keys = m_columns->keys();
-    const std::vector<double>& values = m_columns->values(m_column);
+    const auto value = [this](int i) { return m_columns->value(m_column, i); };
     QVector<QPointF> out;
     const double pixels = std::max(1.0, std::round(pixelWidth));
     if (last - first <= 4 * pixels) {
         out.reserve(last - first);
-        for (int i = first; i < last; ++i) out << coordsToPixels(keys[size_t(i)], values[size_t(i)]);
+        for (int i = first; i < last; ++i) out << coordsToPixels(keys[size_t(i)], value(i));
         return out;
     }
     const QCPRange view = mKeyAxis->range();
@@ -114,14 +114,14 @@ QVector<QPointF> ColumnGraph::trace(int first, int last, double pixelWidth) cons
         const int j = int(std::lower_bound(keys.begin() + i + 1, keys.begin() + last, edge) - keys.begin());
         const double x = keys[size_t(i)];
         if (j - i == 1) {
-            out << coordsToPixels(x, values[size_t(i)]);
+            out << coordsToPixels(x, value(i));
         } else if (const auto [lo, hi] = m_columns->range(m_column, i, j); std::isnan(lo)) {
             out << coordsToPixels(x, kGap);
         } else {
             // One stroke from the smallest to the largest value, begun at the end nearer the
             // first row's value and ended nearer the last's; a gap at either end breaks the line
             // there, as it does between rows.
-            const double a = values[size_t(i)], z = values[size_t(j - 1)];
+            const double a = value(i), z = value(j - 1);
             const bool rising = std::isnan(a) || std::isnan(z) ? a != a || z >= lo : a <= z;
             if (std::isnan(a)) out << coordsToPixels(x, kGap);
             out << coordsToPixels(x, rising ? lo : hi) << coordsToPixels(x, rising ? hi : lo);

@@ -3,7 +3,8 @@
 // in order of time, a gap where a cell holds no number, and the operator messages as notes.
 // Over a log the station wrote with the demo project's tags, and over files in the station's
 // format with the shapes such a file takes: a clock set back, short rows, the forms of numbers,
-// two blocks of different rows, many rows parsed in parts; an empty file and a single row are
+// cells past a column's first rows that need more than those did, two blocks of different rows,
+// many rows parsed in parts; an empty file and a single row are
 // refused. Windows closed, emptied or cancelled while a plot is parsed neither crash nor leave a
 // thread behind.
 #include "ViewerFixture.h"
@@ -250,10 +251,18 @@ TEST_F(PlotPathTest, StationFilesPlotTheirRows) {
     Rows many{start, 150000, 3};
     many.value = [](int r, int k) { return r % 1000 == 17 && k == 1 ? QByteArray() : QByteArray::number(20 + k + std::sin(r / 500.0) * 5, 'f', 2); };
     many.time = [](int r, const QDateTime& s) { return s.addSecs(r < 100000 ? r : r - 1000); };  // once set back
+    // Plain decimals for a few hundred rows, then cells their column's codes cannot hold: more
+    // decimals, an exponent, more than nine digits.
+    Rows later{start, 600, 4};
+    later.value = [](int r, int k) {
+        if (r == 450 + k) return QByteArray(k == 0 ? "1.2345" : k == 1 ? "2e1" : k == 2 ? "3000000000" : "-0.5");
+        return QByteArray::number(10 * k + r % 97 * 0.1, 'f', 1);
+    };
     const QList<Case> cases = {
         {QStringLiteral("clock set back"), setBack, columnsFrom(2, 7)},
         {QStringLiteral("forms of numbers"), odd, columnsFrom(2, 8)},
         {QStringLiteral("many rows"), many, columnsFrom(2, 7)},
+        {QStringLiteral("later cells that need more"), later, columnsFrom(5, 8)},
         {QStringLiteral("two blocks"), setBack, {QStringLiteral("5:3:40"), QStringLiteral("6:30:70")}, {{3, 40, 5, 5}, {30, 70, 6, 6}}},
     };
     for (const Case& k : cases) {
