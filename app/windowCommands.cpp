@@ -38,8 +38,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
