@@ -54,6 +54,11 @@ constexpr long long kEpochTo1970 = 25569;  // 30 December 1899 to 1 January 1970
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+std::string lowerCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
 
 std::optional<double> parsedNumber(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -126,7 +131,7 @@ void split(std::string_view line, std::vector<std::string_view>& out) {
 
 TimeReader::TimeReader() : TimeReader(QLocale::system().dateFormat(QLocale::ShortFormat), systemTimeFormat()) {}
 
-TimeReader::TimeReader(const QString& dateFormat, const QString& timeFormat) : m_dateFormat(dateFormat), m_timeFormat(timeFormat) {
+TimeReader::TimeReader(const QString& dateFormat, const QString& timeFormat) {
     auto fields = [](const QString& f, std::vector<Field>& out, bool& named) {
         for (qsizetype i = 0; i < f.size();) {
             const QChar c = f[i];
@@ -146,9 +151,12 @@ TimeReader::TimeReader(const QString& dateFormat, const QString& timeFormat) : m
             i = j;
         }
     };
-    bool unused = false;
-    fields(dateFormat, m_date, m_namedDate);
+    bool named = false, unused = false;
+    fields(dateFormat, m_date, named);
     fields(timeFormat, m_time, unused);
+    if (!named) return;
+    for (const QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat})
+        for (int m = 1; m <= 12; ++m) m_months.push_back(lowerCase(QLocale::system().monthName(m, f).toLatin1().toStdString()));
 }
 
 std::optional<double> TimeReader::days(std::string_view date, std::string_view time) const {
@@ -157,22 +165,28 @@ std::optional<double> TimeReader::days(std::string_view date, std::string_view t
         day = m_lastDay;
     } else {
         int y = -1, mo = -1, d = -1;
-        if (m_namedDate) {
-            const QDate q = QLocale::system().toDate(QString::fromLatin1(date.data(), qsizetype(date.size())), m_dateFormat);
-            if (!q.isValid()) return std::nullopt;
-            y = q.year(), mo = q.month(), d = q.day();
-        } else {
-            const char* p = date.data();
-            const char* e = p + date.size();
-            for (const Field& f : m_date) {
-                while (p < e && !isDigit(*p)) ++p;
-                int v = 0;
-                const auto r = std::from_chars(p, e, v);
-                if (r.ec != std::errc()) return std::nullopt;
-                if (f.kind == 'y' && f.width <= 2 && r.ptr - p <= 2) v += 2000;
-                p = r.ptr;
-                (f.kind == 'y' ? y : f.kind == 'M' ? mo : d) = v;
+        const char* p = date.data();
+        const char* e = p + date.size();
+        for (const Field& f : m_date) {
+            if (f.width >= 3 && (f.kind == 'M' || f.kind == 'd')) {
+                // A month's or a weekday's name: the month's is looked up, the weekday's passed over.
+                while (p < e && !isAlpha(*p)) ++p;
+                const char* b = p;
+                while (p < e && (isAlpha(*p) || *p == '.' || (unsigned char)*p >= 0xC0)) ++p;
+                if (b == p) return std::nullopt;
+                if (f.kind == 'd') continue;
+                const auto at = std::find(m_months.begin(), m_months.end(), lowerCase(std::string(b, p)));
+                if (at == m_months.end()) return std::nullopt;
+                mo = int(at - m_months.begin()) % 12 + 1;
+                continue;
             }
+            while (p < e && !isDigit(*p)) ++p;
+            int v = 0;
+            const auto r = std::from_chars(p, e, v);
+            if (r.ec != std::errc()) return std::nullopt;
+            if (f.kind == 'y' && f.width <= 2 && r.ptr - p <= 2) v += 2000;
+            p = r.ptr;
+            (f.kind == 'y' ? y : f.kind == 'M' ? mo : d) = v;
         }
         if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || !QDate::isValid(y, mo, d)) return std::nullopt;
         day = double(daysFromCivil(y, unsigned(mo), unsigned(d)) + kEpochTo1970);

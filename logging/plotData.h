@@ -48,7 +48,7 @@ struct Result {
 };
 
 // Reads dates and times in the form the station writes them (the system's short date and time
-// with seconds) as days since 30 December 1899.
+// with seconds) as days since 30 December 1899. Made on any thread; a copy per thread reads.
 class TimeReader {
 public:
     TimeReader();  // the system's formats
@@ -61,8 +61,9 @@ private:
         int width;
     };
     std::vector<Field> m_date, m_time;
-    QString m_dateFormat, m_timeFormat;
-    bool m_namedDate = false;
+    // The month names (short, then long), lower case: taken once, so that reading a date asks
+    // nothing of the locale (whose date parsing is not safe on several threads at once).
+    std::vector<std::string> m_months;
     mutable std::string m_lastDate;
     mutable double m_lastDay = 0;
 };
