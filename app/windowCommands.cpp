@@ -39,8 +39,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -99,23 +97,17 @@ bool notAllScanned() { return !svc().comms->allDevicesScanned(); }
 void connectHistoryPlot(frmHistory& v, QMdiArea& area) {
     if (v.property("plotConnected").toBool()) return;
     v.setProperty("plotConnected", true);
+    // The plot window is made (hidden) as a plot begins, while the worker parses.
+    QObject::connect(&v, &frmHistory::plotStarted, &v, [&area] { historyPlotWindow(area); });
     QObject::connect(&v, &frmHistory::plotReady, &v, [&area](std::shared_ptr<const plotdata::Result> r, const QString& name) {
         if (!r) return;
         HistoryPlotData d;
         d.title = QStringLiteral("Current File is ") + name;
-        // Each channel holds the times of its own rows: one time axis of them all, gaps elsewhere.
-        std::vector<double> t;
-        for (const plotdata::Channel& c : r->channels) t.insert(t.end(), c.x.begin(), c.x.end());
-        std::sort(t.begin(), t.end());
-        t.erase(std::unique(t.begin(), t.end()), t.end());
-        d.times = QVector<double>(t.begin(), t.end());
+        // The parsed columns go to the chart as they are: one time column for all channels.
+        d.columns = r->columns;
         for (const plotdata::Channel& c : r->channels) {
-            QVector<double> col(d.times.size(), std::numeric_limits<double>::quiet_NaN());
-            for (size_t i = 0; i < c.x.size() && i < c.y.size(); ++i)
-                col[std::lower_bound(t.begin(), t.end(), c.x[i]) - t.begin()] = c.y[i];
-            for (const plotdata::Note& n : c.notes) d.notes.push_back({int(d.columns.size()), n.x, n.text});
+            for (const plotdata::Note& n : c.notes) d.notes.push_back({c.number, n.x, n.text});
             d.columnTitles << c.title;
-            d.columns << col;
         }
         showHistoryPlot(area, d);
     });

@@ -1,60 +1,82 @@
-// The data-file viewer's paths against the same work done plainly, each side timed inside its
-// own process (no side pays a process start), over distinct files, the file load included where
-// the user waits for it; figures are ratios over interleaved rounds (PairedRounds.h):
-// - opening a file (load and first paint of the grid) against counting its lines read the way
-//   `wc -l` reads (16 KiB read() calls, a vector count), and against Python's csv reading it
-//   (timed inside Python);
-// - a search of 200 distinct files for a text in none against reading each with read() and memmem;
+// The data-file viewer's paths against the references their goals name, over files in the
+// station's own format (its dates and times as it writes them, values as a logger records them),
+// each set of files distinct (never links to one file); ratios over interleaved rounds
+// (PairedRounds.h), median, least and most:
+// - opening a file as the Data File Viewer does (the file's load, the four column widths, the
+//   caption, the first paint of the window) against a `wc -l` process on the same file;
+// - a search of 200 distinct files for a text in none against a `grep -rlF` process;
 // - the file hash against read() and the same library's SHA-256, as `openssl dgst -sha256` does;
-// - opening a file and building the plot data of 65k rows x 10 tags against Python reading the
-//   same file with csv, strptime and float (timed inside Python, the read included).
+// - the whole plot of 14 tags, in a process of its own (kestova_plot_probe: the viewer opens the
+//   file, the tag columns are selected, Plot is pressed, the plot window paints its chart): from
+//   Plot pressed to chart painted against a process of numpy's loadtxt reading the same 14
+//   columns of the same file; beside it the longest time the window thread was held, and the
+//   peak resident memory of both processes.
+#include "app/createServices.h"
+#include "core/Clock.h"
+#include "core/Services.h"
+#include "core/fileIoCls.h"
 #include "logging/dataFileModel.h"
 #include "logging/fileSearch.h"
-#include "logging/plotData.h"
+#include "logging/frmHistory.h"
 #include "logging/signatureFile.h"
+#include "platform/widgets/MsgBox.h"
 #include "PairedRounds.h"
 #include "PlainSha256.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <immintrin.h>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 constexpr int kRounds = 11;
-constexpr int kPythonRounds = 5;
+constexpr int kPlotRounds = 7;
 
 QTemporaryDir& scratch() {
     static QTemporaryDir d;
     return d;
 }
 
-// A data file as the logger writes it.
-QByteArray dataText(int tags, int rows, const QByteArray& lot = "L1") {
+// A data file as the station writes it: the header, the start row, interval rows one a second
+// from 17 December 2026 with a message every 5,000 rows, the stop row; `rows` rows in all. Each
+// tag wanders slowly with a little noise, with one decimal, as a logged process value does.
+QByteArray dataText(int tags, int rows, const QByteArray& lot = ".") {
     QByteArray t = "Date,Time,Operator Message,Batch Number,Lot Number,";
     for (int k = 0; k < tags; ++k) t += "Tag " + QByteArray::number(k + 1) + ',';
     t += "\r\n";
-    QList<QByteArray> values;  // the hundred values of each tag, formatted once
-    for (int v = 0; v < 100; ++v) {
-        QByteArray row;
-        for (int k = 0; k < tags; ++k) row += QByteArray::number(20.0 + v * 0.1 + k) + ',';
-        values << row;
-    }
-    const QByteArray lotField = ",B1," + lot + ',';
-    t.reserve(qsizetype(rows) * (values[0].size() + 32));
+    QList<QByteArray> levels;  // every value a tag takes, formatted once
+    for (int v = 0; v < 2000; ++v) levels << QByteArray::number(v / 10.0, 'g', 15) + ',';
+    QList<QByteArray> seconds;  // the time of each second of a day, as the station writes it
+    for (int s = 0; s < 86400; ++s) seconds << clockx::timeText(QTime(0, 0).addSecs(s)).toLatin1() + ',';
+    const QDateTime start(QDate(2026, 12, 17), QTime(8, 0));
+    t.reserve(qsizetype(rows) * (tags * 6 + 40));
+    QDate day;
+    QByteArray dayText;
     for (int r = 0; r < rows; ++r) {
-        t += "3/7/2024," + QByteArray::number(r / 3600 % 24) + ':' + QByteArray::number(r / 60 % 60) + ':' + QByteArray::number(r % 60) +
-             ',' + (r % 500 == 0 ? "Door opened" : ".") + lotField + values[r % 100] + "\r\n";
+        const QDateTime at = start.addSecs(r);
+        if (at.date() != day) day = at.date(), dayText = clockx::dateText(day).toLatin1() + ',';
+        t += dayText + seconds[at.time().msecsSinceStartOfDay() / 1000];
+        t += r == 0 ? "File started by Ann Smith,B1," + lot + ','
+             : r + 1 == rows ? QByteArray("File stopped by Ann Smith,.,.,")
+             : r % 5000 == 0 ? "Door opened,.," + lot + ','
+                             : ".,.," + lot + ',';
+        for (int k = 0; k < tags; ++k) {
+            const double wave = std::sin(r / 3000.0 + k) * 150 + std::sin(r / 170.0 + 2 * k) * 20;
+            t += levels[600 + 40 * (k % 10) + int(wave) + (r * 7 + k * 13) % 5 - 2];
+        }
+        t += "\r\n";
     }
     return t;
 }
@@ -74,73 +96,58 @@ double heapBytes() {
     return double(m.uordblks + m.hblkhd);
 }
 
-// Newlines in a block, 32 or 16 bytes at a time, as `wc -l` counts them.
-__attribute__((target("avx2"))) size_t newlinesAvx2(const char* p, size_t n) {
-    const __m256i nl = _mm256_set1_epi8('\n');
-    size_t count = 0, i = 0;
-    for (; i + 32 <= n; i += 32)
-        count += size_t(__builtin_popcount(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), nl)))));
-    for (; i < n; ++i) count += p[i] == '\n';
-    return count;
-}
-size_t newlinesSse2(const char* p, size_t n) {
-    const __m128i nl = _mm_set1_epi8('\n');
-    size_t count = 0, i = 0;
-    for (; i + 16 <= n; i += 16)
-        count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), nl)))));
-    for (; i < n; ++i) count += p[i] == '\n';
-    return count;
-}
-
-// The reference of an open: the file's lines counted the way `wc -l` does it.
-size_t newlineCount(const QString& path) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return 0;
-    static char buf[16384];
-    size_t lines = 0;
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) lines += avx2 ? newlinesAvx2(buf, size_t(n)) : newlinesSse2(buf, size_t(n));
-    ::close(fd);
-    return lines;
-}
-
-// Seconds that Python reports for its own work (its start-up left out, as ours is).
-double pythonSeconds(const char* code, const QString& file) {
+// A process run to its end: its standard output; `seconds` its wall time from start to end.
+QByteArray runProcess(const QString& program, const QStringList& args, double* seconds = nullptr) {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(code), file});
+    const double t0 = paired::seconds();
+    p.start(program, args);
     p.waitForFinished(600000);
-    return p.readAllStandardOutput().trimmed().toDouble();
+    if (seconds) *seconds = paired::seconds() - t0;
+    return p.readAllStandardOutput();
 }
 
-// Opening: the model loads the file and the grid paints what is visible.
-void viewerOpen(benchmark::State& state, int tags, int rows, bool withPython) {
+// The station's services, as the viewer needs them.
+struct Station {
+    Services s;
+    QTemporaryDir dir;
+    Station() {
+        QStandardPaths::setTestModeEnabled(true);
+        Services::setCurrent(&s);
+        createServices(s);
+        s.fileIo->defaultFilePath = dir.path();
+        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
+    }
+    ~Station() {
+        msg::setHandler({});
+        Services::setCurrent(nullptr);
+    }
+};
+
+// Opening: the viewer loads the file as its Open button does (less the signature file, which
+// these files have not) and the window paints.
+void viewerOpen(benchmark::State& state, int tags, int rows) {
+    Station st;
     const QString file = generated(QStringLiteral("v%1x%2.csv").arg(tags).arg(rows), tags, rows);
-    QTableView view;
-    view.resize(900, 600);
-    DataFileModel m;
-    view.setModel(&m);
-    view.show();
+    frmHistory viewer;
+    viewer.resize(900, 600);
+    viewer.show();
     const paired::Side open = [&] {
-        m.clear();
+        viewer.clearViewer();
         const double t0 = paired::seconds();
-        m.load(file);
-        view.grab();
+        st.s.fileIo->currentHistFileName = file;
+        viewer.loadHistGrid();
+        viewer.grab();
         return paired::seconds() - t0;
     };
-    size_t lines = 0;
-    const paired::Side count = paired::timed([&] { lines = newlineCount(file); });
-    for (auto _ : state) {
-        paired::report(state, paired::run(kRounds, open, count), "vs_newline_count");
-        if (withPython) {
-            const char* python = "import csv,sys,time\nt=time.perf_counter()\nrows=list(csv.reader(open(sys.argv[1], newline='')))\n"
-                                 "print(time.perf_counter()-t)";
-            const paired::Figures py = paired::run(kPythonRounds, open, [&] { return pythonSeconds(python, file); });
-            state.counters["vs_python_csv"] = paired::median(py.ratio);
-            state.counters["vs_python_csv_min"] = *std::min_element(py.ratio.begin(), py.ratio.end());
-            state.counters["vs_python_csv_max"] = *std::max_element(py.ratio.begin(), py.ratio.end());
-        }
-    }
-    if (lines != size_t(rows) + 1 || m.rowCount() != rows) state.SkipWithError("the file was not read whole");
+    QByteArray counted;
+    const paired::Side wc = [&] {
+        double s = 0;
+        counted = runProcess(QStringLiteral("wc"), {QStringLiteral("-l"), file}, &s);
+        return s;
+    };
+    for (auto _ : state) paired::report(state, paired::run(kRounds, open, wc), "vs_wc_l");
+    if (counted.trimmed().split(' ').value(0).toInt() != rows + 1 || viewer.dataModel().rowCount() != rows)
+        state.SkipWithError("the file was not read whole");
     {
         const double before = heapBytes();
         DataFileModel fresh;
@@ -149,30 +156,12 @@ void viewerOpen(benchmark::State& state, int tags, int rows, bool withPython) {
     }
     state.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;
 }
-void BM_ViewerOpen65kRows20Tags(benchmark::State& s) { viewerOpen(s, 20, 65000, true); }
-void BM_ViewerOpen65kRows256Tags(benchmark::State& s) { viewerOpen(s, 256, 65000, false); }
-void BM_ViewerOpen1MRows14Tags(benchmark::State& s) { viewerOpen(s, 14, 1000000, false); }
+void BM_ViewerOpen65kRows20Tags(benchmark::State& s) { viewerOpen(s, 20, 65000); }
+void BM_ViewerOpen65kRows256Tags(benchmark::State& s) { viewerOpen(s, 256, 65000); }
+void BM_ViewerOpen1MRows14Tags(benchmark::State& s) { viewerOpen(s, 14, 1000000); }
 BENCHMARK(BM_ViewerOpen65kRows20Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ViewerOpen65kRows256Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ViewerOpen1MRows14Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-
-// The reference of a search: each file read with read() and searched with memmem, a block
-// overlapping the last by the text's length, as `grep -lF` reads.
-bool plainContains(const QString& path, const QByteArray& needle) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    static char buf[(96 << 10) + 64];
-    size_t kept = 0;
-    bool found = false;
-    for (ssize_t n; !found && (n = ::read(fd, buf + kept, sizeof buf - kept)) > 0;) {
-        const size_t have = kept + size_t(n);
-        found = memmem(buf, have, needle.constData(), size_t(needle.size())) != nullptr;
-        kept = std::min(have, size_t(needle.size()) - 1);
-        std::memmove(buf, buf + have - kept, kept);
-    }
-    ::close(fd);
-    return found;
-}
 
 void BM_SearchNoHit200Files(benchmark::State& state) {
     const QString folder = scratch().path() + QStringLiteral("/many/");
@@ -198,16 +187,17 @@ void BM_SearchNoHit200Files(benchmark::State& state) {
         s.start({folder}, text);
         s.wait();
     });
-    const paired::Side plain = paired::timed([&] {
-        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
-            hits += plainContains(folder + f, text);
-    });
-    for (auto _ : state) paired::report(state, paired::run(kRounds, search, plain), "vs_read_memmem");
-    if (hits) state.SkipWithError("a file held the text");
+    QByteArray listed;
+    const paired::Side grep = [&] {
+        double s = 0;
+        listed = runProcess(QStringLiteral("grep"), {QStringLiteral("-rlF"), QString::fromLatin1(text), folder}, &s);
+        return s;
+    };
+    for (auto _ : state) paired::report(state, paired::run(kRounds, search, grep), "vs_grep_rlF");
+    if (hits || !listed.isEmpty()) state.SkipWithError("a file held the text");
     state.counters["files"] = double(QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).size());
 }
 BENCHMARK(BM_SearchNoHit200Files)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-
 
 void BM_Hash100MB(benchmark::State& state) {
     const QString path = scratch().path() + QStringLiteral("/big.bin");
@@ -226,27 +216,67 @@ void BM_Hash100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Hash100MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_OpenAndPlot65kRows10Tags(benchmark::State& state) {
-    const QString file = generated(QStringLiteral("p10.csv"), 10, 65000);
-    const plotdata::TimeReader reader(QStringLiteral("M/d/yyyy"), QStringLiteral("H:mm:ss"));
-    size_t points = 0;
-    const paired::Side plot = paired::timed([&] {
-        DataFileModel m;
-        m.load(file);
-        const plotdata::Result r = plotdata::build(m, {{1, m.rowCount(), 5, 14}}, [](int) { return true; }, reader);
-        points = r.channels.empty() ? 0 : r.channels.front().y.size();
-    });
-    const char* python = R"(
-import csv, sys, time
-from datetime import datetime
-t = time.perf_counter()
-rows = list(csv.reader(open(sys.argv[1], newline='')))[1:]
-keys = [datetime.strptime(r[0] + ' ' + r[1], '%m/%d/%Y %H:%M:%S') for r in rows]
-vals = [[float(v) for v in r[5:15]] for r in rows]
-print(time.perf_counter() - t)
-)";
-    for (auto _ : state) paired::report(state, paired::run(kPythonRounds, plot, [&] { return pythonSeconds(python, file); }), "vs_python");
-    if (points != 65000) state.SkipWithError("the plot did not take every row");
+// The whole plot against numpy's process. The goal's figure, vs_numpy_loadtxt: Plot pressed to
+// chart painted, against numpy's whole process; beside it open_and_plot_vs_numpy (the viewer's
+// open as well) and process_vs_numpy (the plot's whole process, the station's own start included,
+// less the probe's pauses for the user), the longest time the window thread was held while
+// plotting (plot_block_ms, the most of any round), while opening and while selecting, and the
+// peak resident memory of each process, also against the file's size.
+void wholePlot(benchmark::State& state, int tags, int rows) {
+    const QString file = generated(QStringLiteral("p%1x%2.csv").arg(tags).arg(rows), tags, rows);
+    const double fileBytes = double(QFileInfo(file).size());
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/kestova_plot_probe");
+    std::vector<double> process, openAndPlot, plotBlock, openBlock, selectBlock, peak, numpyPeak;
+    bool whole = true;
+    const paired::Side ours = [&] {
+        double s = 0;
+        const QJsonObject o = QJsonDocument::fromJson(runProcess(probe, {file, QStringLiteral("5"), QString::number(tags)}, &s)).object();
+        const auto ms = [&o](const char* key) { return o[QLatin1String(key)].toDouble(); };
+        whole = whole && ms("points") == double(rows) * tags;
+        process.push_back(s - ms("pause_ms") / 1e3);
+        openAndPlot.push_back((ms("open_ms") + ms("plot_ms")) / 1e3);
+        plotBlock.push_back(ms("plot_block_ms"));
+        openBlock.push_back(ms("open_block_ms"));
+        selectBlock.push_back(ms("select_block_ms"));
+        peak.push_back(ms("hwm_kb") * 1024);
+        return ms("plot_ms") / 1e3;
+    };
+    const char* loadtxt = "import sys, resource, numpy\n"
+                          "a = numpy.loadtxt(sys.argv[1], delimiter=',', skiprows=1, usecols=range(5, 5 + int(sys.argv[2])))\n"
+                          "print(a.shape[0], resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)";
+    const paired::Side numpy = [&] {
+        double s = 0;
+        const QList<QByteArray> out = runProcess(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(loadtxt), file,
+                                                                                         QString::number(tags)}, &s).trimmed().split(' ');
+        whole = whole && out.value(0).toInt() == rows;
+        numpyPeak.push_back(out.value(1).toDouble() * 1024);
+        return s;
+    };
+    for (auto _ : state) {
+        const paired::Figures f = paired::run(kPlotRounds, ours, numpy);
+        paired::report(state, f, "vs_numpy_loadtxt");
+        // The first round of each side is not counted (paired::run): nor are its figures here.
+        for (auto* v : {&process, &openAndPlot, &plotBlock, &openBlock, &selectBlock, &peak, &numpyPeak}) v->erase(v->begin());
+        const auto ratios = [&](const std::vector<double>& ourSeconds, const std::string& name) {
+            paired::Figures part = f;
+            for (size_t i = 0; i < part.ratio.size(); ++i) part.ratio[i] = ourSeconds[i] / f.reference[i];
+            paired::ratioCounters(state, part, name);
+        };
+        ratios(openAndPlot, "open_and_plot_vs_numpy");
+        ratios(process, "process_vs_numpy");
+        state.counters["plot_block_ms"] = *std::max_element(plotBlock.begin(), plotBlock.end());
+        state.counters["plot_block_ms_median"] = paired::median(plotBlock);
+        state.counters["open_block_ms"] = *std::max_element(openBlock.begin(), openBlock.end());
+        state.counters["select_block_ms"] = *std::max_element(selectBlock.begin(), selectBlock.end());
+        state.counters["peak_MB"] = paired::median(peak) / 1e6;
+        state.counters["peak_vs_file"] = paired::median(peak) / fileBytes;
+        state.counters["numpy_peak_MB"] = paired::median(numpyPeak) / 1e6;
+    }
+    state.counters["file_MB"] = fileBytes / 1e6;
+    if (!whole) state.SkipWithError("a side did not read every row");
 }
-BENCHMARK(BM_OpenAndPlot65kRows10Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+void BM_WholePlot65kRows14Tags(benchmark::State& s) { wholePlot(s, 14, 65000); }
+void BM_WholePlot1MRows14Tags(benchmark::State& s) { wholePlot(s, 14, 1000000); }
+BENCHMARK(BM_WholePlot65kRows14Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WholePlot1MRows14Tags)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 }  // namespace

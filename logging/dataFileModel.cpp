@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -54,11 +55,13 @@ int commas(const char* p, const char* e) {
     return int(std::count(p, e, ','));
 }
 
-// Indexes lines from `pos` on, at most `capacity` of them: their starts go to `starts`. Run
-// guarded: the bytes may be a mapping of a file that another program cuts short meanwhile.
+// Indexes lines that start from `pos` up to `limit`, at most `capacity` of them: their starts go
+// to `starts`. Run guarded: the bytes may be a mapping of a file that another program cuts short
+// meanwhile.
 struct Scan {
     const char* base;
     qint64 size;
+    qint64 limit;
     qint64 pos;
     int widest;
     qint64* starts;
@@ -71,7 +74,7 @@ void scanLines(void* context) {
     const char* const base = s.base;
     qint64 pos = s.pos;
     int widest = s.widest, found = 0;
-    while (pos < s.size && found < s.capacity) {
+    while (pos < s.limit && found < s.capacity) {
         s.starts[found++] = pos;
         const void* nl = std::memchr(base + pos, '\n', size_t(s.size - pos));
         const qint64 next = nl ? static_cast<const char*>(nl) - base + 1 : s.size;
@@ -138,20 +141,52 @@ void DataFileModel::setText(QByteArray text) {
     endResetModel();
 }
 
+bool DataFileModel::indexPart(qint64 from, qint64 to, std::vector<qint64>& starts, int& widest) const {
+    std::vector<qint64> found(4096);
+    Scan s{m_base, m_size, to, from, 0, found.data(), int(found.size()), 0};
+    if (from > 0) {
+        // The part begins with the first line that starts in it: past the line end before it.
+        Scan first{m_base, m_size, from, from - 1, 0, found.data(), 1, 0};
+        if (!mapped::runGuarded(scanLines, &first)) return false;
+        s.pos = first.pos;
+    }
+    while (s.pos < to) {
+        const qint64 at = s.pos;
+        if (!mapped::runGuarded(scanLines, &s)) return false;
+        // Only the lines' places are kept: the bytes go back to the file cache as they are passed.
+        if (m_map) m_map->release(at, s.pos);
+        // Room for as many lines as the first ones' length lets the part hold.
+        if (starts.empty()) starts.reserve(size_t(double(to - from) / double(s.pos - at) * s.found * 1.05) + 2);
+        starts.insert(starts.end(), found.begin(), found.begin() + s.found);
+    }
+    widest = s.widest;
+    return true;
+}
+
 bool DataFileModel::indexLines() {
     m_rows.clear();
     m_lineStart = {};
     m_columns = 0;
-    std::vector<qint64> found(4096);
-    Scan s{m_base, m_size, 0, 0, found.data(), int(found.size()), 0};
-    while (s.pos < s.size) {
-        if (!mapped::runGuarded(scanLines, &s)) return false;
-        // Room for as many lines as the first ones' length lets the file hold.
-        if (m_lineStart.empty()) m_lineStart.reserve(size_t(double(m_size) / double(s.pos) * s.found * 1.05) + 2);
-        m_lineStart.insert(m_lineStart.end(), found.begin(), found.begin() + s.found);
-    }
+    // A large file is indexed in parts at once, one thread each: the window waits a fraction of
+    // one pass over the file.
+    const size_t parts = m_size < (4 << 20) ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::vector<qint64>> starts(parts);
+    std::vector<int> widest(parts, 0);
+    std::vector<char> whole(parts, 0);
+    const auto index = [&](size_t k) {
+        whole[k] = indexPart(m_size * qint64(k) / qint64(parts), m_size * qint64(k + 1) / qint64(parts), starts[k], widest[k]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < parts; ++k) helpers.emplace_back(index, k);
+    index(0);
+    for (std::thread& t : helpers) t.join();
+    if (std::count(whole.begin(), whole.end(), 0)) return false;
+    size_t lines = 1;
+    for (const auto& v : starts) lines += v.size();
+    m_lineStart.reserve(lines);
+    for (const auto& v : starts) m_lineStart.insert(m_lineStart.end(), v.begin(), v.end());
     m_lineStart.push_back(m_size);
-    m_columns = std::max(0, s.widest - 1);
+    m_columns = std::max(0, *std::max_element(widest.begin(), widest.end()) - 1);
     return true;
 }
 
@@ -196,6 +231,11 @@ std::string_view DataFileModel::lineBytes(int gridRow, std::string& buffer) cons
     if (gridRow < 0 || size_t(gridRow) + 1 >= m_lineStart.size()) return {};
     copyLine(gridRow, buffer);
     return buffer;
+}
+
+void DataFileModel::releaseRows(int first, int last) const {
+    if (!m_map || first < 0 || first > last || size_t(last) + 1 >= m_lineStart.size()) return;
+    m_map->release(m_lineStart[size_t(first)], m_lineStart[size_t(last) + 1]);
 }
 
 const DataFileModel::Row& DataFileModel::row(int k) const {

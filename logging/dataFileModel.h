@@ -46,6 +46,10 @@ public:
     // when the file lost them); reads nothing shared but the bytes and the index, so a worker may
     // call it while the model stays unchanged.
     std::string_view lineBytes(int gridRow, std::string& buffer) const;
+    // The bytes of grid rows [first, last] may leave this process's memory (a mapped file's pages
+    // stay in the system's file cache and are read again when asked for): a reader going once
+    // through a large file keeps what it made of it, not the file too. Safe beside lineBytes.
+    void releaseRows(int first, int last) const;
 
 private:
     struct Row {
@@ -57,6 +61,9 @@ private:
     const Row& row(int k) const;
     // Indexes the lines of m_base; false when the mapped file was cut short meanwhile.
     bool indexLines();
+    // The starts of the lines that begin in bytes [from, to), and the most fields of one of them;
+    // false when the mapped file was cut short meanwhile. Reads only the bytes (any thread).
+    bool indexPart(qint64 from, qint64 to, std::vector<qint64>& starts, int& widest) const;
 
     QByteArray m_text;                    // the bytes when read, not mapped
     std::unique_ptr<MappedFile> m_map;    // the bytes when mapped

@@ -9,6 +9,7 @@
 #include "logging/frmSearch.h"
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
+#include "platform/widgets/BlockHeader.h"
 #include "platform/widgets/CommonDialog.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
@@ -85,6 +86,8 @@ frmHistory::frmHistory()
     auto* dv = new QVBoxLayout(m_dataFrame);
     dv->setContentsMargins(4, 4, 4, 4);
     m_dataGrid = new QTableView(m_dataFrame);
+    // Whole columns of a large file selected for a plot: the heading marks them without asking row by row.
+    m_dataGrid->setHorizontalHeader(new BlockHeader(m_dataGrid));
     m_dataGrid->setModel(m_model);
     m_dataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dataGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -135,8 +138,7 @@ frmHistory::frmHistory()
 
 // A search window outside a window area (tests) belongs to no one else.
 frmHistory::~frmHistory() {
-    m_plotCancel = true;
-    if (m_plotter.joinable()) m_plotter.join();
+    stopPlotter();
     if (m_search && !m_search->mdiArea()) delete m_search.data();
 }
 
@@ -179,7 +181,14 @@ void frmHistory::openSearchWindow() {
     m_search->setFocus();
 }
 
+void frmHistory::stopPlotter() {
+    if (!m_plotter.joinable()) return;
+    m_plotCancel = true;
+    m_plotter.join();
+}
+
 void frmHistory::clearViewer() {
+    stopPlotter();  // the worker reads the model (a failed signature load empties the viewer mid-plot)
     m_model->clear();
     m_sigGrid->clear();
     m_sigGrid->setRowCount(0);
@@ -438,13 +447,14 @@ QList<plotdata::Block> frmHistory::selectedBlocks() const {
 }
 
 void frmHistory::plotHistData() {
-    if (plotInProgress || m_model->rowCount() == 0) return;
+    if (plotInProgress) return;
     const QList<plotdata::Block> blocks = selectedBlocks();
     if (const plotdata::Refusal r = plotdata::check(blocks); r != plotdata::Refusal::None) {
         box(plotdata::refusalText(r), msg::Information, QStringLiteral("History Plot"));
         return;
     }
     setStatus(QStringLiteral("Plotting data, please wait. Large files could take some time to plot data."));
+    emit plotStarted();
     plotInProgress = true;
     m_plotCancel = false;
     m_dcryLabel->setText(QStringLiteral(" Please Wait.."));

@@ -1,5 +1,17 @@
 #pragma once
 // "Data File Viewer": one data file and its signatures, with signing, verifying, export and print.
+//
+// Plotting and threads: the Plot button checks the selection on the GUI thread and hands the
+// parsing of the selected cells to one worker thread (plotdata::build, which parses a large plot
+// in parts on a few threads of its own and joins them before it returns), so that a file of a
+// million rows never holds the window thread. The parsing reads only the data model's bytes and
+// line index, which stay unchanged meanwhile (opening a file is refused while plotInProgress,
+// and clearViewer first stops the worker); it touches no widget: progress and its end reach the
+// GUI thread as queued calls (the end as plotEnded, then the plotReady signal with the parsed
+// columns, which from then on belong to the GUI thread). Cancel Plot and the window's
+// destruction set m_plotCancel, which the parsing reads every few hundred rows; the destructor
+// then waits for the worker, so a viewer destroyed mid-plot (the main window closing) leaves no
+// thread behind and no queued call to a deleted window.
 #include "core/MdiChild.h"
 #include "logging/dataFileModel.h"
 #include "logging/plotData.h"
@@ -42,7 +54,7 @@ public:
     void printHistoryGrid();
     void cancelPlot();
     void openSearchWindow();
-    // The Plot button: checks the selection, then builds the plot's data on a worker thread.
+    // The Plot button: checks the selection, then parses the plot's cells on the worker thread.
     void plotHistData();
     // The selected blocks in grid rows and columns.
     QList<plotdata::Block> selectedBlocks() const;
@@ -61,6 +73,8 @@ public:
     bool plotInProgress = false;
 
 signals:
+    // A plot has passed the selection checks and begins: the shell has its window ready (hidden).
+    void plotStarted();
     // A completed plot: the shell hands it to the historical plot window.
     void plotReady(std::shared_ptr<const plotdata::Result> result, const QString& fileName);
     // A click on a data row after a plot: the time of that row, for the plot's data cursor.
@@ -92,4 +106,6 @@ private:
     std::thread m_plotter;
     std::atomic<bool> m_plotCancel{false};
     void plotEnded(std::shared_ptr<const plotdata::Result> r);
+    // Cancels a running worker and waits for it (a few hundred rows of its work).
+    void stopPlotter();
 };

@@ -1,13 +1,15 @@
 #pragma once
 // The data path of a plot of a data file: the selected blocks of the viewer's grid turned into
 // channels of (time, value) points and operator messages, parsed straight from the file's bytes.
-// Pure: no window, no chart; safe on a worker thread while the model is left unchanged.
+// No window: safe on a worker thread while the model is left unchanged.
 #include "logging/dataFileModel.h"
+#include "platform/charts/ChartColumns.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,15 @@ struct Note {
 struct Channel {
     int number = 0;
     QString title;
-    std::vector<double> x, y;  // y NaN: a gap at that time
-    bool messages = false;     // the operator-message column
-    std::vector<Note> notes;   // its text messages (not ".")
+    bool messages = false;    // the operator-message column
+    std::vector<Note> notes;  // its text messages (not ".")
 };
 struct Result {
     std::vector<Channel> channels;
+    // The plotted rows (every row of any block, once) in order of time, and one column of values
+    // per channel: the cell's number, or a gap (NaN) where the cell holds none or the row lies
+    // outside the channel's block. Shared with the chart, never copied.
+    std::shared_ptr<ChartColumns> columns;
     double xMin = 0, xSpan = 0;  // of the row range, in days
     bool cancelled = false;
     bool failed = false;
@@ -43,7 +48,7 @@ struct Result {
 };
 
 // Reads dates and times in the form the station writes them (the system's short date and time
-// with seconds) as days since 30 December 1899.
+// with seconds) as days since 30 December 1899. Made on any thread; a copy per thread reads.
 class TimeReader {
 public:
     TimeReader();  // the system's formats
@@ -56,13 +61,15 @@ private:
         int width;
     };
     std::vector<Field> m_date, m_time;
-    QString m_dateFormat, m_timeFormat;
-    bool m_namedDate = false;
+    // The month names (short, then long), lower case: taken once, so that reading a date asks
+    // nothing of the locale (whose date parsing is not safe on several threads at once).
+    std::vector<std::string> m_months;
     mutable std::string m_lastDate;
     mutable double m_lastDay = 0;
 };
 
-// progress(percent) is called at every whole percent; returning false cancels.
+// Parses the cells of the blocks straight from the file's bytes. progress(percent) is called at
+// every whole percent; returning false cancels.
 Result build(const DataFileModel& m, const QList<Block>& blocks, const std::function<bool(int)>& progress = {},
              const TimeReader& reader = TimeReader());
 // The time of a grid row, for the plot's data cursor.

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libssl-dev libcurl4-openssl-dev libhidapi-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmodbus-dev
-  socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography
+  socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography python3-numpy
   xvfb xauth x11-utils
   poppler-utils chromium file openssl
   clang libclang-rt-14-dev

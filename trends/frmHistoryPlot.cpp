@@ -6,6 +6,7 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
+#include "platform/charts/ChartColumns.h"
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/widgets/MsgBox.h"
@@ -168,46 +169,8 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     c.suspendDrawing(true);
     c.removeAllChannels();
     c.removeAllAnnotations();
-    if (!data.title.isEmpty()) c.setTitleText(data.title);
-    double lo = qInf(), hi = -qInf();
-    for (const QVector<double>& col : data.columns)
-        for (double v : col)
-            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-    const double yMin = lo <= hi ? lo : 0, ySpan = lo < hi ? hi - lo : lo == hi ? 1 : 100;
-    // Operator messages: a marker a hundredth of the value span above the axis' minimum and the
-    // text above it, so that they stand inside the value range whatever the data's level.
-    const double mark = yMin + ySpan / 100;
-    QVector<QVector<double>> columns = data.columns;
-    QVector<bool> marked(columns.size());
-    for (const HistoryPlotData::Note& n : data.notes) {
-        if (n.column < 0 || n.column >= columns.size()) continue;
-        const auto at = std::lower_bound(data.times.begin(), data.times.end(), n.x) - data.times.begin();
-        QVector<double>& col = columns[n.column];
-        if (at < col.size() && data.times[at] == n.x && std::isnan(col[at])) col[at] = mark;
-        marked[n.column] = true;
-    }
-    for (int k = 0; k < columns.size(); ++k) {
-        const int ch = c.addChannel();
-        c.setRingBufferSize(ch, std::max(1, int(data.times.size())));
-        c.setChannelTitle(ch, k < data.columnTitles.size() ? data.columnTitles[k] : QString());
-        if (marked[k]) c.setChannelMarkers(ch, true, 2);
-        const QVector<double>& col = columns[k];
-        for (int r = 0; r < data.times.size(); ++r) c.addPoint(ch, data.times[r], r < col.size() ? col[r] : qQNaN());
-    }
-    if (!data.times.isEmpty()) {
-        const auto [tMin, tMax] = std::minmax_element(data.times.begin(), data.times.end());
-        c.setMin(ChartView::X, *tMin);
-        c.setSpan(ChartView::X, *tMax > *tMin ? *tMax - *tMin : 0.0069);
-    }
-    c.setMin(ChartView::Y, yMin);
-    c.setSpan(ChartView::Y, ySpan);
-    for (const HistoryPlotData::Note& n : data.notes)
-        if (n.column >= 0 && n.column < columns.size()) c.addAnnotation(n.column, n.x, yMin + 2 * ySpan / 100, 0xFFFFFF, n.text);
-    h->historyXspan = c.span(ChartView::X);
-    h->historyYspan = c.span(ChartView::Y);
-    h->DateSlider->setPosition(0);
-    h->YSlider->setPosition(0);
-    c.suspendDrawing(false);
+    // Shown before it is filled, in the same pass of the event loop: the layout that showing makes
+    // draws the empty chart, and the filled one is drawn once, when drawing resumes.
     if (!h->isVisible()) {
         const auto p = settings::readPlace(frmHistoryPlot::section(), frmHistoryPlot::kWidthTw, frmHistoryPlot::kHeightTw,
                                            area.viewport()->size());
@@ -216,5 +179,45 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
     h->show();
     h->raise();
     area.setActiveSubWindow(h);
+    if (!data.title.isEmpty()) c.setTitleText(data.title);
+    ChartColumns nothing{std::vector<double>(), std::vector<ChartColumns::Column>()};
+    ChartColumns& columns = data.columns ? *data.columns : nothing;
+    double lo = qInf(), hi = -qInf();
+    for (int k = 0; k < columns.columns(); ++k)
+        if (const auto [a, b] = columns.range(k); !std::isnan(a)) lo = std::min(lo, a), hi = std::max(hi, b);
+    const double yMin = lo <= hi ? lo : 0, ySpan = lo < hi ? hi - lo : lo == hi ? 1 : 100;
+    // Operator messages: a marker a hundredth of the value span above the axis' minimum and the
+    // text above it, so that they stand inside the value range whatever the data's level.
+    const double mark = yMin + ySpan / 100;
+    const std::vector<double>& times = columns.keys();
+    QVector<bool> marked(columns.columns());
+    for (const HistoryPlotData::Note& n : data.notes) {
+        if (n.column < 0 || n.column >= columns.columns()) continue;
+        // The marker goes where no row of that time holds a value.
+        const int at = columns.rowAt(n.x), end = int(std::upper_bound(times.begin(), times.end(), n.x) - times.begin());
+        if (at < end && std::isnan(columns.range(n.column, at, end).first)) columns.setValue(n.column, at, mark);
+        marked[n.column] = true;
+    }
+    // The chart draws the shared columns in place: nothing is copied point by point.
+    for (int k = 0; k < columns.columns(); ++k) {
+        const int ch = c.addChannel();
+        c.setChannelTitle(ch, k < data.columnTitles.size() ? data.columnTitles[k] : QString());
+        if (marked[k]) c.setChannelMarkers(ch, true, 2);
+        c.setChannelColumns(ch, data.columns, k);
+    }
+    if (!times.empty()) {
+        const double tMin = times.front(), tMax = times.back();  // in order of time
+        c.setMin(ChartView::X, tMin);
+        c.setSpan(ChartView::X, tMax > tMin ? tMax - tMin : 0.0069);
+    }
+    c.setMin(ChartView::Y, yMin);
+    c.setSpan(ChartView::Y, ySpan);
+    for (const HistoryPlotData::Note& n : data.notes)
+        if (n.column >= 0 && n.column < columns.columns()) c.addAnnotation(n.column, n.x, yMin + 2 * ySpan / 100, 0xFFFFFF, n.text);
+    h->historyXspan = c.span(ChartView::X);
+    h->historyYspan = c.span(ChartView::Y);
+    h->DateSlider->setPosition(0);
+    h->YSlider->setPosition(0);
+    c.suspendDrawing(false);
     return h;
 }

@@ -4,14 +4,19 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class ChartColumns;
 class QMdiArea;
 class frmHistoryPlot;
 
 struct HistoryPlotData {
-    QString title;                     // the chart's title
-    QVector<double> times;             // X of every row: day numbers (days since 30 Dec 1899)
-    QStringList columnTitles;          // one per column: the channel's title
-    QVector<QVector<double>> columns;  // columns[c][row]; NaN where a row has no value (a gap)
+    QString title;  // the chart's title
+    // X of every row (day numbers, days since 30 Dec 1899) and one column of values per channel,
+    // NaN where a row has no value (a gap). The chart draws them where they lie: the window only
+    // writes the operator messages' markers into them.
+    std::shared_ptr<ChartColumns> columns;
+    QStringList columnTitles;  // one per column: the channel's title
     // Operator messages: white text on their column's axes near the bottom of the chart.
     struct Note {
         int column = 0;

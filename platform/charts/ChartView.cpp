@@ -3,6 +3,7 @@
 #include "platform/charts/ChartMeasure.h"
 #include "platform/charts/ChartTicker.h"
 #include "platform/charts/ChartTime.h"
+#include "platform/charts/ColumnGraph.h"
 #include "platform/widgets/WinColor.h"
 
 #include <QMenu>
@@ -78,6 +79,8 @@ const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xF
                             wincolor::White, 0x808080, 0x0000C0, 0x00C000, 0xC0C000, 0xC000C0};
 
 QCPAxis* axisOf(QCustomPlot* p, ChartView::Axis a) { return a == ChartView::X ? p->xAxis : p->yAxis; }
+// Every channel's graph is one (addChannel).
+ColumnGraph* columnGraph(QCPGraph* g) { return static_cast<ColumnGraph*>(g); }
 
 // The library chooses an axis' ticks before it lays the chart out; these ask it again once the
 // layout is known.
@@ -325,6 +328,7 @@ void ChartView::suspendDrawing(bool on) {
 void ChartView::clearData() {
     for (Channel& c : m_channels) {
         c.graph->data()->clear();
+        columnGraph(c.graph)->setColumn(nullptr, 0);
         c.last = qQNaN();
     }
     redraw();
@@ -361,7 +365,7 @@ bool ChartView::print(QPrinter& printer) {
 
 int ChartView::addChannel() {
     const int i = channelCount();
-    QCPGraph* g = m_plot->addGraph();
+    QCPGraph* g = new ColumnGraph(m_plot->xAxis, m_plot->yAxis);
     g->setData(QSharedPointer<QCPGraphDataContainer>(new RingData));
     g->setAdaptiveSampling(true);
     auto* item = new CachedLegendItem(m_plot->legend, g);
@@ -427,13 +431,16 @@ void ChartView::addPoint(int ch, double x, double y) {
 
 void ChartView::addGap(int ch, double x) { addPoint(ch, x, qQNaN()); }
 
-int ChartView::pointCount(int ch) const { return channel(ch).graph->data()->size(); }
-QPointF ChartView::point(int ch, int k) const {
-    const auto d = channel(ch).graph->data();
-    if (k < 0 || k >= d->size()) throw std::out_of_range("chart point");
-    const QCPGraphData& p = *(d->constBegin() + k);
-    return {p.key, p.value};
+void ChartView::setChannelColumns(int ch, std::shared_ptr<const ChartColumns> columns, int column) {
+    Channel& k = channel(ch);
+    k.graph->data()->clear();
+    columnGraph(k.graph)->setColumn(std::move(columns), column);
+    k.last = columnGraph(k.graph)->lastValue();
+    redraw();
 }
+
+int ChartView::pointCount(int ch) const { return columnGraph(channel(ch).graph)->pointCount(); }
+QPointF ChartView::point(int ch, int k) const { return columnGraph(channel(ch).graph)->point(k); }
 
 void ChartView::trackTo(double x) {
     if (!m_tracking) return;
@@ -499,11 +506,9 @@ QString ChartView::cursorText() const {
     const QString xText = QStringLiteral("X: ") + charttime::format(x, m_xTicker->format);
     const auto number = [this](double v) { return QString::number(v, 'f', m_yTicker->decimals); };
     if (m_channels.empty()) return m_cursorMode == ValueY ? QString() : xText;
-    const auto d = m_channels.front().graph->data();
+    const ColumnGraph* g = columnGraph(m_channels.front().graph);
     if (m_cursorMode == Period || m_cursorMode == PeakPeak) {
-        QVector<QPointF> inView;
-        for (auto it = d->findBegin(min(X), false); it != d->constEnd() && it->key <= max(X); ++it)
-            inView << QPointF(it->key, it->value);
+        const QVector<QPointF> inView = g->pointsIn(min(X), max(X));
         if (m_cursorMode == PeakPeak) {
             const auto pp = chartmeasure::peakToPeak(inView);
             return QStringLiteral("Peak-Peak: ") + (pp ? number(*pp) : QStringLiteral("-"));
@@ -517,9 +522,7 @@ QString ChartView::cursorText() const {
             .arg(secs % 60, 2, 10, QLatin1Char('0'));
     }
     QString yText;
-    auto it = d->findBegin(x, false);
-    if (it != d->constEnd() && it != d->constBegin() && it->key > x) --it;
-    if (it != d->constEnd() && !std::isnan(it->value)) yText = QStringLiteral("Y: ") + number(it->value);
+    if (const auto p = g->pointAtOrBefore(x); p && !std::isnan(p->y())) yText = QStringLiteral("Y: ") + number(p->y());
     if (m_cursorMode == ValueX) return xText;
     if (m_cursorMode == ValueY) return yText;
     return yText.isEmpty() ? xText : xText + QStringLiteral("  ") + yText;

@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class ChartColumns;
 class QCustomPlot;
 class QCPGraph;
 class QCPItemStraightLine;
@@ -91,6 +93,10 @@ public:
     int ringBufferSize(int ch) const;
     void addPoint(int ch, double x, double y);
     void addGap(int ch, double x);  // an empty point: the line breaks there
+    // All the channel's points at once: `column` of shared columns, drawn where they lie (not
+    // copied, no ring). They stay until clearData() or removeAllChannels(); points added meanwhile
+    // show after that.
+    void setChannelColumns(int ch, std::shared_ptr<const ChartColumns> columns, int column);
     int pointCount(int ch) const;
     QPointF point(int ch, int k) const;  // a gap has a NaN y
     int32_t defaultPenColor(int ch) const;

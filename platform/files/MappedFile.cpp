@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -103,6 +104,13 @@ MappedFile::~MappedFile() {
 qint64 MappedFile::currentSize() const {
     struct stat st {};
     return fstat(m_fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+void MappedFile::release(qint64 from, qint64 to) const {
+    static const qint64 page = sysconf(_SC_PAGESIZE);
+    from = std::max<qint64>(0, from / page * page);
+    to = std::min(to, m_size) / page * page;
+    if (to > from) madvise(const_cast<char*>(m_data) + from, size_t(to - from), MADV_DONTNEED);
 }
 
 void MappedFile::setMappedHook(std::function<void(const QString&)> hook) { g_mappedHook = std::move(hook); }

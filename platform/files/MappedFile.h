@@ -31,6 +31,11 @@ public:
     qint64 size() const { return m_size; }
     // The file's length now (it may have grown or shrunk since it was mapped); -1 when unknown.
     qint64 currentSize() const;
+    // The pages of bytes [from, to), less one that runs on past `to`, leave this process's memory:
+    // the system keeps them in its file cache and a later read brings them back (a read of them
+    // meanwhile is only slower). A reader of the whole of a large file so holds what it makes of
+    // the file, not the file as well.
+    void release(qint64 from, qint64 to) const;
 
     // Tests: runs right after a file is mapped, to change the file at that moment.
     static void setMappedHook(std::function<void(const QString& path)> hook);

@@ -5,6 +5,7 @@
 #include "trends/frmHistoryPlot.h"
 #include "trends/historyPlotData.h"
 #include "logging/plotData.h"
+#include "platform/charts/ChartColumns.h"
 
 #include <QMdiArea>
 #include <QJsonArray>
@@ -79,17 +80,22 @@ print(json.dumps([[key(r) for r in rows], [r[6] for r in rows], [float(r[7]) for
     const QJsonArray ref = QJsonDocument::fromJson(py.toUtf8()).array();
     ASSERT_EQ(ref.size(), 3) << py.toStdString();
     const QJsonArray keys = ref[0].toArray();
-    // Block 1: grid rows 2..6 of B (column 6) and C (column 7).
-    ASSERT_EQ(res.channels[0].x.size(), 5u);
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_DOUBLE_EQ(res.channels[0].x[size_t(k)], keys[k + 1].toDouble()) << k;
-        EXPECT_DOUBLE_EQ(res.channels[1].y[size_t(k)], ref[2].toArray()[k + 1].toDouble()) << k;
+    // One time column for the rows of both blocks (grid rows 1..7); B and C hold values on
+    // their block's rows 2..6 only.
+    const ChartColumns& cols = *res.columns;
+    ASSERT_EQ(cols.rows(), 7);
+    ASSERT_EQ(cols.columns(), 3);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_DOUBLE_EQ(cols.keys()[size_t(k)], keys[k].toDouble()) << k;
+        const bool inBlock = k >= 1 && k <= 5;
+        EXPECT_EQ(std::isnan(cols.value(0, k)), !inBlock || k == 3) << k;  // "bad" in row 4: a gap at its time
+        if (inBlock) EXPECT_DOUBLE_EQ(cols.value(1, k), ref[2].toArray()[k].toDouble()) << k;
+        else EXPECT_TRUE(std::isnan(cols.value(1, k))) << k;
+        // The message column: a point for "42", gaps for the texts and ".".
+        if (k == 3) EXPECT_EQ(cols.value(2, k), 42.0);
+        else EXPECT_TRUE(std::isnan(cols.value(2, k))) << k;
     }
-    EXPECT_TRUE(std::isnan(res.channels[0].y[2]));  // "bad": a gap at its time
-    // The message column: one point for "42", notes for the texts, nothing for ".".
     const plotdata::Channel& msg = res.channels[2];
-    ASSERT_EQ(msg.y.size(), 1u);
-    EXPECT_EQ(msg.y[0], 42.0);
     ASSERT_EQ(msg.notes.size(), 3u);
     EXPECT_EQ(msg.notes[1].text, QStringLiteral("Door opened"));
     EXPECT_DOUBLE_EQ(msg.notes[2].x, keys[6].toDouble());
@@ -136,7 +142,7 @@ TEST_F(PlotDataTest, ViewerPlotsALoggedFile) {
     const double start = double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 7))) + (13 * 3600 + 5 * 60 + 12) / 86400.0;
     EXPECT_NEAR(res->xMin, start, 1e-9);
     EXPECT_NEAR(res->xSpan, 4 / 86400.0, 1e-9);  // the stop row shares the last row's second
-    EXPECT_EQ(res->channels[3].y[1], 12.5);
+    EXPECT_EQ(res->columns->value(3, 1), 12.5);
     EXPECT_EQ(res->channels[0].notes.size(), 2u);  // the start and stop rows
     EXPECT_EQ(ready[0][1].toString(), QFileInfo(file).fileName());
     EXPECT_FALSE(viewer->plotInProgress);

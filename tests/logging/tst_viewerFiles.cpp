@@ -137,6 +137,11 @@ TEST_F(ViewerFilesTest, ShowsWhatPythonCsvReads) {
     QByteArray wide = kHeadings + "\r\n" + loggerRows(0, 2) + "3/7/2024,9:0:2,.,B1,L2,";
     for (int k = 0; k < 1200; ++k) wide += QByteArray::number(k * 0.25) + ',';  // more than 255 blocks of 16 bytes
     wide += "\r\n" + loggerRows(3, 2);
+    // Past the size from which the viewer indexes a file in parts on several threads: every
+    // shape of line at every place a part may begin, an empty line, LF ends, no end on the last.
+    QByteArray parts = sixteens;
+    for (int k = 0; parts.size() < (5 << 20); ++k) parts += sixteens.mid(11) + (k % 3 ? "\r\n" : "\n") + (k % 7 ? "" : "\r\n");
+    parts += "x,y,z";
     const QList<QPair<QString, QByteArray>> cases = {
         {QStringLiteral("logger"), kHeadings + "\r\n" + loggerRows(0, 40)},
         {QStringLiteral("lf only"), kHeadings + "\n" + loggerRows(0, 40, "\n")},
@@ -146,6 +151,7 @@ TEST_F(ViewerFilesTest, ShowsWhatPythonCsvReads) {
         {QStringLiteral("ragged"), kHeadings + "\r\n3/7/2024,9:0:0\r\n" + loggerRows(1, 2) + "3/7/2024,9:0:3,.,B1,L3,1,2,3,4,5,\r\n,,,\r\n"},
         {QStringLiteral("lines around sixteen bytes"), sixteens},
         {QStringLiteral("very wide row"), wide},
+        {QStringLiteral("indexed in parts"), parts},
         {QStringLiteral("headings only"), kHeadings + "\r\n"},
         {QStringLiteral("empty"), QByteArray()},
     };
@@ -209,18 +215,21 @@ TEST_F(ViewerFilesTest, FileCutShortWhileShownLeavesLostRowsEmpty) {
     EXPECT_FALSE(exportGrid(viewer->dataModel(), dir->path() + QStringLiteral("/export.csv")).has_value());
 }
 
-// Cut short between mapping and indexing: what is left of the file is read and shown.
+// Cut short between mapping and indexing: what is left of the file is read and shown, for a file
+// indexed whole and for one indexed in parts on several threads.
 TEST_F(ViewerFilesTest, FileCutShortWhileOpeningShowsWhatIsLeft) {
-    const QByteArray text = kHeadings + "\r\n" + loggerRows(0, 3000);
-    const QString file = write(QStringLiteral("cut.csv"), text);
-    int cuts = 0;
-    MappedFile::setMappedHook([&](const QString& path) {
-        if (path == file && cuts++ == 0) run(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(text.size() / 2), file});
-    });
-    openInViewer(file);
-    EXPECT_EQ(cuts, 1);
-    expectShows(readByPython({file}).value(0), QStringLiteral("cut while opening"));
-    paintToTheEnd();
+    for (const int rows : {3000, 150000}) {
+        const QByteArray text = kHeadings + "\r\n" + loggerRows(0, rows);
+        const QString file = write(QStringLiteral("cut%1.csv").arg(rows), text);
+        int cuts = 0;
+        MappedFile::setMappedHook([&](const QString& path) {
+            if (path == file && cuts++ == 0) run(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(text.size() / 2), file});
+        });
+        openInViewer(file);
+        EXPECT_EQ(cuts, 1);
+        expectShows(readByPython({file}).value(0), QStringLiteral("cut while opening, %1 rows").arg(rows));
+        paintToTheEnd();
+    }
 }
 
 // The data-file search reads files the same way: one cut short under it is still searched.

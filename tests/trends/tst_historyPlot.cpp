@@ -1,6 +1,7 @@
 // The historical plot: filled through its entry point, zoomed, saved as JPEG, printed to PDF.
 #include "TrendFixture.h"
 
+#include "platform/charts/ChartColumns.h"
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/peripherals/Printing.h"
@@ -21,16 +22,24 @@
 
 class HistoryPlotTest : public TrendTest {
 protected:
-    HistoryPlotData sample(int columns = 2) {
+    HistoryPlotData sample(int columns = 2, double level = 0, bool messages = false) {
         HistoryPlotData d;
         d.title = QStringLiteral("Batch 7");
-        for (int r = 0; r < 60; ++r) d.times << 46000.5 + r / 1440.0;
+        std::vector<double> times;
+        std::vector<std::vector<double>> values;
+        for (int r = 0; r < 60; ++r) times.push_back(46000.5 + r / 1440.0);
         for (int c = 0; c < columns; ++c) {
             d.columnTitles << QStringLiteral("Col %1").arg(c + 1);
-            QVector<double> v;
-            for (int r = 0; r < 60; ++r) v << (r == 30 && c == 0 ? qQNaN() : 10.0 * c + r);
-            d.columns << v;
+            std::vector<double> v;
+            for (int r = 0; r < 60; ++r) v.push_back(r == 30 && c == 0 ? qQNaN() : level + 10.0 * c + r);
+            values.push_back(v);
         }
+        if (messages) {
+            d.columnTitles << QStringLiteral("Operator Message");
+            values.emplace_back(times.size(), qQNaN());
+            d.notes = {{columns, times[10], QStringLiteral("Door opened")}, {columns, times[59], QStringLiteral("File stopped by Ann")}};
+        }
+        d.columns = std::make_shared<ChartColumns>(std::move(times), std::move(values));
         return d;
     }
 };
@@ -135,12 +144,7 @@ TEST_F(HistoryPlotTest, AMinimisedPlotDoesNotClose) {
 // message channel and the text above it, both within the plot area (the last row's text ends at
 // its point).
 TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
-    HistoryPlotData d = sample(1);
-    for (double& v : d.columns[0]) v += 200;  // data from 200 to 259
-    d.columnTitles << QStringLiteral("Operator Message");
-    d.columns << QVector<double>(d.times.size(), qQNaN());
-    d.notes = {{1, d.times[10], QStringLiteral("Door opened")}, {1, d.times[59], QStringLiteral("File stopped by Ann")}};
-    frmHistoryPlot* h = showHistoryPlot(*area, d);
+    frmHistoryPlot* h = showHistoryPlot(*area, sample(1, 200, true));  // data from 200 to 259
     ChartView& c = *h->iPlotX;
     QCustomPlot& p = *c.plot();
     p.replot();

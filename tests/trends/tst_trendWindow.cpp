@@ -16,6 +16,7 @@
 #include "platform/peripherals/Printing.h"
 #include "platform/files/Settings.h"
 #include "platform/widgets/WinColor.h"
+#include "platform/charts/ChartColumns.h"
 #include "trends/historyPlotData.h"
 #include "trends/frmHistoryPlot.h"
 
@@ -434,9 +435,8 @@ TEST_F(TrendWindowTest, PrintingWithoutAPrinterSaysSo) {
     ModbusBus bus(SerialSettings{});
     services->comms->activeDeviceList = {1, 2, 0};
     HistoryPlotData plot;
-    plot.times = {46000, 46000.01, 46000.02, 46000.03};
+    plot.columns = std::make_shared<ChartColumns>(std::vector<double>{46000, 46000.01, 46000.02, 46000.03}, std::vector<std::vector<double>>{{1, 2, 3, 4}});
     plot.columnTitles = {QStringLiteral("PV")};
-    plot.columns = {{1, 2, 3, 4}};
     QMdiSubWindow* windows[] = {trendmenu::showTrend(*area, QStringLiteral("Trend1"), 1), showHistoryPlot(*area, plot),
                                 trendmenu::onMnuTuneClick(*area, bus, nullptr)};
     for (QMdiSubWindow* w : windows) {

@@ -25,6 +25,7 @@
 #include "trends/Ctrend1.h"
 #include "trends/frmHistoryPlot.h"
 #include "trends/frmTuneSettings.h"
+#include "platform/charts/ChartColumns.h"
 #include "trends/historyPlotData.h"
 #include "trends/trendMenu.h"
 #include "platform/widgets/WindowFrame.h"
@@ -208,9 +209,9 @@ const Entry kWindows[] = {
      [](T& t, const V& v) {
          HistoryPlotData d;
          d.title = QStringLiteral("Current File is demo.csv");
-         d.times = {45000.0, 45000.01, 45000.02};
+         d.columns = std::make_shared<ChartColumns>(std::vector<double>{45000.0, 45000.01, 45000.02},
+                                                    std::vector<std::vector<double>>{{20.0, 21.0, 22.0}, {50.0, 51.0, 52.0}});
          d.columnTitles = {QStringLiteral("Chamber Temperature"), QStringLiteral("Chamber Humidity")};
-         d.columns = {{20.0, 21.0, 22.0}, {50.0, 51.0, 52.0}};
          frmHistoryPlot* p = showHistoryPlot(*t.mainWindow()->mdiArea, d);
          if (!p) return false;
          v(p);
@@ -219,9 +220,8 @@ const Entry kWindows[] = {
     {"TrendSetup_history",
      [](T& t, const V& v) {
          HistoryPlotData d;
-         d.times = {45000.0, 45000.01};
+         d.columns = std::make_shared<ChartColumns>(std::vector<double>{45000.0, 45000.01}, std::vector<std::vector<double>>{{20.0, 21.0}});
          d.columnTitles = {QStringLiteral("Chamber Temperature")};
-         d.columns = {{20.0, 21.0}};
          frmHistoryPlot* p = showHistoryPlot(*t.mainWindow()->mdiArea, d);
          QAction* a = p ? toolAction(p->findChild<QToolBar*>(), QStringLiteral("Trend Setup")) : nullptr;
          return a && t.modal([a] { a->trigger(); }, v);
