@@ -17,7 +17,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 runs=(
   "tests_platform:ModbusBus*:RtuFrame*"
   "tests_comms:*-PollingTest.WritesToASilentNodeLeaveTheOthersTheirPolling"
-  "tests_logging:SearchTest.*:PlotData*:PlotChecks*-SearchTest.HitsEqualGrep*:SearchTest.NoHit*:PlotDataTest.ChannelsAndKeysMatchAnIndependentReader"
+  "tests_logging:SearchTest.*:PlotData*:PlotChecks*:PlotPathTest.AnEmpty*:PlotPathTest.WindowsClosed*-SearchTest.HitsEqualGrep*:SearchTest.NoHit*:PlotDataTest.ChannelsAndKeysMatchAnIndependentReader"
   "tests_trends:HistoryPlot*"
   "tests_alarms:EmailSend*:EmailOutage*:AlarmMail*-EmailSendTest.StartTls*:EmailSendTest.UntrustedCertificate*"
 )
