@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kNotOpened = QStringLiteral("Data file has not been opened!\r\nUse the open file icon to load a data file.");
@@ -466,11 +467,20 @@ void frmHistory::plotHistData() {
     // The model stays unchanged while the worker reads it: opening is refused during a plot.
     m_plotter = std::thread([this, blocks] {
         auto result = std::make_shared<plotdata::Result>(plotdata::build(*m_model, blocks, [this](int percent) {
-            QMetaObject::invokeMethod(m_progBar, [bar = m_progBar, percent] { bar->setValue(std::min(percent, 100)); }, Qt::QueuedConnection);
+            m_plotPercent = std::min(percent, 100);
+            QMetaObject::invokeMethod(this, "showPlotProgress", Qt::QueuedConnection);
             return !m_plotCancel;
         }));
-        QMetaObject::invokeMethod(this, [this, result] { plotEnded(result); }, Qt::QueuedConnection);
+        m_plotResult = std::move(result);  // read only after the thread is joined
+        QMetaObject::invokeMethod(this, "plotFinished", Qt::QueuedConnection);
     });
+}
+
+void frmHistory::showPlotProgress() { m_progBar->setValue(m_plotPercent); }
+
+void frmHistory::plotFinished() {
+    if (m_plotter.joinable()) m_plotter.join();
+    if (auto r = std::exchange(m_plotResult, {})) plotEnded(r);
 }
 
 void frmHistory::plotEnded(std::shared_ptr<const plotdata::Result> r) {

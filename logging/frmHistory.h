@@ -7,8 +7,10 @@
 // million rows never holds the window thread. The parsing reads only the data model's bytes and
 // line index, which stay unchanged meanwhile (opening a file is refused while plotInProgress,
 // and clearViewer first stops the worker); it touches no widget: progress and its end reach the
-// GUI thread as queued calls (the end as plotEnded, then the plotReady signal with the parsed
-// columns, which from then on belong to the GUI thread). Cancel Plot and the window's
+// GUI thread as queued calls of showPlotProgress and plotFinished, which carry nothing: the
+// percentage is an atomic, and the result is taken only once the worker is joined (plotEnded,
+// then the plotReady signal with the parsed columns, which from then on belong to the GUI
+// thread). Cancel Plot and the window's
 // destruction set m_plotCancel, which the parsing reads every few hundred rows; the destructor
 // then waits for the worker, so a viewer destroyed mid-plot (the main window closing) leaves no
 // thread behind and no queued call to a deleted window.
@@ -105,6 +107,10 @@ private:
     QPointer<frmSearch> m_search;
     std::thread m_plotter;
     std::atomic<bool> m_plotCancel{false};
+    std::atomic<int> m_plotPercent{0};
+    std::shared_ptr<plotdata::Result> m_plotResult;  // the worker's, until it is joined
+    Q_INVOKABLE void showPlotProgress();
+    Q_INVOKABLE void plotFinished();
     void plotEnded(std::shared_ptr<const plotdata::Result> r);
     // Cancels a running worker and waits for it (a few hundred rows of its work).
     void stopPlotter();

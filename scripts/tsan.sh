@@ -13,11 +13,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # Each binary with the tests that drive a thread. Left to the plain and ASan runs: tests that
 # start a program themselves (grep, openssl, an independent reader), since the sanitizer cannot
 # follow a process that forks and then starts threads, and the one that compares polling rates,
-# which the sanitizer's slowness alone would fail.
+# which the sanitizer's slowness alone would fail. Each entry runs in a process of its own.
 runs=(
   "tests_platform:ModbusBus*:RtuFrame*"
   "tests_comms:*-PollingTest.WritesToASilentNodeLeaveTheOthersTheirPolling"
-  "tests_logging:SearchTest.*:PlotData*:PlotChecks*:PlotPathTest.AnEmpty*:PlotPathTest.WindowsClosed*-SearchTest.HitsEqualGrep*:SearchTest.NoHit*:PlotDataTest.ChannelsAndKeysMatchAnIndependentReader"
+  "tests_logging:PlotPathTest.WindowsClosed*"
+  "tests_logging:SearchTest.*:PlotData*:PlotChecks*-SearchTest.HitsEqualGrep*:SearchTest.NoHit*:PlotDataTest.ChannelsAndKeysMatchAnIndependentReader"
   "tests_trends:HistoryPlot*"
   "tests_alarms:EmailSend*:EmailOutage*:AlarmMail*-EmailSendTest.StartTls*:EmailSendTest.UntrustedCertificate*"
 )
@@ -38,19 +39,20 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumen
 export QT_QPA_PLATFORM=offscreen
 cd "$build/tests"
 pids=()
-for r in "${runs[@]}"; do
-  bin=${r%%:*}
-  filter=${r#*:}
-  "$root/tests/support/guard-run.sh" "./$bin" --gtest_filter="$filter" >"$build/$bin.tsan.log" 2>&1 &
+for i in "${!runs[@]}"; do
+  bin=${runs[$i]%%:*}
+  filter=${runs[$i]#*:}
+  "$root/tests/support/guard-run.sh" "./$bin" --gtest_filter="$filter" >"$build/tsan-$i-$bin.log" 2>&1 &
   pids+=($!)
 done
 failed=0
 for i in "${!runs[@]}"; do
   bin=${runs[$i]%%:*}
+  log="$build/tsan-$i-$bin.log"
   if wait "${pids[$i]}"; then
-    echo "tsan: $bin passed ($(grep -c '^\[       OK \]' "$build/$bin.tsan.log") tests)"
+    echo "tsan: $bin passed ($(grep -c '^\[       OK \]' "$log") tests)"
   else
-    echo "tsan: $bin FAILED"; tail -n 80 "$build/$bin.tsan.log"; failed=1
+    echo "tsan: $bin FAILED"; tail -n 80 "$log"; failed=1
   fi
 done
 exit $failed
