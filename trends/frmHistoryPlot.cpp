@@ -190,13 +190,23 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
         const QVector<double>& col = columns[k];
         for (int r = 0; r < data.times.size(); ++r) c.addPoint(ch, data.times[r], r < col.size() ? col[r] : qQNaN());
     }
+    // Both axes take in the data with room at either end: a trace at the lowest or highest value
+    // and the markers of the first and last rows stand inside the frame.
     if (!data.times.isEmpty()) {
         const auto [tMin, tMax] = std::minmax_element(data.times.begin(), data.times.end());
-        c.setMin(ChartView::X, *tMin);
-        c.setSpan(ChartView::X, *tMax > *tMin ? *tMax - *tMin : 0.0069);
+        if (*tMax > *tMin) {
+            c.showRange(ChartView::X, *tMin, *tMax);
+        } else {
+            c.setMin(ChartView::X, *tMin - 0.0069 / 2);
+            c.setSpan(ChartView::X, 0.0069);
+        }
     }
-    c.setMin(ChartView::Y, yMin);
-    c.setSpan(ChartView::Y, ySpan);
+    if (lo <= hi) {
+        c.showRange(ChartView::Y, lo, hi);
+    } else {
+        c.setMin(ChartView::Y, yMin);
+        c.setSpan(ChartView::Y, ySpan);
+    }
     for (const HistoryPlotData::Note& n : data.notes)
         if (n.column >= 0 && n.column < columns.size()) c.addAnnotation(n.column, n.x, yMin + 2 * ySpan / 100, 0xFFFFFF, n.text);
     h->historyXspan = c.span(ChartView::X);

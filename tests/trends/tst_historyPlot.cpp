@@ -44,9 +44,11 @@ TEST_F(HistoryPlotTest, TheEntryPointFillsTheChartAndSetsTheZoomBases) {
     EXPECT_EQ(c.pointCount(0), 60);
     EXPECT_TRUE(std::isnan(c.point(0, 30).y())) << "a row without a value is a gap";
     EXPECT_EQ(c.titleText(), QStringLiteral("Batch 7"));
-    EXPECT_DOUBLE_EQ(c.min(ChartView::X), 46000.5);
-    EXPECT_NEAR(h->historyXspan, 59 / 1440.0, 1e-9);
-    EXPECT_DOUBLE_EQ(h->historyYspan, 69);
+    // The rows' times and values, with a twentieth of their span to spare at either end.
+    EXPECT_NEAR(c.min(ChartView::X), 46000.5 - 59 / 1440.0 / 20, 1e-9);
+    EXPECT_NEAR(h->historyXspan, 1.1 * 59 / 1440.0, 1e-9);
+    EXPECT_NEAR(c.min(ChartView::Y), 0 - 69 / 20.0, 1e-9);
+    EXPECT_NEAR(h->historyYspan, 1.1 * 69, 1e-9);
     EXPECT_EQ(historyPlotWindow(*area), h) << "one instance";
 }
 
@@ -146,7 +148,7 @@ TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
     p.replot();
     ASSERT_EQ(c.annotationCount(), 2);
     const double lo = c.min(ChartView::Y), hi = c.max(ChartView::Y);
-    EXPECT_DOUBLE_EQ(lo, 200);
+    EXPECT_NEAR(lo, 200 - 59 / 20.0, 1e-9) << "the lowest value above the frame";
     int notes = 0;
     for (int i = 0; i < p.itemCount(); ++i) {
         auto* t = qobject_cast<QCPItemText*>(p.item(i));
