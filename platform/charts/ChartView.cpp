@@ -438,8 +438,7 @@ int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QS
     t->setText(text);
     t->setClipToAxisRect(true);
     m_annotations.push_back(t);
-    m_noteY.push_back(y);
-    m_noteWidth.push_back(-1);
+    m_notes.push_back({x, y, -1});
     redraw();
     return int(m_annotations.size()) - 1;
 }
@@ -447,8 +446,7 @@ int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QS
 void ChartView::removeAllAnnotations() {
     for (QCPItemText* t : m_annotations) m_plot->removeItem(t);
     m_annotations.clear();
-    m_noteY.clear();
-    m_noteWidth.clear();
+    m_notes.clear();
     redraw();
 }
 
@@ -662,9 +660,10 @@ void ChartView::afterLayout() {
 }
 
 void ChartView::placeNotes() {
-    // A note stands on its height; one that would run into a note before it takes the next row
-    // up, so that every note can be read. One that would run past the plot area's right edge ends
-    // at its point instead.
+    // A note starts at its point, or ends there when it would run past the plot area's right
+    // edge, or lies whole inside the plot area when neither fits; one that would run into a note
+    // before it takes the next row up, so that every note can be read. A note whose point is out
+    // of view is not shown.
     if (m_annotations.empty()) return;
     const QRect area = m_plot->axisRect()->rect();
     struct Span {
@@ -675,20 +674,23 @@ void ChartView::placeNotes() {
     int height = 0;
     for (size_t i = 0; i < m_annotations.size(); ++i) {
         QCPItemText* t = m_annotations[i];
+        Note& n = m_notes[i];
+        const QFontMetrics fm(t->font());
         const QMargins pad = t->padding();
-        if (m_noteWidth[i] < 0) m_noteWidth[i] = QFontMetrics(t->font()).horizontalAdvance(t->text()) + pad.left() + pad.right();
-        height = std::max(height, QFontMetrics(t->font()).height() + pad.top() + pad.bottom());
-        const double at = m_plot->xAxis->coordToPixel(t->position->coords().x());
-        const bool toLeft = at + m_noteWidth[i] > area.right();
-        t->setPositionAlignment((toLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
-        const int left = int(std::lround(toLeft ? at - m_noteWidth[i] : at));
-        if (left + m_noteWidth[i] >= area.left() && left <= area.right()) spans.push_back({left, left + m_noteWidth[i], i});
+        if (n.width < 0) n.width = fm.horizontalAdvance(t->text()) + pad.left() + pad.right();
+        height = std::max(height, fm.height() + pad.top() + pad.bottom());
+        const double at = m_plot->xAxis->coordToPixel(n.x);
+        t->setVisible(at >= area.left() - 0.5 && at <= area.right() + 0.5);
+        if (!t->visible()) continue;
+        int left = int(std::lround(at));
+        if (left + n.width > area.right()) left = std::max(area.left(), std::min(left, area.right()) - n.width);
+        spans.push_back({left, left + n.width, i});
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
     const int gap = 4;
     std::vector<int> rowEnd;  // right edge of the last note of each row, from the bottom one up
     for (const Span& s : spans) {
-        const double base = m_plot->yAxis->coordToPixel(m_noteY[s.note]);
+        const double base = m_plot->yAxis->coordToPixel(m_notes[s.note].y);
         // Rows up to the plot area's top; when all are taken the note goes where most room is.
         const size_t rows = size_t(std::max(1.0, std::floor((base - area.top()) / std::max(height, 1))));
         size_t row = 0;
@@ -697,7 +699,8 @@ void ChartView::placeNotes() {
         if (row >= rowEnd.size()) rowEnd.resize(row + 1, std::numeric_limits<int>::min());
         rowEnd[row] = std::max(rowEnd[row], s.right);
         QCPItemText* t = m_annotations[s.note];
-        t->position->setCoords(t->position->coords().x(), m_plot->yAxis->pixelToCoord(base - double(row) * height));
+        t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        t->position->setCoords(m_plot->xAxis->pixelToCoord(s.left), m_plot->yAxis->pixelToCoord(base - double(row) * height));
     }
 }
 

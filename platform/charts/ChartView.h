@@ -162,8 +162,11 @@ private:
     QCPItemStraightLine* m_cursorLine;
     QCPItemText* m_cursorText;
     std::vector<QCPItemText*> m_annotations;
-    std::vector<double> m_noteY;     // each note's height as given; rows go up from there
-    std::vector<int> m_noteWidth;    // in pixels, measured once (-1 before)
+    struct Note {
+        double x, y;  // its point as given; the note itself may stand beside it or a row higher
+        int width;    // in pixels, measured once (-1 before)
+    };
+    std::vector<Note> m_notes;  // one for each annotation
     double m_cursorPercent = 50;
     CursorMode m_cursorMode = ValueXY;
     void cursorMenu(const QPoint& at);

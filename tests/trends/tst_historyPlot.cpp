@@ -4,6 +4,8 @@
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/WinColor.h"
+#include "support/ChartReading.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
@@ -166,4 +168,101 @@ TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
     EXPECT_GT(mark.y(), lo);
     EXPECT_LT(mark.y(), hi);
     EXPECT_NE(p.graph(1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+}
+
+// Operator messages close in time take rows of their own: every note whole inside the plot
+// area and clear of every other, however many come together and however close, from the
+// shortest message to the longest an operator can type, at the default and the widest size and
+// zoomed in and out.
+TEST_F(HistoryPlotTest, NotesCloseInTimeStayReadable) {
+    const QString longest = QStringLiteral("Heater check door closed at step 4 by the night shift, ok!");
+    ASSERT_EQ(longest.size(), 58);
+    QStringList faults;
+    for (const QString& text : {QStringLiteral("Door"), longest.left(30), longest})
+        for (int count : {2, 3, 6, 12})
+            for (int apart : {0, 1, 4, 15}) {  // rows (minutes) between two notes
+                if ((count - 1) * apart > 59) continue;
+                HistoryPlotData d = sample(1);
+                d.columnTitles << QStringLiteral("Operator Message");
+                d.columns << QVector<double>(d.times.size(), qQNaN());
+                for (int k = 0; k < count; ++k) {
+                    const int row = 59 - (count - 1 - k) * apart;  // the last at the plot's end
+                    d.notes.push_back({1, d.times[row], QStringLiteral("%1 %2").arg(k + 1).arg(text)});
+                }
+                frmHistoryPlot* h = showHistoryPlot(*area, d);
+                const QSize first = h->size();
+                for (const QSize size : {first, area->viewport()->size()})
+                    for (int zoom : {0, 50, -100}) {
+                        h->resize(size);
+                        h->DateSlider->setPosition(zoom);
+                        QCustomPlot& p = *h->iPlotX->plot();
+                        p.replot(QCustomPlot::rpImmediateRefresh);
+                        QVector<chartreading::Text> notes;
+                        for (const chartreading::Text& t : chartreading::drawnTexts(p))
+                            if (t.text.endsWith(text)) notes << t;
+                        const QString where = QStringLiteral("%1 notes of %2 characters %3 rows apart, %4x%5, zoom %6: ")
+                                                  .arg(count)
+                                                  .arg(text.size() + 2)
+                                                  .arg(apart)
+                                                  .arg(h->width())
+                                                  .arg(h->height())
+                                                  .arg(zoom);
+                        // Zoomed in, the notes after the axis' end are out of view.
+                        int inView = 0;
+                        for (const HistoryPlotData::Note& n : d.notes) inView += n.x <= h->iPlotX->max(ChartView::X);
+                        if (notes.size() != inView) faults << where + QStringLiteral("%1 of %2 drawn").arg(notes.size()).arg(inView);
+                        for (int i = 0; i < notes.size(); ++i) {
+                            if (!QRectF(p.axisRect()->rect()).adjusted(-1, -1, 1, 1).contains(notes[i].rect))
+                                faults << where + notes[i].text + QStringLiteral(" leaves the plot area");
+                            for (int j = i + 1; j < notes.size(); ++j)
+                                if (notes[i].rect.intersects(notes[j].rect))
+                                    faults << where + notes[i].text + QStringLiteral(" runs into ") + notes[j].text;
+                        }
+                    }
+                h->resize(first);
+            }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first:\n  " << faults.mid(0, 20).join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Every trace stands inside the frame, visibly: a column that never changes, at any level, and the
+// lowest and highest values of the data, away from the plot area's border.
+TEST_F(HistoryPlotTest, EveryTraceStandsInsideTheFrame) {
+    const struct {
+        const char* what;
+        QVector<double> low, high;  // a column each (high may be left out)
+    } cases[] = {
+        {"35 throughout", QVector<double>(60, 35.0), {}},
+        {"0 throughout", QVector<double>(60, 0.0), {}},
+        {"-3276.7 throughout", QVector<double>(60, -3276.7), {}},
+        {"65535 throughout", QVector<double>(60, 65535.0), {}},
+        {"one column at the lowest, one at the highest", QVector<double>(60, 20.0), QVector<double>(60, 80.0)},
+        {"0.001 apart", QVector<double>(60, 5.0), QVector<double>(60, 5.001)},
+    };
+    for (const auto& k : cases) {
+        HistoryPlotData d = sample(0);
+        d.columnTitles << QStringLiteral("Low") << QStringLiteral("High");
+        d.columns << k.low;
+        if (!k.high.isEmpty()) d.columns << k.high;
+        else d.columnTitles.removeLast();
+        frmHistoryPlot* h = showHistoryPlot(*area, d);
+        QCustomPlot& p = *h->iPlotX->plot();
+        p.replot(QCustomPlot::rpImmediateRefresh);
+        const QRect frame = p.axisRect()->rect();
+        const QImage image = p.toPixmap().toImage();
+        for (int ch = 0; ch < h->iPlotX->channelCount(); ++ch) {
+            const double y = p.yAxis->coordToPixel(h->iPlotX->point(ch, 0).y());
+            EXPECT_GT(y, frame.top() + 2) << k.what << ", channel " << ch << " on the top border";
+            EXPECT_LT(y, frame.bottom() - 2) << k.what << ", channel " << ch << " on the bottom border";
+            // Drawn along the plot area in its own colour.
+            const QColor colour = wincolor::toQColor(h->iPlotX->channelColor(ch));
+            int shown = 0;
+            for (int x = frame.left() + 1; x < frame.right(); ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (image.pixelColor(x, int(std::lround(y)) + dy) == colour) {
+                        ++shown;
+                        break;
+                    }
+            EXPECT_GT(shown, frame.width() * 9 / 10) << k.what << ", channel " << ch << ": " << shown << " of " << frame.width() << " px";
+        }
+    }
 }
