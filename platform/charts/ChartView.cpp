@@ -274,7 +274,7 @@ void ChartView::showRange(Axis a, double lo, double hi) {
 
 void ChartView::setTitleText(const QString& t) {
     m_titleText = t;
-    m_title->setText(t);  // broken into lines when the header is arranged
+    m_headerKey.clear();  // the header breaks it into lines to the chart's width
     redraw();
 }
 QString ChartView::titleText() const { return m_titleText; }
