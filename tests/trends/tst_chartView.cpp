@@ -1,4 +1,5 @@
 // The chart layer: ring buffers, tracking, spans and the day-number labels.
+#include "platform/charts/ChartLegend.h"
 #include "platform/charts/ChartMeasure.h"
 #include "platform/charts/ChartTime.h"
 #include "platform/charts/ChartView.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -201,4 +204,71 @@ TEST(ChartLabels, NeverOverlapNorLeaveTheChart) {
             for (QCPAxis* a : {plot.xAxis, plot.yAxis}) EXPECT_TRUE(a->grid()->subGridVisible()) << where;
         }
     }
+}
+
+TEST(ChartTime, TheTimeOfDayAfterADate) {
+    const std::pair<const char*, int> formats[] = {{"m/d/yy h:nn:ss am/pm", 7}, {"m/d/yyy h:nn:ss am/pm", 8}, {"d mmm h:nn:ss am/pm", 6},
+                                                   {"m/d hh:nn:ss", 4},          {"hh:nn:ss", -1},           {"hh:nn:ss.zzz", -1},
+                                                   {"hh:nn m/d", -1},            {"m/d/yy", -1},             {"m/d/yyh:nn", -1}};
+    for (const auto& [f, at] : formats) EXPECT_EQ(charttime::timePartAt(QString::fromLatin1(f)), at) << f;
+}
+
+// Wherever the legend goes, it keeps within the chart's width and its share of the height, and
+// shortens titles only when whole ones would need more rows, never below the shortest.
+TEST(ChartLegendPlan, KeepsToItsRoomAndShortensOnlyWhenItMust) {
+    for (int lines = 1; lines <= 40; lines += lines < 14 ? 1 : 13)
+        for (int width : {300, 490, 800, 1280, 2500})
+            for (int maxRows : {1, 2, 5})
+                for (int titleWidth : {0, 120}) {
+                    chartlegend::Room r;
+                    r.lines = lines;
+                    r.width = width;
+                    r.titleWidth = titleWidth;
+                    r.maxRows = maxRows;
+                    r.margins = 12;
+                    r.spacing = 10;
+                    r.shortest = 40;
+                    // Titles of 150 to 290 px, an icon and a value of 60 px.
+                    r.lineWidth = [](int i, int cap) {
+                        const int title = 150 + 10 * (i % 15);
+                        return 80 + (cap < 0 ? title : std::min(title, cap));
+                    };
+                    const chartlegend::Plan p = chartlegend::plan(r);
+                    const std::string where = std::to_string(lines) + " lines, " + std::to_string(width) + " px, " +
+                                              std::to_string(maxRows) + " rows, title " + std::to_string(titleWidth);
+                    ASSERT_GE(p.perRow, 1) << where;
+                    const int rows = (lines + p.perRow - 1) / p.perRow;
+                    const int w = chartlegend::rowWidth(r, p.perRow, p.titleWidth);
+                    if (p.perRow > 1) EXPECT_LE(w + (p.place == chartlegend::BesideTitle && rows == 1 ? titleWidth : 0), width) << where;
+                    if (p.titleWidth != r.shortest) EXPECT_LE(rows, std::max(1, maxRows)) << where;
+                    if (p.titleWidth >= 0) {
+                        EXPECT_GE(p.titleWidth, r.shortest) << where;
+                        // Whole titles would not have kept to the rows.
+                        chartlegend::Room whole = r;
+                        whole.shortest = 100000;
+                        EXPECT_NE(chartlegend::plan(whole).titleWidth, -1) << where;
+                    }
+                    EXPECT_EQ(p.place, rows == 1 && p.titleWidth < 0 && titleWidth + w <= width ? chartlegend::BesideTitle
+                                       : titleWidth == 0                                         ? chartlegend::BesideTitle
+                                                                                                 : chartlegend::BelowTitle)
+                        << where;
+                }
+}
+
+// A shortened legend line shows its whole title and value under the pointer.
+TEST(ChartLegendPlan, AShortenedLineShowsItWholeUnderThePointer) {
+    ChartView c;
+    c.resize(490, 260);
+    c.setTitleText(QStringLiteral("Real Time Trend"));
+    const QString name = QString(21, QLatin1Char('W')) + QStringLiteral("7");
+    for (int p = 0; p < 12; ++p) c.setChannelTitle(c.addChannel(), name);
+    c.show();
+    c.plot()->replot();
+    CachedLegendItem* line = legendLines(c.plot()->legend).value(0);
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->shortened());
+    QHelpEvent e(QEvent::ToolTip, line->outerRect().center(), c.plot()->mapToGlobal(line->outerRect().center()));
+    QCoreApplication::sendEvent(c.plot(), &e);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), name);
 }
