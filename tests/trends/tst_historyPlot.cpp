@@ -6,6 +6,7 @@
 #include "platform/peripherals/Printing.h"
 #include "platform/widgets/WinColor.h"
 #include "support/ChartReading.h"
+#include "windows/LayoutCheck.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
@@ -197,6 +198,8 @@ TEST_F(HistoryPlotTest, NotesCloseInTimeStayReadable) {
                         h->DateSlider->setPosition(zoom);
                         QCustomPlot& p = *h->iPlotX->plot();
                         p.replot(QCustomPlot::rpImmediateRefresh);
+                        if (size == first && zoom == 0 && apart <= 1)
+                            layoutcheck::shoot(h, QStringLiteral("HistoryPlot_%1notes_%2chars_%3apart").arg(count).arg(text.size() + 2).arg(apart));
                         QVector<chartreading::Text> notes;
                         for (const chartreading::Text& t : chartreading::drawnTexts(p))
                             if (t.text.endsWith(text)) notes << t;

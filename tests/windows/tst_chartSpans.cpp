@@ -60,6 +60,11 @@ TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
                 for (double phase : kPhases) {
                     w->iPlotX->setMin(ChartView::X, end - span * (1 + phase));
                     const QStringList here = chartreading::unreadable(plot, pens, true);
+                    if (width == first.width() && phase == 0)
+                        layoutcheck::shoot(w, QStringLiteral("Trend1_%1_%2pens_%3min").arg(GetParam()).arg(pens).arg(std::lround(span / kMinute))
+                                                  .replace(QLatin1Char('/'), QLatin1Char('-'))
+                                                  .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                  .replace(QLatin1Char(':'), QLatin1Char('.')));
                     for (const QString& f : here)
                         faults << QStringLiteral("%1 pens, %2 px wide, span %3 min, phase %4: %5")
                                       .arg(pens)

@@ -134,7 +134,7 @@ const ChartWindow kWindows[] = {
     {"HistoryPlot",
      {0, 1, 5, 12, 60},
      [](T& t, int n) -> Shown {
-         // A day of rows every ten minutes, a column per logged tag and a note on the first row.
+         // A day of rows every ten minutes, a column per logged tag.
          HistoryPlotData d;
          d.title = QStringLiteral("Current File is ") + QString(40, QLatin1Char('W')) + QStringLiteral(".csv");
          for (int r = 0; r <= 144; ++r) d.times << 46000 + r / 144.0;
@@ -144,7 +144,11 @@ const ChartWindow kWindows[] = {
              for (int r = 0; r <= 144; ++r) col << 20 + c + 5 * std::sin(r / 10.0);
              d.columns << col;
          }
-         if (n > 0) d.notes.push_back({0, d.times.first(), QStringLiteral("Batch started")});
+         // The operator messages, one on the first row and one on the last.
+         d.columnTitles << QStringLiteral("Operator Message");
+         d.columns << QVector<double>(d.times.size(), qQNaN());
+         d.notes.push_back({n, d.times.first(), QStringLiteral("Batch started")});
+         d.notes.push_back({n, d.times.last(), QStringLiteral("File stopped by Ann")});
          frmHistoryPlot* w = showHistoryPlot(*t.mainWindow().mdiArea, d);
          return {w, w->iPlotX->plot(), 0, true};
      }},
