@@ -42,6 +42,21 @@ double ChartTicker::timeStep(double seconds, const QString& format) {
     return s;
 }
 
+double ChartTicker::wholeStep(double seconds, const QString& format, const std::function<bool(double)>& fits) {
+    // From the coarsest unit down: as many of it as the step needs, until one fits.
+    static const double kUnits[] = {kDay, 43200, 21600, 10800, 3600, 1800, 900, 600, 300, 60, 30, 15, 10, 5,
+                                    1,    0.5,   0.1,   0.05,  0.01, 0.005, 0.001};
+    const double want = std::max(seconds, resolution(format));
+    if (!std::isfinite(want)) return 1;
+    double step = want;
+    for (double u : kUnits) {
+        if (u < resolution(format) * (1 - 1e-9)) break;
+        step = std::ceil(want / u * (1 - 1e-9)) * u;
+        if (fits(step)) return step;
+    }
+    return step;
+}
+
 double ChartTicker::valueStep(double v, int decimals) {
     const double finest = std::pow(10.0, -std::clamp(decimals, 0, 15));
     double want = std::max(v, finest);
@@ -123,16 +138,24 @@ double ChartTicker::getTickStep(const QCPRange& range) {
         // put at least two there wherever they fall when twice the step fits in that reach
         // less one label.
         const int reach = m_axis->parentPlot() ? m_axis->parentPlot()->viewport().right() - m_rect.left() : m_rect.width();
+        // A plain step on one line, else on two; where neither does, a whole number of days,
+        // hours, minutes or seconds, as round as will do.
         const Widest& w = widest();
-        const auto stepFor = [&](int width) { return plain((width + gap) * perPixel); };
         const auto twoShow = [&](double step, int width) { return 2 * step / perPixel <= reach - width - 2; };
-        m_lines = 1;
-        double step = stepFor(w.one);
-        if (!twoShow(step, w.one) && w.two > 0) {
-            m_lines = 2;
-            step = stepFor(w.two);
-        }
-        return step;
+        const double finest[2] = {(w.one + gap) * perPixel, (w.two + gap) * perPixel};
+        const int widths[2] = {w.one, w.two};
+        const int tries = w.two > 0 ? 2 : 1;
+        for (bool whole : {false, true})
+            for (int i = 0; i < tries; ++i) {
+                const auto fits = [&](double seconds) { return twoShow(seconds / kDay, widths[i]); };
+                const double step = whole ? wholeStep(finest[i] * kDay, format, fits) / kDay : plain(finest[i]);
+                if (twoShow(step, widths[i])) {
+                    m_lines = i + 1;
+                    return step;
+                }
+            }
+        m_lines = tries;
+        return plain(finest[tries - 1]);
     }
     // Along the axis the labels' widths decide: from the narrowest step the first label
     // allows, each next plain step until the widest of its labels fits between two ticks.

@@ -7,7 +7,8 @@
 //
 // A time axis scrolls, so its step is chosen from the widest label its format can give, never
 // from the labels that happen to be in view, and such that at least two labels stand whole
-// wherever the ticks fall; where one line is too wide for that, the date stands above the time.
+// wherever the ticks fall; where one line is too wide for that, the date stands above the time,
+// and where no plain step does it, the step is a whole number of minutes, hours or days.
 //
 // The plot library chooses ticks before it lays the chart out, so the axis' length is the one of
 // the last layout; the chart asks again when the layout moved the axis (ChartView). GUI thread.
@@ -16,6 +17,8 @@
 #include <QRect>
 #include <QString>
 #include <qcustomplot.h>
+
+#include <functional>
 
 class ChartTicker : public QCPAxisTicker {
 public:
@@ -34,6 +37,10 @@ public:
     // The smallest time step in seconds of at least `seconds` that a label format can show
     // apart (a format without seconds steps by whole minutes, and so on).
     static double timeStep(double seconds, const QString& format);
+    // A step of at least `seconds`, as finely as the format shows, that `fits`: a whole number of
+    // days, half or quarter days, hours, half hours ... or seconds, the coarsest unit that does
+    // (else the finest). For an axis where no plain step leaves room for two labels.
+    static double wholeStep(double seconds, const QString& format, const std::function<bool(double)>& fits);
     // The smallest 1, 2 or 5 times a power of ten of at least `v` and of 10^-decimals.
     static double valueStep(double v, int decimals);
 

@@ -2,6 +2,7 @@
 // What a chart shows an operator, read from what it draws: every text it paints with the place
 // it paints it at (the chart is drawn once more into a paint device that records texts instead
 // of pixels), its axes' tick labels among them, and the lines of its legend.
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -12,6 +13,23 @@
 #include <qcustomplot.h>
 
 namespace chartreading {
+
+// The application's font at a scale while it lives, as a larger font setting shows the station
+// (1.5: the texts of 144 dpi on a window laid out for 96).
+class FontScale {
+public:
+    explicit FontScale(double scale) : m_old(QApplication::font()) {
+        QFont f = m_old;
+        f.setPointSizeF(m_old.pointSizeF() * scale);
+        QApplication::setFont(f);
+    }
+    ~FontScale() { QApplication::setFont(m_old); }
+    FontScale(const FontScale&) = delete;
+    FontScale& operator=(const FontScale&) = delete;
+
+private:
+    QFont m_old;
+};
 
 struct Text {
     QRectF rect;  // in the chart's pixels

@@ -4,6 +4,7 @@
 #include "platform/charts/ChartTime.h"
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/WinColor.h"
+#include "support/ChartReading.h"
 
 #include <gtest/gtest.h>
 
@@ -271,4 +272,46 @@ TEST(ChartLegendPlan, AShortenedLineShowsItWholeUnderThePointer) {
     QCoreApplication::sendEvent(c.plot(), &e);
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
     EXPECT_EQ(QToolTip::text(), name);
+}
+
+// Time labels at every span from a minute to sixteen days, in each format of the set-up, on
+// charts from narrower than a trend's default to the screen's width, at the usual and a larger
+// font: at least two, none running into another text or past the chart's edge, wherever the
+// ticks fall.
+TEST(ChartLabels, AtLeastTwoTimeLabelsAtEverySpanWidthAndFont) {
+    constexpr double kMinute = 1 / 1440.0;
+    const double spans[] = {kMinute,      2 * kMinute,  3 * kMinute, 5 * kMinute, 7 * kMinute, 10 * kMinute, 25 * kMinute,
+                            40 * kMinute, 90 * kMinute, 4.0 / 24,    10.0 / 24,   1,           1.5,          3,
+                            5,            7,            8,           12,          16};
+    const char* formats[] = {"hh:nn:ss", "hh:nn:ss.zzz", "m/d hh:nn:ss", "d mmm h:nn:ss am/pm", "m/d/yy h:nn:ss am/pm",
+                             "m/d/yyy h:nn:ss am/pm"};
+    QStringList faults;
+    for (double scale : {1.0, 1.5}) {
+        const chartreading::FontScale font(scale);
+        for (const char* format : formats)
+            for (int width : {500, 560, 700, 900, 1280}) {
+                ChartView c;
+                c.resize(width, 260);
+                c.setTitleText(QStringLiteral("Real Time Trend"));
+                c.setAxisTitle(ChartView::X, QStringLiteral("Time"));
+                c.setAxisTitle(ChartView::Y, QStringLiteral("Scale"));
+                c.setDateTimeFormat(QString::fromLatin1(format));
+                c.setDateTimeLabels();
+                c.show();
+                for (double span : spans)
+                    for (double phase : {0.0, 0.07, 0.19, 0.43}) {
+                        c.setSpan(ChartView::X, span);
+                        c.setMin(ChartView::X, 46373.5 + span * phase);
+                        for (const QString& f : chartreading::unreadable(*c.plot(), 0, true))
+                            faults << QStringLiteral("%1, fonts at %2, %3 px, span %4 min, phase %5: %6")
+                                          .arg(QString::fromLatin1(format))
+                                          .arg(scale)
+                                          .arg(width)
+                                          .arg(span / kMinute)
+                                          .arg(phase)
+                                          .arg(f);
+                    }
+            }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first:\n  " << faults.mid(0, 25).join(QStringLiteral("\n  ")).toStdString();
 }

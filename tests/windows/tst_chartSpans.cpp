@@ -1,17 +1,18 @@
 // The time labels of a trend at every span its settings can give, from one minute to twice the
 // longest span of the set-up (the time slider's zoom out), at every width from the window's
-// default up, in each date format of the set-up, with none, five and twelve pens of the longest
-// names: at least two labels, none running into another text or past the chart's edge, wherever
+// default up, in each date format of the set-up, at the usual and a larger font size, with none,
+// five and twelve pens of the longest names: at least two labels, none running into another text or past the chart's edge, wherever
 // the ticks fall as the trend scrolls. Read from what the chart draws.
 #include "core/fileIoCls.h"
 #include "platform/charts/ChartView.h"
 #include "platform/files/TextFile.h"
+#include "platform/widgets/Twips.h"
 #include "support/ChartReading.h"
 #include "trends/Ctrend1.h"
 #include "trends/trendFile.h"
 #include "windows/StationWindows.h"
 
-class ChartSpansTest : public StationWindowsTest, public ::testing::WithParamInterface<const char*> {};
+class ChartSpansTest : public StationWindowsTest, public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
 
 namespace {
 constexpr double kMinute = 1 / 1440.0;
@@ -26,7 +27,8 @@ const double kPhases[] = {0, 0.07, 0.19, 0.43};
 }  // namespace
 
 TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
-    const QString format = QString::fromLatin1(GetParam());
+    const QString format = QString::fromLatin1(std::get<0>(GetParam()));
+    const chartreading::FontScale font(std::get<1>(GetParam()));
     commsCls& c = *services->comms;
     QVector<int16_t> named;
     for (int row = 0; row < kTagRows && named.size() < 12; ++row)
@@ -49,7 +51,8 @@ TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
         Ctrend1* w = child<Ctrend1>();
         ASSERT_TRUE(w);
         QCustomPlot& plot = *w->iPlotX->plot();
-        const QSize first = w->size();
+        // The default size, which a larger font keeps.
+        const QSize first(twips::toPx(7380), twips::toPx(3930));
         const int widest = main->mdiArea->viewport()->width();
         for (int width = first.width(); width <= widest; width = width == widest ? widest + 1 : std::min(widest, width + 110)) {
             w->resize(width, first.height());
@@ -61,7 +64,7 @@ TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
                     w->iPlotX->setMin(ChartView::X, end - span * (1 + phase));
                     const QStringList here = chartreading::unreadable(plot, pens, true);
                     if (width == first.width() && phase == 0)
-                        layoutcheck::shoot(w, QStringLiteral("Trend1_%1_%2pens_%3min").arg(GetParam()).arg(pens).arg(std::lround(span / kMinute))
+                        layoutcheck::shoot(w, QStringLiteral("Trend1_%1_%2pens_%3min").arg(format).arg(pens).arg(std::lround(span / kMinute))
                                                   .replace(QLatin1Char('/'), QLatin1Char('-'))
                                                   .replace(QLatin1Char(' '), QLatin1Char('_'))
                                                   .replace(QLatin1Char(':'), QLatin1Char('.')));
@@ -79,12 +82,15 @@ TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
         w->close();
         delete w;
     }
-    EXPECT_TRUE(faults.isEmpty()) << format.toStdString() << ": " << faults.size() << " faults, the first:\n  "
+    EXPECT_TRUE(faults.isEmpty()) << format.toStdString() << ", fonts at " << std::get<1>(GetParam()) << ": " << faults.size() << " faults, the first:\n  "
                                   << faults.mid(0, 25).join(QStringLiteral("\n  ")).toStdString();
 }
 
-// The formats of the set-up dialog's list.
+// The formats of the set-up dialog's list, at the usual and a larger font size.
 INSTANTIATE_TEST_SUITE_P(Formats, ChartSpansTest,
-                         ::testing::Values("hh:nn:ss", "hh:nn:ss.zzz", "m/d hh:nn:ss", "d mmm h:nn:ss am/pm",
-                                           "m/d/yy h:nn:ss am/pm", "m/d/yyy h:nn:ss am/pm"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return "format" + std::to_string(i.index); });
+                         ::testing::Combine(::testing::Values("hh:nn:ss", "hh:nn:ss.zzz", "m/d hh:nn:ss", "d mmm h:nn:ss am/pm",
+                                                              "m/d/yy h:nn:ss am/pm", "m/d/yyy h:nn:ss am/pm"),
+                                            ::testing::Values(1.0, 1.5)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, double>>& i) {
+                             return "format" + std::to_string(i.index / 2) + (std::get<1>(i.param) > 1 ? "_largefont" : "");
+                         });

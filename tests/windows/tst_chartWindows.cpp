@@ -1,6 +1,7 @@
 // Every window that draws a chart, opened over the demo project as the operator opens it, with
 // none to as many pens as it can have, named with the longest tag names the configurator allows,
-// at its default, smallest and widest sizes with its timers running: the station stays up, the
+// at its default, smallest and widest sizes with its timers running, at the usual and a larger
+// font size: the station stays up, the
 // legend shows every pen whole above the plot area, no text runs into another or past the
 // chart's edge, a time axis shows at least two labels and every marker stands inside the frame.
 #include "astrel/frm_MainFacePlate.h"
@@ -232,22 +233,30 @@ QStringList markersOutside(QCustomPlot& plot) {
 
 TEST_P(ChartWindowsTest, EveryPenCanBeReadAtEverySize) {
     const ChartWindow& cw = GetParam();
+    QSize usual;  // the default size at the usual font: a larger font keeps the window's size
+    for (double scale : {1.0, 1.5})
     for (int pens : cw.pens) {
+        const chartreading::FontScale font(scale);
         const Shown s = cw.open(*this, pens);
         ASSERT_TRUE(s.window && s.plot) << cw.name << " with " << pens << " pens did not open";
+        if (!usual.isValid()) usual = s.window->size();
         const QPointer<QMdiSubWindow> window = s.window;
         const QSize area = main->mdiArea->viewport()->size();
-        const std::pair<const char*, QSize> sizes[] = {{"default", s.window->size()}, {"smallest", QSize(1, 1)}, {"widest", area}};
+        const std::pair<const char*, QSize> sizes[] = {{"default", usual}, {"smallest", QSize(1, 1)}, {"widest", area}};
         for (const auto& [what, size] : sizes) {
             s.window->resize(size);
             // The window's own timers sample and redraw meanwhile; the legend shows the newest
             // values, renewed once a second, from the first size on.
             QTest::qWait(size == sizes[0].second ? 1100 : 300);
             ASSERT_TRUE(window) << cw.name << " with " << pens << " pens went away";
-            layoutcheck::shoot(s.window, QStringLiteral("%1_%2pens_%3").arg(QString::fromLatin1(cw.name)).arg(pens).arg(QString::fromLatin1(what)));
+            layoutcheck::shoot(s.window, QStringLiteral("%1_%2pens_%3%4")
+                                             .arg(QString::fromLatin1(cw.name))
+                                             .arg(pens)
+                                             .arg(QString::fromLatin1(what))
+                                             .arg(scale > 1 ? QStringLiteral("_largefont") : QString()));
             QStringList faults = chartreading::unreadable(*s.plot, s.legendLines, s.timeAxis);
             faults += markersOutside(*s.plot);
-            EXPECT_TRUE(faults.isEmpty()) << cw.name << " with " << pens << " pens at its " << what << " size "
+            EXPECT_TRUE(faults.isEmpty()) << cw.name << " with " << pens << " pens, fonts at " << scale << ", at its " << what << " size "
                                           << s.window->width() << "x" << s.window->height() << ":\n  "
                                           << faults.join(QStringLiteral("\n  ")).toStdString();
         }
