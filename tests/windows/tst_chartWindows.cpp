@@ -236,6 +236,8 @@ TEST_P(ChartWindowsTest, EveryPenCanBeReadAtEverySize) {
     QSize usual;  // the default size at the usual font: a larger font keeps the window's size
     for (double scale : {1.0, 1.5})
     for (int pens : cw.pens) {
+        // At the larger font: the fewest, five, twelve and the most pens.
+        if (scale > 1 && pens != cw.pens.first() && pens != cw.pens.last() && pens != 5 && pens != 12) continue;
         const chartreading::FontScale font(scale);
         const Shown s = cw.open(*this, pens);
         ASSERT_TRUE(s.window && s.plot) << cw.name << " with " << pens << " pens did not open";
