@@ -64,7 +64,11 @@ TEST_P(ChartSpansTest, AtLeastTwoTimeLabelsAtEverySpanAndWidth) {
                     w->iPlotX->setMin(ChartView::X, end - span * (1 + phase));
                     const QStringList here = chartreading::unreadable(plot, pens, true);
                     if (width == first.width() && phase == 0)
-                        layoutcheck::shoot(w, QStringLiteral("Trend1_%1_%2pens_%3min").arg(format).arg(pens).arg(std::lround(span / kMinute))
+                        layoutcheck::shoot(w, QStringLiteral("Trend1_%1_%2pens_%3min%4")
+                                                  .arg(format)
+                                                  .arg(pens)
+                                                  .arg(std::lround(span / kMinute))
+                                                  .arg(std::get<1>(GetParam()) > 1 ? QStringLiteral("_largefont") : QString())
                                                   .replace(QLatin1Char('/'), QLatin1Char('-'))
                                                   .replace(QLatin1Char(' '), QLatin1Char('_'))
                                                   .replace(QLatin1Char(':'), QLatin1Char('.')));

@@ -246,6 +246,7 @@ TEST_P(ChartWindowsTest, EveryPenCanBeReadAtEverySize) {
         const QSize area = main->mdiArea->viewport()->size();
         const std::pair<const char*, QSize> sizes[] = {{"default", usual}, {"smallest", QSize(1, 1)}, {"widest", area}};
         for (const auto& [what, size] : sizes) {
+            if (size == area) s.window->move(0, 0);  // the whole area
             s.window->resize(size);
             // The window's own timers sample and redraw meanwhile; the legend shows the newest
             // values, renewed once a second, from the first size on.
