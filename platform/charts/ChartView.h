@@ -103,7 +103,8 @@ public:
     // The channel's line in the legend: its title and newest value (renewed at most once a second).
     QString legendText(int ch) const;
 
-    // Annotations: a note at (x, y) of a channel's axes, in a colour; returns its index.
+    // Annotations: a note at (x, y) of a channel's axes, in a colour; returns its index. Notes that
+    // would run into each other stand in rows one above the other, all inside the plot area.
     int addAnnotation(int ch, double x, double y, int32_t color, const QString& text);
     void removeAllAnnotations();
     int annotationCount() const { return int(m_annotations.size()); }
