@@ -240,8 +240,12 @@ TEST(ChartLegendPlan, KeepsToItsRoomAndShortensOnlyWhenItMust) {
                     ASSERT_GE(p.perRow, 1) << where;
                     const int rows = (lines + p.perRow - 1) / p.perRow;
                     const int w = chartlegend::rowWidth(r, p.perRow, p.titleWidth);
-                    if (p.perRow > 1) EXPECT_LE(w + (p.place == chartlegend::BesideTitle && rows == 1 ? titleWidth : 0), width) << where;
-                    if (p.titleWidth != r.shortest) EXPECT_LE(rows, std::max(1, maxRows)) << where;
+                    if (p.perRow > 1) {
+                        EXPECT_LE(w + (p.place == chartlegend::BesideTitle && rows == 1 ? titleWidth : 0), width) << where;
+                    }
+                    if (p.titleWidth != r.shortest) {
+                        EXPECT_LE(rows, std::max(1, maxRows)) << where;
+                    }
                     if (p.titleWidth >= 0) {
                         EXPECT_GE(p.titleWidth, r.shortest) << where;
                         // Whole titles would not have kept to the rows.
