@@ -1,5 +1,7 @@
 #include "profilers/ProfilePlot.h"
 
+#include "platform/charts/ChartRange.h"
+
 #include <qcustomplot.h>
 
 namespace profileplot {
@@ -65,9 +67,12 @@ void draw(QCustomPlot& plot, const QVector<Channel>& channels, const QString& sc
     plot.legend->setVisible(true);
     plot.legend->setMaximumSize(static_cast<QCPLayoutElement*>(plot.legend)->minimumOuterSizeHint());
     plot.xAxis->setLabel(QStringLiteral("Time in hours for schedule: ") + scheduleBase);
-    plot.xAxis->setRange(0, xMax);
-    // Headroom of a fifth of the span above the data.
-    plot.yAxis->setRange(yMin, yMin + (yMax - yMin) * 1.2);
+    // Room at either end as on every chart fitted to its data, so that the markers of the first
+    // and the last stage stand inside the frame; above the data a fifth of its span more.
+    const auto [x0, x1] = chartrange::withRoom(0, xMax);
+    plot.xAxis->setRange(x0, x1);
+    const double top = yMin + (yMax - yMin) * 1.2;
+    plot.yAxis->setRange(yMin - (top - yMin) * chartrange::kRoom, top);
     plot.replot();
 }
 }  // namespace profileplot

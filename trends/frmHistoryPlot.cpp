@@ -205,13 +205,23 @@ frmHistoryPlot* showHistoryPlot(QMdiArea& area, const HistoryPlotData& data) {
         if (marked[k]) c.setChannelMarkers(ch, true, 2);
         c.setChannelColumns(ch, data.columns, k);
     }
+    // Both axes take in the data with room at either end: a trace at the lowest or highest value
+    // and the markers of the first and last rows stand inside the frame.
     if (!times.empty()) {
         const double tMin = times.front(), tMax = times.back();  // in order of time
-        c.setMin(ChartView::X, tMin);
-        c.setSpan(ChartView::X, tMax > tMin ? tMax - tMin : 0.0069);
+        if (tMax > tMin) {
+            c.showRange(ChartView::X, tMin, tMax);
+        } else {
+            c.setMin(ChartView::X, tMin - 0.0069 / 2);
+            c.setSpan(ChartView::X, 0.0069);
+        }
     }
-    c.setMin(ChartView::Y, yMin);
-    c.setSpan(ChartView::Y, ySpan);
+    if (lo <= hi) {
+        c.showRange(ChartView::Y, lo, hi);
+    } else {
+        c.setMin(ChartView::Y, yMin);
+        c.setSpan(ChartView::Y, ySpan);
+    }
     for (const HistoryPlotData::Note& n : data.notes)
         if (n.column >= 0 && n.column < columns.columns()) c.addAnnotation(n.column, n.x, yMin + 2 * ySpan / 100, 0xFFFFFF, n.text);
     h->historyXspan = c.span(ChartView::X);

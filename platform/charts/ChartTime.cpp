@@ -65,4 +65,19 @@ QString format(double days, const QString& fmt) {
     }
     return out;
 }
+
+int timePartAt(const QString& fmt) {
+    bool date = false;
+    for (int i = 0; i < fmt.size(); ++i) {
+        if (fmt.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            i += 4;
+            continue;
+        }
+        const QChar c = fmt[i].toLower();
+        if (c == QLatin1Char('d') || c == QLatin1Char('m') || c == QLatin1Char('y')) date = true;
+        if (c == QLatin1Char('h') || c == QLatin1Char('n') || c == QLatin1Char('s') || c == QLatin1Char('z'))
+            return date && i > 0 && fmt[i - 1].isSpace() ? i : -1;
+    }
+    return -1;
+}
 }  // namespace charttime

@@ -10,4 +10,7 @@ namespace charttime {
 double dayNumber(const QDateTime& t);
 QDateTime fromDayNumber(double days);
 QString format(double days, const QString& fmt);
+// Where the time of day starts in a format that writes the date first and the time after a
+// blank ("m/d/yy h:nn:ss am/pm" gives 7); -1 for a format without those two parts.
+int timePartAt(const QString& fmt);
 }  // namespace charttime

@@ -1,21 +1,27 @@
 #include "platform/charts/ChartView.h"
 
+#include "platform/charts/ChartLegend.h"
 #include "platform/charts/ChartMeasure.h"
+#include "platform/charts/ChartRange.h"
 #include "platform/charts/ChartTicker.h"
 #include "platform/charts/ChartTime.h"
 #include "platform/charts/ColumnGraph.h"
 #include "platform/widgets/WinColor.h"
 
 #include <QMenu>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPicture>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -23,56 +29,6 @@ namespace {
 class RingData : public QCPGraphDataContainer {
 public:
     void dropOldest(int n) { mData.erase(mData.begin() + mPreallocSize, mData.begin() + mPreallocSize + n); }
-};
-
-// A legend line drawn from a picture that is only made again when its text or colours change:
-// laying text out on every replot of many busy charts costs more than the lines themselves.
-class CachedLegendItem : public QCPAbstractLegendItem {
-public:
-    CachedLegendItem(QCPLegend* legend, QCPGraph* graph) : QCPAbstractLegendItem(legend), m_graph(graph) {}
-    void setText(const QString& t) {
-        if (t != m_text) m_text = t, m_cache = QPixmap();
-    }
-    const QString& text() const { return m_text; }
-
-protected:
-    QSize iconSize() const { return mParentLegend->iconSize(); }
-    QSize textSize() const {
-        const QFontMetrics fm(mFont);
-        return {fm.horizontalAdvance(m_text), fm.height()};
-    }
-    QSize minimumOuterSizeHint() const override {
-        const QSize t = textSize(), i = iconSize();
-        return QSize(i.width() + mParentLegend->iconTextPadding() + t.width(), std::max(i.height(), t.height())) +
-               QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
-    }
-    void draw(QCPPainter* painter) override {
-        const QPen pen = m_graph->pen();
-        const QSize size = mRect.size();
-        if (m_cache.isNull() || m_cache.size() != size || m_pen != pen || m_color != mTextColor) {
-            m_pen = pen;
-            m_color = mTextColor;
-            m_cache = QPixmap(size.expandedTo(QSize(1, 1)));
-            m_cache.fill(Qt::transparent);
-            QPainter p(&m_cache);
-            const QSize i = iconSize();
-            const int y = size.height() / 2;
-            p.setPen(pen);
-            p.drawLine(0, y, i.width(), y);
-            p.setFont(mFont);
-            p.setPen(mTextColor);
-            p.drawText(QRect(i.width() + mParentLegend->iconTextPadding(), 0, size.width(), size.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, m_text);
-        }
-        painter->drawPixmap(mRect.topLeft(), m_cache);
-    }
-
-private:
-    QCPGraph* m_graph;
-    QString m_text;
-    QPixmap m_cache;
-    QPen m_pen;
-    QColor m_color;
 };
 
 const int32_t kPalette[] = {wincolor::Red, wincolor::Lime, wincolor::Yellow, 0xFFFF00, 0xFF00FF, 0x0080FF,
@@ -180,6 +136,17 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), m_plot(new QCustomPlot(
 ChartView::~ChartView() = default;
 
 bool ChartView::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_plot && e->type() == QEvent::ToolTip) {
+        // A legend line whose title had to be shortened shows it whole under the pointer.
+        auto* he = static_cast<QHelpEvent*>(e);
+        for (CachedLegendItem* line : legendLines(m_plot->legend))
+            if (line->shortened() && line->outerRect().contains(he->pos())) {
+                QToolTip::showText(he->globalPos(), line->text(), m_plot);
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
     const bool press = e->type() == QEvent::MouseButtonPress, move = e->type() == QEvent::MouseMove;
     if (o == m_plot && (press || move) && cursorVisible()) {
         auto* me = static_cast<QMouseEvent*>(e);
@@ -284,15 +251,36 @@ void ChartView::setTracking(bool on) {
 }
 
 void ChartView::fitToData() {
-    m_plot->rescaleAxes(true);
+    QCPRange keys, values;
+    bool any = false;
+    for (const Channel& c : m_channels) {
+        bool found = false;
+        const QCPRange k = c.graph->getKeyRange(found);
+        if (!found) continue;
+        const QCPRange v = c.graph->getValueRange(found);
+        if (!found) continue;
+        keys = any ? QCPRange(std::min(keys.lower, k.lower), std::max(keys.upper, k.upper)) : k;
+        values = any ? QCPRange(std::min(values.lower, v.lower), std::max(values.upper, v.upper)) : v;
+        any = true;
+    }
+    if (!any) return redraw();
+    showRange(X, keys.lower, keys.upper);
+    showRange(Y, values.lower, values.upper);
+}
+
+void ChartView::showRange(Axis a, double lo, double hi) {
+    const auto [from, to] = chartrange::withRoom(lo, hi);
+    m_span[a] = to - from;
+    axisOf(m_plot, a)->setRange(from, to);
     redraw();
 }
 
 void ChartView::setTitleText(const QString& t) {
-    m_title->setText(t);
+    m_titleText = t;
+    m_headerKey.clear();  // the header breaks it into lines to the chart's width
     redraw();
 }
-QString ChartView::titleText() const { return m_title->text(); }
+QString ChartView::titleText() const { return m_titleText; }
 
 void ChartView::setTitleColor(int32_t c) {
     m_titleColor = c;
@@ -457,6 +445,7 @@ int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QS
     t->setText(text);
     t->setClipToAxisRect(true);
     m_annotations.push_back(t);
+    m_notes.push_back({x, y, -1});
     redraw();
     return int(m_annotations.size()) - 1;
 }
@@ -464,6 +453,7 @@ int ChartView::addAnnotation(int ch, double x, double y, int32_t color, const QS
 void ChartView::removeAllAnnotations() {
     for (QCPItemText* t : m_annotations) m_plot->removeItem(t);
     m_annotations.clear();
+    m_notes.clear();
     redraw();
 }
 
@@ -545,17 +535,18 @@ void ChartView::beforeReplot() {
     // (a later replot is asked for when a value is held back).
     const bool due = !m_legendClock.isValid() || m_legendClock.elapsed() >= 1000;
     bool held = false;
-    for (int i = 0; i < channelCount(); ++i) {
+    const QVector<CachedLegendItem*> lines = legendLines(m_plot->legend);
+    for (int i = 0; i < channelCount() && i < lines.size(); ++i) {
         const Channel& c = m_channels[size_t(i)];
-        QString name = c.title;
+        QString value;
         if (!std::isnan(c.last)) {
-            if (!name.isEmpty() && !name.endsWith(QLatin1Char(' '))) name += QStringLiteral("  ");
-            name += QString::number(c.last, 'f', m_yTicker->decimals);
+            if (!c.title.isEmpty() && !c.title.endsWith(QLatin1Char(' '))) value = QStringLiteral("  ");
+            value += QString::number(c.last, 'f', m_yTicker->decimals);
         }
-        auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(i));
-        if (!item || item->text() == name) continue;
+        CachedLegendItem* item = lines[i];
+        if (item->text() == c.title + value) continue;
         // A new title shows at once; a new value waits for the next renewal.
-        if (due || !item->text().startsWith(c.title) || item->text().isEmpty()) item->setText(name);
+        if (due || !item->text().startsWith(c.title) || item->text().isEmpty()) item->setText(c.title, value);
         else held = true;
     }
     if (due) m_legendClock.start();
@@ -568,88 +559,152 @@ void ChartView::beforeReplot() {
     }
     arrangeHeader();
     placeCursor();
-    // A note that would run past the plot area's right edge ends at its point instead.
-    const int right = m_plot->axisRect()->rect().right();
-    for (QCPItemText* t : m_annotations) {
-        const double at = m_plot->xAxis->coordToPixel(t->position->coords().x());
-        const int width = QFontMetrics(t->font()).horizontalAdvance(t->text()) + t->padding().left() + t->padding().right();
-        t->setPositionAlignment((at + width > right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
-    }
 }
+
+namespace {
+// The text broken into lines no wider than `width`, at blanks where it can be.
+QString wrapped(const QString& text, const QFont& font, int width) {
+    if (text.isEmpty() || QFontMetrics(font).horizontalAdvance(text) <= width) return text;
+    QTextLayout layout(text, font);
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(o);
+    QStringList parts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        parts << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return parts.join(QLatin1Char('\n'));
+}
+}  // namespace
 
 void ChartView::arrangeHeader() {
     QCPLegend* lg = m_plot->legend;
-    const int n = m_legendOn ? lg->itemCount() : 0;
-    const int avail = m_plot->viewport().width();
-    // Only a change of size, title or legend texts can move the legend.
-    QString key = QString::number(avail) + QLatin1Char('|') + m_title->text();
-    for (int i = 0; i < n; ++i) key += QLatin1Char('|') + static_cast<CachedLegendItem*>(lg->item(i))->text();
+    const QVector<CachedLegendItem*> lines = legendLines(lg);
+    const int n = m_legendOn ? int(lines.size()) : 0;
+    const QRect view = m_plot->viewport();
+    // Only a change of size, title or legend texts can move the header.
+    QString key = QString::number(view.width()) + QLatin1Char('x') + QString::number(view.height()) + QLatin1Char('|') + m_titleText;
+    for (int i = 0; i < n; ++i) key += QLatin1Char('|') + lines[i]->text();
     if (key == m_headerKey && n == m_headerItems) return;
     m_headerKey = key;
     m_headerItems = n;
-    Header want{n > 0 ? 1 : 0, 0};
-    QVector<int> widths;
-    for (int i = 0; i < n; ++i) widths << lg->item(i)->minimumOuterSizeHint().width();
-    const auto rowWidth = [&](int perRow) {
-        int w = lg->margins().left() + lg->margins().right() + lg->columnSpacing() * (perRow - 1);
-        for (int c = 0; c < perRow; ++c) {
-            int widest = 0;
-            for (int i = c; i < n; i += perRow) widest = std::max(widest, widths[i]);
-            w += widest;
-        }
-        return w;
-    };
-    if (n > 0) {
-        const int titleWidth = m_title->text().isEmpty() ? 0 : static_cast<QCPLayoutElement*>(m_title)->minimumOuterSizeHint().width() + m_header->columnSpacing();
-        if (titleWidth + rowWidth(n) <= avail) {
-            want.place = 1;  // beside the title
-            want.perRow = n;
-        } else {
-            want.place = 2;  // below it, as many to a row as fit
-            want.perRow = 1;
-            for (int k = n; k > 1; --k)
-                if (rowWidth(k) <= avail) {
-                    want.perRow = k;
-                    break;
-                }
-        }
+    // A title wider than the chart takes more lines.
+    const QMargins tm = m_title->margins();
+    const QString title = wrapped(m_titleText, m_title->font(), view.width() - tm.left() - tm.right());
+    if (title != m_title->text()) m_title->setText(title);
+    const QSize titleSize = static_cast<QCPLayoutElement*>(m_title)->minimumOuterSizeHint();
+
+    chartlegend::Room room;
+    room.lines = n;
+    room.width = view.width();
+    room.titleWidth = m_titleText.isEmpty() ? 0 : titleSize.width() + m_header->columnSpacing();
+    room.margins = lg->margins().left() + lg->margins().right();
+    room.spacing = lg->columnSpacing();
+    int lineHeight = 1;
+    QVector<int> whole, rest;  // each line's title and all else, in pixels
+    for (int i = 0; i < n; ++i) {
+        whole << lines[i]->outerWidth(-1) - lines[i]->outerWidth(0);
+        rest << lines[i]->outerWidth(0);
+        lineHeight = std::max(lineHeight, lines[i]->minimumOuterSizeHint().height());
     }
-    if (want.place == m_headerState.place && want.perRow == m_headerState.perRow) return;
-    m_headerState = want;
+    room.lineWidth = [&](int i, int cap) { return rest[i] + (cap < 0 ? whole[i] : std::min(whole[i], cap)); };
+    // The legend takes at most a third of the chart's height, the title's row included.
+    room.maxRows = std::max(1, (view.height() / 3 - (m_titleText.isEmpty() ? 0 : titleSize.height())) / lineHeight);
+    room.shortest = QFontMetrics(lg->font()).horizontalAdvance(QStringLiteral("WWW\u2026"));
+    const chartlegend::Plan want = chartlegend::plan(room);
+    for (CachedLegendItem* line : lines) line->setTitleWidth(want.titleWidth);
+    // Placed again whenever the texts changed: the lines' widths, and so the legend's, may have.
     if (lg->layout() == m_header) {
         m_header->take(lg);
         m_header->simplify();
     }
-    lg->setVisible(want.place != 0);  // out of the layout it would still draw where it was
-    if (want.place == 0) return;
+    lg->setVisible(want.place != chartlegend::None);  // out of the layout it would still draw where it was
+    if (want.place == chartlegend::None) return;
     lg->setWrap(want.perRow >= n ? 0 : want.perRow);
     lg->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     const int height = static_cast<QCPLayoutElement*>(lg)->minimumOuterSizeHint().height();
-    lg->setMaximumSize(want.place == 1 ? rowWidth(n) : QWIDGETSIZE_MAX, height);
-    if (want.place == 1) {
+    if (want.place == chartlegend::BesideTitle) {
+        lg->setMaximumSize(chartlegend::rowWidth(room, want.perRow, want.titleWidth), height);
         m_header->addElement(0, 1, lg);
         m_header->setColumnStretchFactor(0, 1);
         m_header->setColumnStretchFactor(1, 0.001);
     } else {
+        lg->setMaximumSize(QWIDGETSIZE_MAX, height);
         m_header->addElement(1, 0, lg);
     }
 }
 
 void ChartView::afterLayout() {
     // Ticks were chosen for the axis lengths of the layout before. The value axis' labels set the
-    // margin beside it, so when its length changed the layout is made once more with ticks for
-    // the new length; the time axis' labels only set the height below it, so its ticks are
-    // simply chosen again.
-    const QRect r = m_plot->axisRect()->rect();
-    const QRect y = m_yTicker->chosenFor();
-    if (!m_relayout && (y.top() != r.top() || y.height() != r.height())) {
+    // margin beside it and the time axis' labels the height below it: when an axis' length
+    // changed its ticks are chosen again, and the chart laid out once more when their labels
+    // need other room (a time axis may have gone over to two lines, or back).
+    if (m_relayout) return;
+    const auto moved = [this](bool xAxis) {
+        const QRect r = m_plot->axisRect()->rect();
+        const QRect c = (xAxis ? m_xTicker : m_yTicker)->chosenFor();
+        return xAxis ? c.left() != r.left() || c.width() != r.width() : c.top() != r.top() || c.height() != r.height();
+    };
+    for (int round = 0; round < 3 && (moved(true) || moved(false)); ++round) {
+        if (!moved(false)) {
+            const int lines = m_xTicker->lines();
+            retick(m_plot->xAxis);
+            if (m_xTicker->lines() == lines) break;
+        }
         m_relayout = true;
         relayout(m_plot);
         m_relayout = false;
-        return;
     }
-    const QRect x = m_xTicker->chosenFor();
-    if (x.left() != r.left() || x.width() != r.width()) retick(m_plot->xAxis);
+    if (moved(true)) retick(m_plot->xAxis);
+    placeNotes();
+}
+
+void ChartView::placeNotes() {
+    // A note starts at its point, or ends there when it would run past the plot area's right
+    // edge, or lies whole inside the plot area when neither fits; one that would run into a note
+    // before it takes the next row up, so that every note can be read. A note whose point is out
+    // of view is not shown.
+    if (m_annotations.empty()) return;
+    const QRect area = m_plot->axisRect()->rect();
+    struct Span {
+        int left, right;
+        size_t note;
+    };
+    std::vector<Span> spans;
+    int height = 0;
+    for (size_t i = 0; i < m_annotations.size(); ++i) {
+        QCPItemText* t = m_annotations[i];
+        Note& n = m_notes[i];
+        const QFontMetrics fm(t->font());
+        const QMargins pad = t->padding();
+        if (n.width < 0) n.width = fm.horizontalAdvance(t->text()) + pad.left() + pad.right();
+        height = std::max(height, fm.height() + pad.top() + pad.bottom());
+        const double at = m_plot->xAxis->coordToPixel(n.x);
+        t->setVisible(at >= area.left() - 0.5 && at <= area.right() + 0.5);
+        if (!t->visible()) continue;
+        int left = int(std::lround(at));
+        if (left + n.width > area.right()) left = std::max(area.left(), std::min(left, area.right()) - n.width);
+        spans.push_back({left, left + n.width, i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    const int gap = 4;
+    std::vector<int> rowEnd;  // right edge of the last note of each row, from the bottom one up
+    for (const Span& s : spans) {
+        const double base = m_plot->yAxis->coordToPixel(m_notes[s.note].y);
+        // Rows up to the plot area's top; when all are taken the note goes where most room is.
+        const size_t rows = size_t(std::max(1.0, std::floor((base - area.top()) / std::max(height, 1))));
+        size_t row = 0;
+        while (row < rowEnd.size() && row < rows && s.left <= rowEnd[row] + gap) ++row;
+        if (row >= rows) row = size_t(std::min_element(rowEnd.begin(), rowEnd.begin() + long(rows)) - rowEnd.begin());
+        if (row >= rowEnd.size()) rowEnd.resize(row + 1, std::numeric_limits<int>::min());
+        rowEnd[row] = std::max(rowEnd[row], s.right);
+        QCPItemText* t = m_annotations[s.note];
+        t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        t->position->setCoords(m_plot->xAxis->pixelToCoord(s.left), m_plot->yAxis->pixelToCoord(base - double(row) * height));
+    }
 }
 
 void ChartView::setChannelMarkers(int ch, bool on, int style) {
@@ -664,6 +719,6 @@ int ChartView::channelMarkers(int ch) const { return channel(ch).marker; }
 
 QString ChartView::legendText(int ch) const {
     channel(ch);
-    auto* item = static_cast<CachedLegendItem*>(m_plot->legend->item(ch));
-    return item ? item->text() : QString();
+    const QVector<CachedLegendItem*> lines = legendLines(m_plot->legend);
+    return ch < lines.size() ? lines[ch]->text() : QString();
 }

@@ -60,8 +60,11 @@ public:
     // While on, a point beyond the X axis' end moves the axis. Dragging the chart turns it off.
     void setTracking(bool on);
     bool tracking() const { return m_tracking; }
-    // Both axes fitted to the data's minimum and maximum.
+    // Both axes fitted to the data's minimum and maximum, with room at either end so that every
+    // trace and marker stands inside the frame (platform/charts/ChartRange.h).
     void fitToData();
+    // The axis shows lo to hi with that room.
+    void showRange(Axis a, double lo, double hi);
 
     // The chart as a whole.
     void setTitleText(const QString& t);
@@ -106,7 +109,8 @@ public:
     // The channel's line in the legend: its title and newest value (renewed at most once a second).
     QString legendText(int ch) const;
 
-    // Annotations: a note at (x, y) of a channel's axes, in a colour; returns its index.
+    // Annotations: a note at (x, y) of a channel's axes, in a colour; returns its index. Notes that
+    // would run into each other stand in rows one above the other, all inside the plot area.
     int addAnnotation(int ch, double x, double y, int32_t color, const QString& text);
     void removeAllAnnotations();
     int annotationCount() const { return int(m_annotations.size()); }
@@ -149,15 +153,12 @@ private:
     void placeCursor();
     void arrangeHeader();
     void afterLayout();
+    void placeNotes();
 
     QCustomPlot* m_plot;
     QCPLayoutGrid* m_header;  // the title, and the legend beside or below it
     QCPTextElement* m_title;
-    struct Header {
-        int place;   // legend: 0 not shown, 1 beside the title, 2 below it
-        int perRow;  // legend entries to a row
-    };
-    Header m_headerState{-1, -1};
+    QString m_titleText;  // as set; the header may break it into lines
     QString m_headerKey;  // what the header was last arranged for
     int m_headerItems = -1;
     bool m_legendOn = true;
@@ -168,6 +169,11 @@ private:
     QCPItemStraightLine* m_cursorLine;
     QCPItemText* m_cursorText;
     std::vector<QCPItemText*> m_annotations;
+    struct Note {
+        double x, y;  // its point as given; the note itself may stand beside it or a row higher
+        int width;    // in pixels, measured once (-1 before)
+    };
+    std::vector<Note> m_notes;  // one for each annotation
     double m_cursorPercent = 50;
     CursorMode m_cursorMode = ValueXY;
     void cursorMenu(const QPoint& at);

@@ -1,12 +1,16 @@
 // The chart layer: ring buffers, tracking, spans and the day-number labels.
+#include "platform/charts/ChartLegend.h"
 #include "platform/charts/ChartMeasure.h"
 #include "platform/charts/ChartTime.h"
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/WinColor.h"
+#include "support/ChartReading.h"
 
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -201,4 +205,117 @@ TEST(ChartLabels, NeverOverlapNorLeaveTheChart) {
             for (QCPAxis* a : {plot.xAxis, plot.yAxis}) EXPECT_TRUE(a->grid()->subGridVisible()) << where;
         }
     }
+}
+
+TEST(ChartTime, TheTimeOfDayAfterADate) {
+    const std::pair<const char*, int> formats[] = {{"m/d/yy h:nn:ss am/pm", 7}, {"m/d/yyy h:nn:ss am/pm", 8}, {"d mmm h:nn:ss am/pm", 6},
+                                                   {"m/d hh:nn:ss", 4},          {"hh:nn:ss", -1},           {"hh:nn:ss.zzz", -1},
+                                                   {"hh:nn m/d", -1},            {"m/d/yy", -1},             {"m/d/yyh:nn", -1}};
+    for (const auto& [f, at] : formats) EXPECT_EQ(charttime::timePartAt(QString::fromLatin1(f)), at) << f;
+}
+
+// Wherever the legend goes, it keeps within the chart's width and its share of the height, and
+// shortens titles only when whole ones would need more rows, never below the shortest.
+TEST(ChartLegendPlan, KeepsToItsRoomAndShortensOnlyWhenItMust) {
+    for (int lines = 1; lines <= 40; lines += lines < 14 ? 1 : 13)
+        for (int width : {300, 490, 800, 1280, 2500})
+            for (int maxRows : {1, 2, 5})
+                for (int titleWidth : {0, 120}) {
+                    chartlegend::Room r;
+                    r.lines = lines;
+                    r.width = width;
+                    r.titleWidth = titleWidth;
+                    r.maxRows = maxRows;
+                    r.margins = 12;
+                    r.spacing = 10;
+                    r.shortest = 40;
+                    // Titles of 150 to 290 px, an icon and a value of 60 px.
+                    r.lineWidth = [](int i, int cap) {
+                        const int title = 150 + 10 * (i % 15);
+                        return 80 + (cap < 0 ? title : std::min(title, cap));
+                    };
+                    const chartlegend::Plan p = chartlegend::plan(r);
+                    const std::string where = std::to_string(lines) + " lines, " + std::to_string(width) + " px, " +
+                                              std::to_string(maxRows) + " rows, title " + std::to_string(titleWidth);
+                    ASSERT_GE(p.perRow, 1) << where;
+                    const int rows = (lines + p.perRow - 1) / p.perRow;
+                    const int w = chartlegend::rowWidth(r, p.perRow, p.titleWidth);
+                    if (p.perRow > 1) {
+                        EXPECT_LE(w + (p.place == chartlegend::BesideTitle && rows == 1 ? titleWidth : 0), width) << where;
+                    }
+                    if (p.titleWidth != r.shortest) {
+                        EXPECT_LE(rows, std::max(1, maxRows)) << where;
+                    }
+                    if (p.titleWidth >= 0) {
+                        EXPECT_GE(p.titleWidth, r.shortest) << where;
+                        // Whole titles would not have kept to the rows.
+                        chartlegend::Room whole = r;
+                        whole.shortest = 100000;
+                        EXPECT_NE(chartlegend::plan(whole).titleWidth, -1) << where;
+                    }
+                    EXPECT_EQ(p.place, rows == 1 && p.titleWidth < 0 && titleWidth + w <= width ? chartlegend::BesideTitle
+                                       : titleWidth == 0                                         ? chartlegend::BesideTitle
+                                                                                                 : chartlegend::BelowTitle)
+                        << where;
+                }
+}
+
+// A shortened legend line shows its whole title and value under the pointer.
+TEST(ChartLegendPlan, AShortenedLineShowsItWholeUnderThePointer) {
+    ChartView c;
+    c.resize(490, 260);
+    c.setTitleText(QStringLiteral("Real Time Trend"));
+    const QString name = QString(21, QLatin1Char('W')) + QStringLiteral("7");
+    for (int p = 0; p < 12; ++p) c.setChannelTitle(c.addChannel(), name);
+    c.show();
+    c.plot()->replot();
+    CachedLegendItem* line = legendLines(c.plot()->legend).value(0);
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->shortened());
+    QHelpEvent e(QEvent::ToolTip, line->outerRect().center(), c.plot()->mapToGlobal(line->outerRect().center()));
+    QCoreApplication::sendEvent(c.plot(), &e);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), name);
+}
+
+// Time labels at every span from a minute to sixteen days, in each format of the set-up, on
+// charts from narrower than a trend's default to the screen's width, at the usual and a larger
+// font: at least two, none running into another text or past the chart's edge, wherever the
+// ticks fall.
+TEST(ChartLabels, AtLeastTwoTimeLabelsAtEverySpanWidthAndFont) {
+    constexpr double kMinute = 1 / 1440.0;
+    const double spans[] = {kMinute,      2 * kMinute,  3 * kMinute, 5 * kMinute, 7 * kMinute, 10 * kMinute, 25 * kMinute,
+                            40 * kMinute, 90 * kMinute, 4.0 / 24,    10.0 / 24,   1,           1.5,          3,
+                            5,            7,            8,           12,          16};
+    const char* formats[] = {"hh:nn:ss", "hh:nn:ss.zzz", "m/d hh:nn:ss", "d mmm h:nn:ss am/pm", "m/d/yy h:nn:ss am/pm",
+                             "m/d/yyy h:nn:ss am/pm"};
+    QStringList faults;
+    for (double scale : {1.0, 1.5}) {
+        const chartreading::FontScale font(scale);
+        for (const char* format : formats)
+            for (int width : {500, 560, 700, 900, 1280}) {
+                ChartView c;
+                c.resize(width, 260);
+                c.setTitleText(QStringLiteral("Real Time Trend"));
+                c.setAxisTitle(ChartView::X, QStringLiteral("Time"));
+                c.setAxisTitle(ChartView::Y, QStringLiteral("Scale"));
+                c.setDateTimeFormat(QString::fromLatin1(format));
+                c.setDateTimeLabels();
+                c.show();
+                for (double span : spans)
+                    for (double phase : {0.0, 0.07, 0.19, 0.43}) {
+                        c.setSpan(ChartView::X, span);
+                        c.setMin(ChartView::X, 46373.5 + span * phase);
+                        for (const QString& f : chartreading::unreadable(*c.plot(), 0, true))
+                            faults << QStringLiteral("%1, fonts at %2, %3 px, span %4 min, phase %5: %6")
+                                          .arg(QString::fromLatin1(format))
+                                          .arg(scale)
+                                          .arg(width)
+                                          .arg(span / kMinute)
+                                          .arg(phase)
+                                          .arg(f);
+                    }
+            }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first:\n  " << faults.mid(0, 25).join(QStringLiteral("\n  ")).toStdString();
 }

@@ -5,6 +5,9 @@
 #include "platform/charts/ChartView.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/WinColor.h"
+#include "support/ChartReading.h"
+#include "windows/LayoutCheck.h"
 #include "platform/widgets/Twips.h"
 #include "security/securityCls.h"
 #include "trends/TrendSetup.h"
@@ -53,9 +56,11 @@ TEST_F(HistoryPlotTest, TheEntryPointFillsTheChartAndSetsTheZoomBases) {
     EXPECT_EQ(c.pointCount(0), 60);
     EXPECT_TRUE(std::isnan(c.point(0, 30).y())) << "a row without a value is a gap";
     EXPECT_EQ(c.titleText(), QStringLiteral("Batch 7"));
-    EXPECT_DOUBLE_EQ(c.min(ChartView::X), 46000.5);
-    EXPECT_NEAR(h->historyXspan, 59 / 1440.0, 1e-9);
-    EXPECT_DOUBLE_EQ(h->historyYspan, 69);
+    // The rows' times and values, with a twentieth of their span to spare at either end.
+    EXPECT_NEAR(c.min(ChartView::X), 46000.5 - 59 / 1440.0 / 20, 1e-9);
+    EXPECT_NEAR(h->historyXspan, 1.1 * 59 / 1440.0, 1e-9);
+    EXPECT_NEAR(c.min(ChartView::Y), 0 - 69 / 20.0, 1e-9);
+    EXPECT_NEAR(h->historyYspan, 1.1 * 69, 1e-9);
     EXPECT_EQ(historyPlotWindow(*area), h) << "one instance";
 }
 
@@ -150,7 +155,7 @@ TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
     p.replot();
     ASSERT_EQ(c.annotationCount(), 2);
     const double lo = c.min(ChartView::Y), hi = c.max(ChartView::Y);
-    EXPECT_DOUBLE_EQ(lo, 200);
+    EXPECT_NEAR(lo, 200 - 59 / 20.0, 1e-9) << "the lowest value above the frame";
     int notes = 0;
     for (int i = 0; i < p.itemCount(); ++i) {
         auto* t = qobject_cast<QCPItemText*>(p.item(i));
@@ -168,4 +173,107 @@ TEST_F(HistoryPlotTest, MessagesShowInsideTheValueRange) {
     EXPECT_GT(mark.y(), lo);
     EXPECT_LT(mark.y(), hi);
     EXPECT_NE(p.graph(1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+}
+
+// Operator messages close in time take rows of their own: every note whole inside the plot
+// area and clear of every other, however many come together and however close, from the
+// shortest message to the longest an operator can type, at the default and the widest size and
+// zoomed in and out.
+TEST_F(HistoryPlotTest, NotesCloseInTimeStayReadable) {
+    const QString longest = QStringLiteral("Heater check door closed at step 4 by the night shift, ok!");
+    ASSERT_EQ(longest.size(), 58);
+    QStringList faults;
+    for (const QString& text : {QStringLiteral("Door"), longest.left(30), longest})
+        for (int count : {2, 3, 6, 12})
+            for (int apart : {0, 1, 4, 15}) {  // rows (minutes) between two notes
+                if ((count - 1) * apart > 59) continue;
+                HistoryPlotData d = sample(1, 0, true);  // a value column and the messages' column
+                const std::vector<double>& times = d.columns->keys();
+                d.notes.clear();
+                for (int k = 0; k < count; ++k) {
+                    const int row = 59 - (count - 1 - k) * apart;  // the last at the plot's end
+                    d.notes.push_back({1, times[size_t(row)], QStringLiteral("%1 %2").arg(k + 1).arg(text)});
+                }
+                frmHistoryPlot* h = showHistoryPlot(*area, d);
+                const QSize first = h->size();
+                for (const QSize size : {first, area->viewport()->size()})
+                    for (int zoom : {0, 50, -100}) {
+                        h->resize(size);
+                        h->DateSlider->setPosition(zoom);
+                        QCustomPlot& p = *h->iPlotX->plot();
+                        p.replot(QCustomPlot::rpImmediateRefresh);
+                        if (size == first && zoom == 0 && apart <= 1)
+                            layoutcheck::shoot(h, QStringLiteral("HistoryPlot_%1notes_%2chars_%3apart").arg(count).arg(text.size() + 2).arg(apart));
+                        QVector<chartreading::Text> notes;
+                        for (const chartreading::Text& t : chartreading::drawnTexts(p))
+                            if (t.text.endsWith(text)) notes << t;
+                        const QString where = QStringLiteral("%1 notes of %2 characters %3 rows apart, %4x%5, zoom %6: ")
+                                                  .arg(count)
+                                                  .arg(text.size() + 2)
+                                                  .arg(apart)
+                                                  .arg(h->width())
+                                                  .arg(h->height())
+                                                  .arg(zoom);
+                        // Zoomed in, the notes after the axis' end are out of view.
+                        int inView = 0;
+                        for (const HistoryPlotData::Note& n : d.notes) inView += n.x <= h->iPlotX->max(ChartView::X);
+                        if (notes.size() != inView) faults << where + QStringLiteral("%1 of %2 drawn").arg(notes.size()).arg(inView);
+                        for (int i = 0; i < notes.size(); ++i) {
+                            if (!QRectF(p.axisRect()->rect()).adjusted(-1, -1, 1, 1).contains(notes[i].rect))
+                                faults << where + notes[i].text + QStringLiteral(" leaves the plot area");
+                            for (int j = i + 1; j < notes.size(); ++j)
+                                if (notes[i].rect.intersects(notes[j].rect))
+                                    faults << where + notes[i].text + QStringLiteral(" runs into ") + notes[j].text;
+                        }
+                    }
+                h->resize(first);
+            }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults, the first:\n  " << faults.mid(0, 20).join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Every trace stands inside the frame, visibly: a column that never changes, at any level, and the
+// lowest and highest values of the data, away from the plot area's border.
+TEST_F(HistoryPlotTest, EveryTraceStandsInsideTheFrame) {
+    const struct {
+        const char* what;
+        std::vector<double> low, high;  // a column each (high may be left out)
+    } cases[] = {
+        {"35 throughout", std::vector<double>(60, 35.0), {}},
+        {"0 throughout", std::vector<double>(60, 0.0), {}},
+        {"-3276.7 throughout", std::vector<double>(60, -3276.7), {}},
+        {"65535 throughout", std::vector<double>(60, 65535.0), {}},
+        {"one column at the lowest, one at the highest", std::vector<double>(60, 20.0), std::vector<double>(60, 80.0)},
+        {"0.001 apart", std::vector<double>(60, 5.0), std::vector<double>(60, 5.001)},
+    };
+    for (const auto& k : cases) {
+        HistoryPlotData d = sample(0);
+        std::vector<double> times = d.columns->keys();
+        std::vector<std::vector<double>> values{k.low};
+        d.columnTitles << QStringLiteral("Low");
+        if (!k.high.empty()) {
+            values.push_back(k.high);
+            d.columnTitles << QStringLiteral("High");
+        }
+        d.columns = std::make_shared<ChartColumns>(std::move(times), std::move(values));
+        frmHistoryPlot* h = showHistoryPlot(*area, d);
+        QCustomPlot& p = *h->iPlotX->plot();
+        p.replot(QCustomPlot::rpImmediateRefresh);
+        const QRect frame = p.axisRect()->rect();
+        const QImage image = p.toPixmap().toImage();
+        for (int ch = 0; ch < h->iPlotX->channelCount(); ++ch) {
+            const double y = p.yAxis->coordToPixel(h->iPlotX->point(ch, 0).y());
+            EXPECT_GT(y, frame.top() + 2) << k.what << ", channel " << ch << " on the top border";
+            EXPECT_LT(y, frame.bottom() - 2) << k.what << ", channel " << ch << " on the bottom border";
+            // Drawn along the plot area in its own colour.
+            const QColor colour = wincolor::toQColor(h->iPlotX->channelColor(ch));
+            int shown = 0;
+            for (int x = frame.left() + 1; x < frame.right(); ++x)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (image.pixelColor(x, int(std::lround(y)) + dy) == colour) {
+                        ++shown;
+                        break;
+                    }
+            EXPECT_GT(shown, frame.width() * 9 / 10) << k.what << ", channel " << ch << ": " << shown << " of " << frame.width() << " px";
+        }
+    }
 }
