@@ -1,5 +1,7 @@
 #include "platform/widgets/CommonDialog.h"
 
+#include "platform/widgets/WindowFrame.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -50,6 +52,7 @@ bool CommonDialog::show(QWidget* owner, bool save) {
         // in a fresh account or project the dialog still opens in the folder it names, not
         // wherever an earlier dialog was left, where a new data file would then be written.
         if (!initDir.isEmpty()) QDir().mkpath(initDir);
+        frame::keepSeparateWindows();
         QFileDialog dlg(owner, dialogTitle, initDir);
         dlg.setOption(QFileDialog::DontUseNativeDialog, false);
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

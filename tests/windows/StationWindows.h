@@ -85,7 +85,7 @@ protected:
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* m = QApplication::activeModalWidget();
+            QPointer<QWidget> m = QApplication::activeModalWidget();
             if (!m) {
                 if (++tries > 300) poll.stop();
                 return;
@@ -94,7 +94,9 @@ protected:
             seen = true;
             QCoreApplication::sendPostedEvents();
             visit(m);
-            if (auto* d = qobject_cast<QDialog*>(m)) d->done(QDialog::Rejected);
+            // The visit may have closed it already.
+            if (!m || !m->isVisible()) return;
+            if (auto* d = qobject_cast<QDialog*>(m.data())) d->done(QDialog::Rejected);
             else m->close();
         });
         poll.start();
