@@ -70,9 +70,9 @@ int box(const QString& text, int style, const QString& title, QWidget* owner) {
 }
 
 int run(const Request& r, QWidget* parent, const std::function<void(QWidget&)>& placed, int autoCloseMs) {
-    frame::keepSeparateWindows();
     const int style = r.style;
     QMessageBox mb(parent);
+    frame::set(mb, frame::Close, frame::Border::Fixed);
     mb.setWindowTitle(r.title);
     mb.setText(r.text);
     mb.setTextFormat(Qt::PlainText);
