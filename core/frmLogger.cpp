@@ -40,7 +40,16 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     const QString stamp = clockx::dateText(QDate(2026, 12, 28)) + QStringLiteral(" - ") + clockx::timeText(QTime(23, 58, 58));
     errorGrid->setColumnWidth(0, std::max(19 * charPx, errorGrid->fontMetrics().horizontalAdvance(stamp) + 3 * charPx));
     errorGrid->setColumnWidth(1, 40 * charPx);
-    errorGrid->horizontalHeader()->setStretchLastSection(true);
+    // The failure text shows whole: its column is as wide as the widest text it has held and
+    // fills whatever room the window has beyond that, however wide the row numbers grow.
+    connect(errorGrid->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (from.column() > 1 || to.column() < 1) return;
+        const QFontMetrics fm(errorGrid->font());
+        for (int r = from.row(); r <= to.row(); ++r)
+            m_widestFailure = std::max(m_widestFailure, fm.horizontalAdvance(errorGrid->model()->index(r, 1).data().toString()));
+        fitFailureColumn();
+    });
+    errorGrid->viewport()->installEventFilter(this);
     errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
     lay->addWidget(Toolbar1);
     lay->addWidget(errorGrid);
@@ -49,6 +58,19 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     new SnapBackSize(this, QSize(twips::toPx(7470), twips::toPx(3510)));
     connect(saveButton, &QAction::triggered, this, &frmLogger::saveLoggerFile);
     connect(clearButton, &QAction::triggered, this, &frmLogger::clearLogger);
+}
+
+void frmLogger::fitFailureColumn() {
+    const int pad = 2 * (errorGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, errorGrid) + 1) + 2;
+    const int room = errorGrid->viewport()->width() - errorGrid->columnWidth(0);
+    const int width = std::max({40 * fontMetrics().averageCharWidth(), m_widestFailure + pad, room});
+    if (errorGrid->columnWidth(1) != width) errorGrid->setColumnWidth(1, width);
+}
+
+bool frmLogger::eventFilter(QObject* o, QEvent* e) {
+    // The window watches its own parts too, some before the grid exists.
+    if (errorGrid && o == errorGrid->viewport() && e->type() == QEvent::Resize) fitFailureColumn();
+    return QMdiSubWindow::eventFilter(o, e);
 }
 
 void frmLogger::addRow(const QString& text) {

@@ -10,6 +10,7 @@
 #include "logging/gridPrint.h"
 #include "logging/loggingCls.h"
 #include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/GridCorner.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/files/Settings.h"
@@ -179,6 +180,8 @@ void frmHistory::openSearchWindow() {
 
 void frmHistory::clearViewer() {
     m_model->clear();
+    gridcorner::setText(m_dataGrid, QString());
+    gridcorner::setText(m_sigGrid, QString());
     m_sigGrid->clear();
     m_sigGrid->setRowCount(0);
     m_sigGrid->setColumnCount(0);
@@ -245,6 +248,8 @@ bool frmHistory::loadHistGrid() {
         m_dataGrid->setColumnWidth(c, std::max(m_dataGrid->horizontalHeader()->defaultSectionSize(), m_dataGrid->columnWidth(c)));
     }
     gridfit::headingsWhole(*m_dataGrid->horizontalHeader());
+    // The heading of the date column, the first field of the heading line, over the row heads.
+    gridcorner::setText(m_dataGrid, m_model->cell(0, 0));
     setStatus(QStringLiteral("Current File is ") + path);
     return true;
 }
@@ -274,6 +279,7 @@ bool frmHistory::loadSigFile() {
     m_sigGrid->setColumnHidden(4, true);
     m_sigGrid->resizeColumnsToContents();
     gridfit::headingsWhole(*m_sigGrid->horizontalHeader());
+    gridcorner::setText(m_sigGrid, m_sigs.header.value(0));
     setStatus(QStringLiteral("Current File is ") + path);
     loadInProgress = false;
     return true;

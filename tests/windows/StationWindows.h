@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -38,6 +39,7 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         copyTree(demoFolder(), dir->path());
+        prepareProject();
         main = new frmMain;
         services->shell = main;
         readConfigFiles(*services, ConfigRead::StartUp);
@@ -66,6 +68,31 @@ protected:
             if (w != main && w->isVisible() && !w->parent()) w->close();
         delete main;
         StationTest::TearDown();
+    }
+
+    // Changes the copied demo before the station reads it.
+    virtual void prepareProject() {}
+
+    // Every device and tag name of the demo as long as the configurator and Device Setup let
+    // it be, in the widest letter: device names 20, a loop's SP and %Out names 22, every other
+    // tag name 20.
+    void useLongestNames() {
+        QFile f(dir->path() + QStringLiteral("/Defaults/tags.tgn"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        constexpr int kLines = 11, kTagName = 2, kDeviceName = 3, kPerDevice = 60, kMonitorOffset = 45;
+        for (int r = 0; (r + 1) * kLines <= lines.size(); ++r) {
+            const int offset = r % kPerDevice;
+            const bool spOrOut = offset < kMonitorOffset && offset % 3 != 0;
+            auto widest = [&](int line, int length) {
+                if (!lines[r * kLines + line].trimmed().isEmpty()) lines[r * kLines + line] = QByteArray(length, 'W') + '\r';
+            };
+            widest(kTagName, spOrOut ? 22 : 20);
+            widest(kDeviceName, 20);
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n'));
     }
 
     void trigger(const char* item) { main->item(QString::fromLatin1(item))->trigger(); }

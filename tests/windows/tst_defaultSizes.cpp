@@ -5,23 +5,34 @@
 
 using namespace windowtable;
 
-class DefaultSizeTest : public WindowOpener, public ::testing::WithParamInterface<Entry> {};
-
-TEST_P(DefaultSizeTest, NothingCutOff) {
-    const Entry& e = GetParam();
-    QStringList found;
-    bool visited = false;
-    const bool opened = e.open(*this, [&](QWidget* w) {
-        visited = true;
-        layoutcheck::settle();
-        layoutcheck::forEachPage(w, [&](const QString& page) {
-            for (const QString& f : layoutcheck::faults(w, e.options)) found << page.mid(1) + (page.isEmpty() ? "" : ": ") + f;
-            layoutcheck::shoot(w, QString::fromLatin1(e.name) + page);
+class DefaultSizeTest : public WindowOpener, public ::testing::WithParamInterface<Entry> {
+protected:
+    void checkNothingCutOff(const QString& shotPrefix) {
+        const Entry& e = GetParam();
+        QStringList found;
+        bool visited = false;
+        const bool opened = e.open(*this, [&](QWidget* w) {
+            visited = true;
+            layoutcheck::settle();
+            layoutcheck::forEachPage(w, [&](const QString& page) {
+                for (const QString& f : layoutcheck::faults(w, e.options)) found << page.mid(1) + (page.isEmpty() ? "" : ": ") + f;
+                layoutcheck::shoot(w, shotPrefix + QString::fromLatin1(e.name) + page);
+            });
         });
-    });
-    ASSERT_TRUE(opened && visited) << e.name << " did not open";
-    EXPECT_TRUE(found.isEmpty()) << e.name << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
-}
+        ASSERT_TRUE(opened && visited) << e.name << " did not open";
+        EXPECT_TRUE(found.isEmpty()) << e.name << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+    }
+};
+
+TEST_P(DefaultSizeTest, NothingCutOff) { checkNothingCutOff(QString()); }
+
+// The same with every device and tag name as long as the configurator lets it be.
+class LongestNamesTest : public DefaultSizeTest {
+protected:
+    void prepareProject() override { useLongestNames(); }
+};
+
+TEST_P(LongestNamesTest, NothingCutOff) { checkNothingCutOff(QStringLiteral("longest-")); }
 
 // The title bar shows the buttons of the window's description and no others.
 TEST_P(DefaultSizeTest, FrameAsDescribed) {
@@ -38,4 +49,6 @@ TEST_P(DefaultSizeTest, FrameAsDescribed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Station, DefaultSizeTest, ::testing::ValuesIn(stationWindows()),
+                         [](const ::testing::TestParamInfo<Entry>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Station, LongestNamesTest, ::testing::ValuesIn(stationWindows()),
                          [](const ::testing::TestParamInfo<Entry>& i) { return std::string(i.param.name); });
