@@ -2,17 +2,20 @@
 
 #include "alarms/AlmLogViewer.h"
 #include "alarms/GridExport.h"
+#include "comms/NameLimits.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
 #include "platform/files/Settings.h"
-#include "platform/widgets/SnapBackSize.h"
 #include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
+#include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -58,6 +61,9 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
                                       QStringLiteral("Alm Reg"), QStringLiteral("Bit Active")});
     const int widths[6] = {25, 25, 20, 12, 5, 10};
     for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
+    // Any device name shows whole, whatever its letters.
+    Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10));
+    gridfit::showAllColumns(*Grid1);
     for (int c = 5; c <= 7; ++c) Grid1->setColumnHidden(c, true);
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
     // A description longer than its column goes on over more lines of a higher row.

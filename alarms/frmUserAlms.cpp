@@ -1,6 +1,7 @@
 #include "alarms/frmUserAlms.h"
 
 #include "alarms/GridExport.h"
+#include "comms/NameLimits.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
@@ -10,11 +11,13 @@
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/widgets/Latin1Guard.h"
-#include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
-#include "platform/widgets/SnapBackSize.h"
 #include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
+#include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -112,6 +115,9 @@ frmUserAlms::frmUserAlms()
     almSetGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widths[kCols] = {5, 5, 20, 10, 9, 9, 21};
     for (int c = 0; c < kCols; ++c) almSetGrid->setColumnWidth(c, columnPx(*almSetGrid, widths[c]));
+    // Any tag name shows whole, whatever its letters.
+    almSetGrid->setColumnWidth(2, std::max(almSetGrid->columnWidth(2), namewidth::px(almSetGrid->fontMetrics(), namelimits::kTag) + 10));
+    gridfit::showAllColumns(*almSetGrid);
     lay->addWidget(almSetGrid, 1);
     StatusBar = new QStatusBar(body);
     StatusBar->setSizeGripEnabled(false);

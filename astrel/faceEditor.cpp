@@ -14,9 +14,10 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/charts/ChartView.h"
-#include "platform/widgets/GridCorner.h"
-#include "platform/widgets/MsgBox.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
 #include "platform/widgets/UserCheck.h"
 #include "security/securityCls.h"
 
@@ -218,6 +219,8 @@ void frm_MainFacePlate::layoutProfileGrid() {
     profGrid->setColumnCount(static_cast<int>(headers.size()));
     profGrid->setHorizontalHeaderLabels(headers);
     for (int k = 0; k < m_loopOfColumn.size(); ++k) profGrid->setColumnWidth(kFixedColumns + k, 110);
+    // A loop's name shows whole in its heading; many loops, or long names, scroll sideways.
+    gridfit::headingsWhole(*profGrid->horizontalHeader());
     m_fillingGrid = false;
 }
 

@@ -1,5 +1,6 @@
 #include "thumbnails/DigitalValues.h"
 
+#include "comms/NameLimits.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Clock.h"
@@ -8,8 +9,10 @@
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "platform/widgets/MsgBox.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
@@ -61,8 +64,10 @@ DigitalValues::DigitalValues()
     digiGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     digiGrid->verticalHeader()->setDefaultSectionSize(qMax(qRound(kRowUnits * 4.0 / 3.0), fm.height() + 2));
     digiGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    digiGrid->setColumnWidth(0, kNameWidth * fm.averageCharWidth() + 8);
+    // Any tag name shows whole, whatever its letters; the window opens wide enough for both columns.
+    digiGrid->setColumnWidth(0, std::max(kNameWidth * fm.averageCharWidth(), namewidth::px(fm, namelimits::kTag)) + 8);
     digiGrid->setColumnWidth(1, kValueWidth * fm.averageCharWidth() + 8);
+    gridfit::showAllColumns(*digiGrid);
     connect(digiGrid, &QTableView::doubleClicked, this, &DigitalValues::digiGrid_DblClick);
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this] { model->setOpenRow(-1); });
     // Only the cell the double click opened is ever written, with its own row and shown value,

@@ -43,6 +43,7 @@ struct Options {
     int minRows = 4;             // rows every grid and list has room for
     bool allColumns = true;      // every column of a grid shows without scrolling sideways
     bool cellTexts = true;       // the texts in a grid's cells show whole
+    QStringList scrollSideways;  // grids (by object name) whose columns may scroll sideways
 };
 
 inline QString nameOf(const QWidget* w) {
@@ -130,7 +131,7 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
             if (!t->isRowHidden(r) && t->rowHeight(r) > 0 && t->rowHeight(r) + 1 < fm.height())
                 out << QStringLiteral("%1: row %2 is %3 px high, its text needs %4").arg(name).arg(r).arg(t->rowHeight(r)).arg(fm.height());
         const QHeaderView* hh = t->horizontalHeader();
-        if (o.allColumns && hh->length() > vpW + 1)
+        if (o.allColumns && !o.scrollSideways.contains(v->objectName()) && hh->length() > vpW + 1)
             out << QStringLiteral("%1: columns need %2 px, the grid shows %3").arg(name).arg(hh->length()).arg(vpW);
         if (o.cellTexts) {
             const int pad = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);

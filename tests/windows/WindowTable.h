@@ -72,6 +72,12 @@ inline layoutcheck::Options scrolling() {
     o.allColumns = false;
     return o;
 }
+// The schedule grid has a column per loop, as many as fifteen: it scrolls sideways.
+inline layoutcheck::Options scheduleGrid() {
+    layoutcheck::Options o;
+    o.scrollSideways = {QStringLiteral("profGrid")};
+    return o;
+}
 
 inline QAction* toolAction(QToolBar* bar, const QString& text) {
     for (QAction* a : bar->actions())
@@ -245,7 +251,7 @@ inline const std::vector<Entry>& stationWindows() {
              QAction* a = toolAction(w->findChild<QToolBar*>(), QStringLiteral("Trend Setup"));
              return a && t.modal([a] { a->trigger(); }, v);
          }, kNone},
-        {"frm_MainFacePlate", [](T& t, const V& v) { return t.mdi<frm_MainFacePlate>("mnuChamberView", v); }, kClose},
+        {"frm_MainFacePlate", [](T& t, const V& v) { return t.mdi<frm_MainFacePlate>("mnuChamberView", v); }, kClose, scheduleGrid()},
         {"frm_MainFacePlate_schedNotes",
          [](T& t, const V& v) {
              t.menu("mnuChamberView");
@@ -255,7 +261,7 @@ inline const std::vector<Entry>& stationWindows() {
              f->notesBtn->click();
              v(f);
              return true;
-         }, kClose},
+         }, kClose, scheduleGrid()},
         {"frmGaurSoak_waitFor",
          [](T& t, const V& v) {
              t.menu("mnuChamberView");
