@@ -160,7 +160,7 @@ void frm_MainFacePlate::chooseDevice(int listIndex) {
 
 void frm_MainFacePlate::placeFromSettings(const QSize& clientPx) {
     const auto p = settings::readPlace(settingsSection(), kWidthTw, kHeightTw, clientPx);
-    move(twips::toPx(p.left), twips::toPx(p.top));
+    move(settings::inside(QRect(QPoint(twips::toPx(p.left), twips::toPx(p.top)), size()), clientPx).topLeft());
 }
 
 void frm_MainFacePlate::updateChangeAddress() {

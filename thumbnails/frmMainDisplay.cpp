@@ -187,7 +187,7 @@ void frmMainDisplay::placeFromSettings() {
     };
     const double left = stored("MainLeft", (twips::fromPx(client.width()) - twips::fromPx(width())) / 2);
     const double top = stored("MainTop", (twips::fromPx(client.height()) - twips::fromPx(height())) / 2);
-    move(twips::toPx(left), twips::toPx(top));
+    move(settings::inside(QRect(QPoint(twips::toPx(left), twips::toPx(top)), size()), client).topLeft());
 }
 
 int frmMainDisplay::selectedRow(int panel) const {

@@ -30,6 +30,9 @@ public:
         } else if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) {
             fitContents();
             fixSize();
+            if (e->type() == QEvent::Show) keepInside();
+        } else if (e->type() == QEvent::Resize) {
+            keepInside();
         }
         return false;
     }
@@ -49,12 +52,16 @@ private:
         if (need == m_window.size()) return;
         if (fixed()) m_window.setFixedSize(need);
         else m_window.resize(need);
-        // Grown past the area's right or bottom edge, it moves back inside as far as it can.
-        if (const QWidget* area = m_window.parentWidget()) {
-            const QPoint at(std::max(0, std::min(m_window.x(), area->width() - need.width())),
-                            std::max(0, std::min(m_window.y(), area->height() - need.height())));
-            if (at != m_window.pos()) m_window.move(at);
-        }
+        keepInside();
+    }
+    // Grown past the area's right or bottom edge (for its contents, or by a rule of its own on
+    // the least size it may have), a child window moves back inside as far as it can.
+    void keepInside() {
+        const QWidget* area = m_window.parentWidget();
+        if (!area || m_window.isMinimized() || m_window.isMaximized()) return;
+        const QPoint at(std::max(0, std::min(m_window.x(), area->width() - m_window.width())),
+                        std::max(0, std::min(m_window.y(), area->height() - m_window.height())));
+        if (at != m_window.pos()) m_window.move(at);
     }
     // Smallest = largest: no window manager then offers to resize or maximise the window.
     void fixSize() {
