@@ -2,9 +2,9 @@
 
 #include "alarms/AlmLogViewer.h"
 #include "alarms/GridExport.h"
-#include "comms/NameLimits.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"

@@ -2,9 +2,9 @@
 
 #include "comms/AlarmSwitches.h"
 #include "comms/ControllerType.h"
-#include "comms/NameLimits.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "core/fileIoCls.h"

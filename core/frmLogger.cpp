@@ -8,6 +8,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/files/TextFile.h"
+#include "platform/widgets/FillLastColumn.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 
@@ -33,6 +34,7 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     saveButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Logger File"));
     clearButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear Logger"));
     errorGrid = new QTableWidget(0, 2, body);
+    errorGrid->setObjectName(QStringLiteral("errorGrid"));
     errorGrid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Failure")});
     errorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int charPx = fontMetrics().averageCharWidth();
@@ -42,14 +44,15 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     errorGrid->setColumnWidth(1, 40 * charPx);
     // The failure text shows whole: its column is as wide as the widest text it has held and
     // fills whatever room the window has beyond that, however wide the row numbers grow.
-    connect(errorGrid->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    auto* failures = new FillLastColumn(errorGrid, 40 * charPx);
+    const int pad = 2 * (errorGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, errorGrid) + 1) + 2;
+    connect(errorGrid->model(), &QAbstractItemModel::dataChanged, this, [this, failures, pad, charPx](const QModelIndex& from, const QModelIndex& to) {
         if (from.column() > 1 || to.column() < 1) return;
         const QFontMetrics fm(errorGrid->font());
         for (int r = from.row(); r <= to.row(); ++r)
             m_widestFailure = std::max(m_widestFailure, fm.horizontalAdvance(errorGrid->model()->index(r, 1).data().toString()));
-        fitFailureColumn();
+        failures->setLeast(std::max(40 * charPx, m_widestFailure + pad));
     });
-    errorGrid->viewport()->installEventFilter(this);
     errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
     lay->addWidget(Toolbar1);
     lay->addWidget(errorGrid);
@@ -58,19 +61,6 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     new SnapBackSize(this, QSize(twips::toPx(7470), twips::toPx(3510)));
     connect(saveButton, &QAction::triggered, this, &frmLogger::saveLoggerFile);
     connect(clearButton, &QAction::triggered, this, &frmLogger::clearLogger);
-}
-
-void frmLogger::fitFailureColumn() {
-    const int pad = 2 * (errorGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, errorGrid) + 1) + 2;
-    const int room = errorGrid->viewport()->width() - errorGrid->columnWidth(0);
-    const int width = std::max({40 * fontMetrics().averageCharWidth(), m_widestFailure + pad, room});
-    if (errorGrid->columnWidth(1) != width) errorGrid->setColumnWidth(1, width);
-}
-
-bool frmLogger::eventFilter(QObject* o, QEvent* e) {
-    // The window watches its own parts too, some before the grid exists.
-    if (errorGrid && o == errorGrid->viewport() && e->type() == QEvent::Resize) fitFailureColumn();
-    return QMdiSubWindow::eventFilter(o, e);
 }
 
 void frmLogger::addRow(const QString& text) {

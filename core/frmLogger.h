@@ -25,9 +25,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void fitFailureColumn();
     int m_widestFailure = 0;  // the widest failure text the grid has held, in pixels
 };

@@ -1,6 +1,6 @@
 #include "logging/frmLogOv.h"
 
-#include "comms/NameLimits.h"
+#include "core/NameLimits.h"
 #include "platform/widgets/NameWidth.h"
 
 #include "comms/commsCls.h"

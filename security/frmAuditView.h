@@ -3,6 +3,7 @@
 // line of every audit file that holds a search text.
 #include "core/MdiChild.h"
 
+class FillLastColumn;
 class QTableWidget;
 class QToolBar;
 class QStatusBar;
@@ -44,4 +45,8 @@ private:
     void resetGrid();
     void appendRow(const QStringList& parts);
     void setStatus(const QString& text);
+    // Every row as high as its texts need in the columns as they are now wide.
+    void fitRows();
+    bool m_fitPending = false;
+    FillLastColumn* m_action = nullptr;
 };

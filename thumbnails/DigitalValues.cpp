@@ -1,11 +1,11 @@
 #include "thumbnails/DigitalValues.h"
 
-#include "comms/NameLimits.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"

@@ -1,10 +1,10 @@
 #include "thumbnails/frmMainDisplay.h"
 
-#include "comms/NameLimits.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
 #include "core/Failure.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "core/errorCls.h"

@@ -3,6 +3,7 @@
 // with the title-bar buttons of its description: the table the window tests go through.
 #include "alarms/AlmLogViewer.h"
 #include "alarms/frmUserAlms.h"
+#include "core/errorCls.h"
 #include "core/fileIoCls.h"
 #include "app/frmSplash.h"
 #include "astrel/astrelMenu.h"
@@ -72,6 +73,18 @@ inline layoutcheck::Options scrolling() {
     o.allColumns = false;
     return o;
 }
+// The audit grid's columns are wider than its window: its Action column scrolls sideways.
+inline layoutcheck::Options auditGrid() {
+    layoutcheck::Options o;
+    o.scrollSideways = {QStringLiteral("vaGrid")};
+    return o;
+}
+// With row numbers of four digits the error window's failure texts scroll sideways, whole.
+inline layoutcheck::Options loggerGrid() {
+    layoutcheck::Options o;
+    o.scrollSideways = {QStringLiteral("errorGrid")};
+    return o;
+}
 // The schedule grid has a column per loop, as many as fifteen: it scrolls sideways.
 inline layoutcheck::Options scheduleGrid() {
     layoutcheck::Options o;
@@ -110,6 +123,16 @@ public:
 
 namespace windowtable {
 
+// The error window after `rows` failures of the highest node address, of every kind in turn, as
+// the polling engine reports them; its row numbers grow as wide as `rows` has digits.
+inline bool loggerWithFailures(WindowOpener& t, int rows, const std::function<void(QWidget*)>& visit) {
+    const qint16 codes[] = {1, 2, 3, 6, 16, -2, -3, -4, 0, 99};
+    for (int r = 0; r < rows; ++r) t.station().logger->addRow(errorCls::loggerText(codes[r % std::size(codes)], 128));
+    t.station().logger->showNormal();
+    visit(t.station().logger);
+    return true;
+}
+
 // The table, in the order of the menus.
 inline const std::vector<Entry>& stationWindows() {
     using T = WindowOpener;
@@ -137,6 +160,8 @@ inline const std::vector<Entry>& stationWindows() {
              v(t.station().logger);
              return true;
          }, kMinClose},
+        {"frmLogger_10failures", [](T& t, const V& v) { return loggerWithFailures(t, 10, v); }, kMinClose},
+        {"frmLogger_1000failures", [](T& t, const V& v) { return loggerWithFailures(t, 1000, v); }, kMinClose, loggerGrid()},
         {"AlarmLog",
          [](T& t, const V& v) {
              AlarmLog* a = t.station().alarmLog;
@@ -318,7 +343,19 @@ inline const std::vector<Entry>& stationWindows() {
              return t.modal([&] { t.menu("mnuChngPsswrd"); }, v);
          }, kClose},
         {"frmPasswords", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuSecurity"); }, v); }, kClose, rows(8)},  // of 93 rights
-        {"frmAuditView", [](T& t, const V& v) { return t.mdi<frmAuditView>("mnuAudit", v); }, kMinClose},
+        {"frmAuditView", [](T& t, const V& v) { return t.mdi<frmAuditView>("mnuAudit", v); }, kMinClose, auditGrid()},
+        {"frmAuditView_longActions",
+         [](T& t, const V& v) {
+             // Today's audit trail with actions as long as a cell holds, as the station writes them.
+             securityCls& sec = *t.station().security;
+             sec.CurUserFullName = QStringLiteral("Operator One");
+             const QString note = QStringLiteral("Heater check door closed at step 4 after the soak, seal looked worn on the left "
+                                                 "side and was reseated, chamber restarted and brought back to setpoint by hand");
+             sec.writeAtrail(QStringLiteral("Chamber A"), QStringLiteral("Operator message -") + note);
+             sec.writeAtrail(QString(20, QLatin1Char('W')), QStringLiteral("Opened audit trail file ") + QString(200, QLatin1Char('x')));
+             sec.writeAtrail(QStringLiteral("System"), (note + QLatin1Char(' ') + note).left(256));
+             return t.mdi<frmAuditView>("mnuAudit", v);
+         }, kMinClose, auditGrid()},
         // The platform's dialogs, as the windows open them.
         {"MsgBox",
          [](T& t, const V& v) {

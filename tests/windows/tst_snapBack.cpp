@@ -88,19 +88,29 @@ TEST_P(SnapBackTest, DraggedSmallerByItsFrame) {
         const char* what;
         QPoint (*grip)(QSize);  // where the drag starts, inside the window's frame
         QPoint by;
+        Qt::CursorShape cursor;  // what the pointer shows there
+        QPoint along;            // a step along the frame that stays on the grip
     };
     const Drag drags[] = {
-        {"right edge", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-600, 0)},
-        {"bottom edge", [](QSize s) { return QPoint(s.width() / 2, s.height() - 2); }, QPoint(0, -500)},
-        {"corner", [](QSize s) { return QPoint(s.width() - 2, s.height() - 2); }, QPoint(-600, -500)},
-        {"right edge a little", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-230, 0)},
+        {"right edge", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-600, 0), Qt::SizeHorCursor, QPoint(0, 1)},
+        {"bottom edge", [](QSize s) { return QPoint(s.width() / 2, s.height() - 2); }, QPoint(0, -500), Qt::SizeVerCursor, QPoint(1, 0)},
+        {"corner", [](QSize s) { return QPoint(s.width() - 2, s.height() - 2); }, QPoint(-600, -500), Qt::SizeFDiagCursor, QPoint(-1, 0)},
+        {"right edge a little", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-230, 0), Qt::SizeHorCursor, QPoint(0, 1)},
     };
     for (const Drag& d : drags) {
         w->move(10, 10);
         w->resize(wide);
         QTest::qWait(0);
         const QPoint from = d.grip(w->size());
-        QTest::mouseMove(w, from);  // over the frame first: the pointer shows which drag it starts
+        // The pointer over the frame first, until the window shows it may be dragged there (it
+        // takes in a new size a moment after it is made).
+        bool over = false;
+        w->unsetCursor();  // what the previous drag left
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QTest::mouseMove(w, (over = !over) ? from : from + d.along);
+            return w->cursor().shape() == d.cursor;
+        }, 5000)) << c.name << " shows no drag pointer on its " << d.what;
+        QTest::mouseMove(w, from);
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 10; ++step) QTest::mouseMove(w, from + d.by * step / 10);
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + d.by);
