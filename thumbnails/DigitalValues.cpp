@@ -169,7 +169,9 @@ void DigitalValues::endEdit(int r, const QString& shown, const QString& text) {
     }
     const auto old = thumbtab::number(shown);
     if (old && *old == *v) return;  // the value it showed: nothing changed
-    SetpointWriteRule::write(d, r, *v, old.value_or(0), this);
+    // Audited as the grid shows them: the tag's name, the value the cell showed, the value typed.
+    const QString audit = SetpointWriteRule::auditText(thumbtab::cell(tagcol::TagName, r).toString(), shown, text);
+    SetpointWriteRule::write(d, r, *v, old.value_or(0), this, audit);
 }
 
 void DigitalValues::printDigiGrid() {
