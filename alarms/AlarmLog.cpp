@@ -12,7 +12,6 @@
 #include "platform/files/Settings.h"
 #include "platform/files/TextFile.h"
 #include "platform/peripherals/Printing.h"
-#include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
@@ -63,7 +62,10 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
     // Any device name shows whole, whatever its letters.
     Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10));
-    gridfit::showAllColumns(*Grid1);
+    // The window opens wide enough for every column it shows.
+    int shown = 2 * Grid1->frameWidth() + Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int i = 0; i < 5; ++i) shown += Grid1->columnWidth(i);
+    Grid1->setMinimumWidth(shown);
     for (int c = 5; c <= 7; ++c) Grid1->setColumnHidden(c, true);
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
     // A description longer than its column goes on over more lines of a higher row.

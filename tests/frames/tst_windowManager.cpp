@@ -8,6 +8,8 @@
 #include "windows/WindowTable.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDir>
+#include <QProcess>
 #include <QPointer>
 
 using namespace windowtable;
@@ -93,6 +95,16 @@ private:
 
 }  // namespace
 
+// With KESTOVA_SHOTS=<folder>, the whole screen as the window manager draws it, frame and all.
+static void shootScreen(const char* name) {
+    const QString folder = qEnvironmentVariable("KESTOVA_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QTest::qWait(200);  // painted
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 folder + QStringLiteral("/wm-") + QString::fromLatin1(name) + QStringLiteral(".png")});
+}
+
 class FrameTest : public WindowOpener, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
@@ -127,8 +139,9 @@ void FrameTest::check(const Case& c, QWidget* w) {
     const bool isMain = w == main;
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) == 1; }, 10000)) << "openbox did not take the window";
     handled();
+    // The window and the window manager agree on its size (the opener may just have set it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.size(id) == w->size(); }, 5000)) << "the window manager keeps another size";
     const QSize before = x.size(id);
-    ASSERT_EQ(before, w->size());
     const QStringList actions = x.atoms(id, "_NET_WM_ALLOWED_ACTIONS");
     Spy spy(w);
     if (isMain) nextAnswer = msg::No;  // the exit question: stay
@@ -146,6 +159,7 @@ void FrameTest::check(const Case& c, QWidget* w) {
     const bool fixed = c.window.border == Border::Fixed;
     switch (c.ask) {
         case Ask::Look:
+            shootScreen(c.window.name);
             if (fixed)
                 for (const char* a : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
                     EXPECT_FALSE(actions.contains(QLatin1String(a))) << a << " in " << actions.join(' ').toStdString();
