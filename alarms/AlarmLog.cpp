@@ -60,8 +60,11 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
                                       QStringLiteral("Alm Reg"), QStringLiteral("Bit Active")});
     const int widths[6] = {25, 25, 20, 12, 5, 10};
     for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
-    // Any device name shows whole, whatever its letters.
-    Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10));
+    // Any device name shows whole, whatever its letters, in its own column and as the first word
+    // of an alarm's description.
+    const int deviceName = namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10;
+    Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), deviceName));
+    Grid1->setColumnWidth(1, std::max(Grid1->columnWidth(1), deviceName));
     // The window opens wide enough for every column it shows.
     int shown = 2 * Grid1->frameWidth() + Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (int i = 0; i < 5; ++i) shown += Grid1->columnWidth(i);

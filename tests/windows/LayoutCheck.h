@@ -152,6 +152,11 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
                         const int h = cfm.boundingRect(QRect(0, 0, t->columnWidth(c) - pad, 10000), Qt::TextWordWrap, text).height();
                         if (h > t->rowHeight(r) + 1)
                             out << QStringLiteral("%1: cell (%2,%3) \"%4\" needs %5 px high, has %6").arg(name).arg(r).arg(c).arg(text).arg(h).arg(t->rowHeight(r));
+                        // A word goes on over lines only where it has blanks.
+                        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                            if (cfm.horizontalAdvance(word) + pad > t->columnWidth(c) + 1)
+                                out << QStringLiteral("%1: cell (%2,%3) word \"%4\" needs %5 px, has %6")
+                                           .arg(name).arg(r).arg(c).arg(word).arg(cfm.horizontalAdvance(word) + pad).arg(t->columnWidth(c));
                     } else if (need > t->columnWidth(c) + 1) {
                         out << QStringLiteral("%1: cell (%2,%3) \"%4\" needs %5 px, has %6").arg(name).arg(r).arg(c).arg(text).arg(need).arg(t->columnWidth(c));
                     }

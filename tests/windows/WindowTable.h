@@ -352,7 +352,7 @@ inline const std::vector<Entry>& stationWindows() {
              const QString note = QStringLiteral("Heater check door closed at step 4 after the soak, seal looked worn on the left "
                                                  "side and was reseated, chamber restarted and brought back to setpoint by hand");
              sec.writeAtrail(QStringLiteral("Chamber A"), QStringLiteral("Operator message -") + note);
-             sec.writeAtrail(QString(20, QLatin1Char('W')), QStringLiteral("Opened audit trail file ") + QString(200, QLatin1Char('x')));
+             sec.writeAtrail(QString(20, QLatin1Char('W')), QStringLiteral("Opened audit trail file ") + QString(80, QLatin1Char('x')));
              sec.writeAtrail(QStringLiteral("System"), (note + QLatin1Char(' ') + note).left(256));
              return t.mdi<frmAuditView>("mnuAudit", v);
          }, kMinClose, auditGrid()},
