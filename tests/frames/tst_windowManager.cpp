@@ -140,7 +140,10 @@ void FrameTest::check(const Case& c, QWidget* w) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.wmState(id) == 1; }, 10000)) << "openbox did not take the window";
     handled();
     // The window and the window manager agree on its size (the opener may just have set it).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x.size(id) == w->size(); }, 5000)) << "the window manager keeps another size";
+    // Sizes on the screen, in its dots: the window's own, scaled by the screen's dots per pixel.
+    auto shown = [w] { return (QSizeF(w->size()) * w->devicePixelRatioF()).toSize(); };
+    auto near = [](QSize a, QSize b) { return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return near(x.size(id), shown()); }, 5000)) << "the window manager keeps another size";
     const QSize before = x.size(id);
     const QStringList actions = x.atoms(id, "_NET_WM_ALLOWED_ACTIONS");
     Spy spy(w);
@@ -182,12 +185,12 @@ void FrameTest::check(const Case& c, QWidget* w) {
             else
                 endsAs([&] {
                     return !w->isMaximized() && !hasState(id, "_NET_WM_STATE_MAXIMIZED_VERT") && !hasState(id, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
-                           x.size(id) == before && w->size() == before;
+                           x.size(id) == before && near(shown(), before);
                 }, "not maximised, size kept");
             break;
         case Ask::FullScreen:
             x.addState(id, "_NET_WM_STATE_FULLSCREEN");
-            endsAs([&] { return !w->isFullScreen() && !hasState(id, "_NET_WM_STATE_FULLSCREEN") && x.size(id) == before && w->size() == before; },
+            endsAs([&] { return !w->isFullScreen() && !hasState(id, "_NET_WM_STATE_FULLSCREEN") && x.size(id) == before && near(shown(), before); },
                    "not full screen, size kept");
             break;
         case Ask::ResizeConfigure:
@@ -197,7 +200,7 @@ void FrameTest::check(const Case& c, QWidget* w) {
             if (c.ask == Ask::ResizeConfigure) x.resizeByConfigure(id, asked);
             else x.resizeByMoveResize(id, asked);
             const QSize after = fixed ? before : asked;
-            endsAs([&] { return x.size(id) == after && w->size() == after; }, fixed ? "size kept" : "resized");
+            endsAs([&] { return near(x.size(id), after) && near(shown(), after); }, fixed ? "size kept" : "resized");
             break;
         }
         case Ask::CloseNet:
