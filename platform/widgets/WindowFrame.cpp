@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
