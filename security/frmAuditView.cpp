@@ -10,13 +10,13 @@
 #include "core/guiCls.h"
 #include "platform/files/TextFile.h"
 #include "platform/peripherals/Printing.h"
-#include "platform/widgets/FillLastColumn.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
+#include "platform/widgets/WrapAnywhere.h"
 #include "security/securityCls.h"
 
 #include <QAction>
@@ -85,10 +85,9 @@ frmAuditView::frmAuditView()
     vaGrid->verticalHeader()->hide();
     vaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A long action goes on over more lines of a higher row, and no text is cut at the Action
-    // column's edge: beyond the room of the window the grid scrolls sideways. Rows are never
-    // lower than two lines.
+    // column's edge. Rows are never lower than two lines.
     vaGrid->setWordWrap(true);
-    m_action = new FillLastColumn(vaGrid, gridfit::chars(100));
+    for (int c = 1; c < kColumns; ++c) vaGrid->setItemDelegateForColumn(c, new WrapAnywhereDelegate(vaGrid));
     vaGrid->verticalHeader()->setMinimumSectionSize(2 * vaGrid->fontMetrics().lineSpacing() + 6);
     vaGrid->verticalHeader()->setDefaultSectionSize(vaGrid->verticalHeader()->minimumSectionSize());
     connect(vaGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
@@ -136,17 +135,15 @@ void frmAuditView::resetGrid() {
     vaGrid->setColumnWidth(1, std::max(vaGrid->columnWidth(1), fm.horizontalAdvance(clockx::timeText(QTime(23, 58, 58))) + pad));
     // Any device name shows whole, whatever its letters.
     vaGrid->setColumnWidth(3, std::max(vaGrid->columnWidth(3), namewidth::px(fm, namelimits::kDevice) + pad));
-    // The Action column starts in sight and is at least as wide as it was laid out, and fills
-    // the room the window leaves; a long action goes on over more lines of a higher row.
-    m_action->setLeast(gridfit::chars(widths[4]));
+    // The window never hides the Action column off to the right: it takes the room the other
+    // columns leave, and a long action goes on over more lines of a higher row.
+    gridfit::showAllColumns(*vaGrid, gridfit::chars(25));
 }
 
 void frmAuditView::appendRow(const QStringList& parts) {
     const int row = vaGrid->rowCount();
     vaGrid->setRowCount(row + 1);
     for (int c = 0; c < kColumns && c < parts.size(); ++c) vaGrid->setItem(row, c, new QTableWidgetItem(parts[c].left(kCellLength)));
-    // A word longer than the column cannot go on over lines: the whole action is its tool tip.
-    if (QTableWidgetItem* action = vaGrid->item(row, kColumns - 1)) action->setToolTip(action->text());
     vaGrid->resizeRowToContents(row);
 }
 

@@ -3,7 +3,6 @@
 // line of every audit file that holds a search text.
 #include "core/MdiChild.h"
 
-class FillLastColumn;
 class QTableWidget;
 class QToolBar;
 class QStatusBar;
@@ -48,5 +47,4 @@ private:
     // Every row as high as its texts need in the columns as they are now wide.
     void fitRows();
     bool m_fitPending = false;
-    FillLastColumn* m_action = nullptr;
 };

@@ -35,6 +35,8 @@
 #include <QTreeView>
 #include <QMenuBar>
 
+#include "platform/widgets/WrapAnywhere.h"
+
 #include <functional>
 
 namespace layoutcheck {
@@ -148,13 +150,17 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
                     int need = textWidth(cfm, text) + pad;
                     if (ix.data(Qt::CheckStateRole).isValid()) need += v->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
                     if (!ix.data(Qt::DecorationRole).isNull()) need += v->iconSize().isValid() ? v->iconSize().width() + 4 : 20;
-                    if (t->wordWrap() && text.contains(QLatin1Char(' '))) {
-                        const int h = cfm.boundingRect(QRect(0, 0, t->columnWidth(c) - pad, 10000), Qt::TextWordWrap, text).height();
+                    // A column may break a word wherever it must (its delegate says so).
+                    const QAbstractItemDelegate* d = v->itemDelegateForColumn(c);
+                    const bool anywhere = d && d->property("wrapsAnywhere").toBool();
+                    if (t->wordWrap() && (text.contains(QLatin1Char(' ')) || anywhere)) {
+                        const int h = anywhere ? WrapAnywhereDelegate::textHeight(text, f, t->columnWidth(c) - pad)
+                                               : cfm.boundingRect(QRect(0, 0, t->columnWidth(c) - pad, 10000), Qt::TextWordWrap, text).height();
                         if (h > t->rowHeight(r) + 1)
                             out << QStringLiteral("%1: cell (%2,%3) \"%4\" needs %5 px high, has %6").arg(name).arg(r).arg(c).arg(text).arg(h).arg(t->rowHeight(r));
                         // A word goes on over lines only where it has blanks.
                         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                            if (cfm.horizontalAdvance(word) + pad > t->columnWidth(c) + 1)
+                            if (!anywhere && cfm.horizontalAdvance(word) + pad > t->columnWidth(c) + 1)
                                 out << QStringLiteral("%1: cell (%2,%3) word \"%4\" needs %5 px, has %6")
                                            .arg(name).arg(r).arg(c).arg(word).arg(cfm.horizontalAdvance(word) + pad).arg(t->columnWidth(c));
                     } else if (need > t->columnWidth(c) + 1) {

@@ -73,12 +73,6 @@ inline layoutcheck::Options scrolling() {
     o.allColumns = false;
     return o;
 }
-// The audit grid's columns are wider than its window: its Action column scrolls sideways.
-inline layoutcheck::Options auditGrid() {
-    layoutcheck::Options o;
-    o.scrollSideways = {QStringLiteral("vaGrid")};
-    return o;
-}
 // With row numbers of four digits the error window's failure texts scroll sideways, whole.
 inline layoutcheck::Options loggerGrid() {
     layoutcheck::Options o;
@@ -343,7 +337,7 @@ inline const std::vector<Entry>& stationWindows() {
              return t.modal([&] { t.menu("mnuChngPsswrd"); }, v);
          }, kClose},
         {"frmPasswords", [](T& t, const V& v) { return t.modal([&] { t.menu("mnuSecurity"); }, v); }, kClose, rows(8)},  // of 93 rights
-        {"frmAuditView", [](T& t, const V& v) { return t.mdi<frmAuditView>("mnuAudit", v); }, kMinClose, auditGrid()},
+        {"frmAuditView", [](T& t, const V& v) { return t.mdi<frmAuditView>("mnuAudit", v); }, kMinClose},
         {"frmAuditView_longActions",
          [](T& t, const V& v) {
              // Today's audit trail with actions as long as a cell holds, as the station writes them.
@@ -352,10 +346,10 @@ inline const std::vector<Entry>& stationWindows() {
              const QString note = QStringLiteral("Heater check door closed at step 4 after the soak, seal looked worn on the left "
                                                  "side and was reseated, chamber restarted and brought back to setpoint by hand");
              sec.writeAtrail(QStringLiteral("Chamber A"), QStringLiteral("Operator message -") + note);
-             sec.writeAtrail(QString(20, QLatin1Char('W')), QStringLiteral("Opened audit trail file ") + QString(80, QLatin1Char('x')));
+             sec.writeAtrail(QString(20, QLatin1Char('W')), QStringLiteral("Opened audit trail file ") + QString(200, QLatin1Char('x')));
              sec.writeAtrail(QStringLiteral("System"), (note + QLatin1Char(' ') + note).left(256));
              return t.mdi<frmAuditView>("mnuAudit", v);
-         }, kMinClose, auditGrid()},
+         }, kMinClose, rows(1)},  // an action of a whole cell fills most of the grid
         // The platform's dialogs, as the windows open them.
         {"MsgBox",
          [](T& t, const V& v) {

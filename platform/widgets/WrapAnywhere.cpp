@@ -1,0 +1,71 @@
+#include "platform/widgets/WrapAnywhere.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+QStyle* styleOf(const QStyleOptionViewItem& o) { return o.widget ? o.widget->style() : QApplication::style(); }
+
+// The room the style leaves around a cell's text.
+int margin(const QStyleOptionViewItem& o) { return styleOf(o)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1; }
+
+// Lays the text out in lines of `width`, at word boundaries where it can and inside a word where
+// the word is wider than a line; the height of the lines.
+int layOut(QTextLayout& layout, int width) {
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(o);
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return qCeil(y);
+}
+}  // namespace
+
+int WrapAnywhereDelegate::textHeight(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    return layOut(layout, width);
+}
+
+WrapAnywhereDelegate::WrapAnywhereDelegate(QObject* parent) : QStyledItemDelegate(parent) { setProperty("wrapsAnywhere", true); }
+
+void WrapAnywhereDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();  // the panel, selection and focus as the style draws them; the text below
+    styleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+    const int m = margin(opt);
+    const QRect r = option.rect.adjusted(m, 0, -m, 0);
+    QTextLayout layout(text, opt.font);
+    const int h = layOut(layout, r.width());
+    // Centred in the row as the style centres a line of text.
+    const int top = r.top() + std::max(0, (r.height() - h) / 2);
+    const QPalette::ColorRole role = opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    p->save();
+    p->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled, role));
+    p->setClipRect(option.rect);
+    layout.draw(p, QPointF(r.left(), top));
+    p->restore();
+}
+
+QSize WrapAnywhereDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const int width = option.rect.width() - 2 * margin(opt);
+    if (width <= 0 || opt.text.isEmpty()) return base;
+    return {base.width(), std::max(base.height(), textHeight(opt.text, opt.font, width) + 2 * margin(opt))};
+}
