@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
-#include <QtMath>
 
 #include <algorithm>
 
@@ -13,31 +11,7 @@ QStyle* styleOf(const QStyleOptionViewItem& o) { return o.widget ? o.widget->sty
 
 // The room the style leaves around a cell's text.
 int margin(const QStyleOptionViewItem& o) { return styleOf(o)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1; }
-
-// Lays the text out in lines of `width`, at word boundaries where it can and inside a word where
-// the word is wider than a line; the height of the lines.
-int layOut(QTextLayout& layout, int width) {
-    QTextOption o;
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(o);
-    const qreal leading = QFontMetricsF(layout.font()).leading();
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        y += leading;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return qCeil(y);
-}
 }  // namespace
-
-int WrapAnywhereDelegate::textHeight(const QString& text, const QFont& font, int width) {
-    QTextLayout layout(text, font);
-    return layOut(layout, width);
-}
 
 WrapAnywhereDelegate::WrapAnywhereDelegate(QObject* parent) : QStyledItemDelegate(parent) { setProperty("wrapsAnywhere", true); }
 
