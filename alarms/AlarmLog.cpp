@@ -4,15 +4,17 @@
 #include "alarms/GridExport.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
-#include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
 #include "platform/files/Settings.h"
-#include "platform/widgets/SnapBackSize.h"
 #include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
+#include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -58,6 +60,15 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
                                       QStringLiteral("Alm Reg"), QStringLiteral("Bit Active")});
     const int widths[6] = {25, 25, 20, 12, 5, 10};
     for (int i = 0; i < 6; ++i) Grid1->setColumnWidth(i, columnPx(*Grid1, widths[i]));
+    // Any device name shows whole, whatever its letters, in its own column and as the first word
+    // of an alarm's description.
+    const int deviceName = namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10;
+    Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), deviceName));
+    Grid1->setColumnWidth(1, std::max(Grid1->columnWidth(1), deviceName));
+    // The window opens wide enough for every column it shows.
+    int shown = 2 * Grid1->frameWidth() + Grid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int i = 0; i < 5; ++i) shown += Grid1->columnWidth(i);
+    Grid1->setMinimumWidth(shown);
     for (int c = 5; c <= 7; ++c) Grid1->setColumnHidden(c, true);
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(16 * 20));
     // A description longer than its column goes on over more lines of a higher row.

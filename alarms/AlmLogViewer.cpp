@@ -4,16 +4,18 @@
 #include "alarms/GridExport.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
+#include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
-#include "platform/files/TextFile.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -94,6 +96,7 @@ void AlmLogViewer::resetGrid() {
                                       QStringLiteral("Alarm Type"), QStringLiteral("Action")});
     const int widths[kColumns] = {25, 25, 20, 12, 20};
     for (int c = 0; c < kColumns; ++c) Grid1->setColumnWidth(c, columnPx(*Grid1, widths[c]));
+    Grid1->setColumnWidth(0, std::max(Grid1->columnWidth(0), namewidth::px(Grid1->fontMetrics(), namelimits::kDevice) + 10));
     // The window never hides the last column (Action) off to the right.
     gridfit::showAllColumns(*Grid1, columnPx(*Grid1, 12));
     Grid1->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));

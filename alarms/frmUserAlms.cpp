@@ -6,15 +6,18 @@
 #include "comms/scalingCls.h"
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileIoCls.h"
+#include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridFit.h"
 #include "platform/widgets/Latin1Guard.h"
 #include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
-#include "platform/files/TextFile.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -112,6 +115,9 @@ frmUserAlms::frmUserAlms()
     almSetGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widths[kCols] = {5, 5, 20, 10, 9, 9, 21};
     for (int c = 0; c < kCols; ++c) almSetGrid->setColumnWidth(c, columnPx(*almSetGrid, widths[c]));
+    // Any tag name shows whole, whatever its letters.
+    almSetGrid->setColumnWidth(2, std::max(almSetGrid->columnWidth(2), namewidth::px(almSetGrid->fontMetrics(), namelimits::kTag) + 10));
+    gridfit::showAllColumns(*almSetGrid);
     lay->addWidget(almSetGrid, 1);
     StatusBar = new QStatusBar(body);
     StatusBar->setSizeGripEnabled(false);

@@ -17,7 +17,7 @@
 frmAbout::frmAbout(QWidget* owner)
     : QDialog(owner) {
     setObjectName(QStringLiteral("frmAbout"));
-    frame::set(*this, frame::none());
+    frame::set(*this, frame::none(), frame::Border::Fixed);
     setWindowTitle(QStringLiteral("About BRK Kestova"));
     setFixedSize(twips::toPx(5865), twips::toPx(3630));
     // The picture fills the top left; the title and version stand beside it, the buttons

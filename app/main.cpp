@@ -1,6 +1,7 @@
 #include "core/Services.h"
 #include "core/appIcon.h"
 #include "app/frmSplash.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("BRK"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(appIcon());
+    frame::keepSeparateWindows();
     Services services;
     Services::setCurrent(&services);
     auto* splash = new frmSplash(services);

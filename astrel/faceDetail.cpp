@@ -7,12 +7,14 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
 #include "core/Failure.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
 #include "platform/widgets/GridCorner.h"
 #include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/UserCheck.h"
 #include "security/securityCls.h"
 #include "thumbnails/ClickLabel.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -97,9 +100,14 @@ QWidget* frm_MainFacePlate::buildDetailTab() {
     pointsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     pointsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     pointsGrid->verticalHeader()->setDefaultSectionSize(18);
-    pointsGrid->verticalHeader()->setMinimumWidth(130);
+    // Any tag name shows whole as a row head, whatever its letters, beside its value.
+    QHeaderView* rowHeads = pointsGrid->verticalHeader();
+    const int margin = 2 * rowHeads->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rowHeads);
+    const int heads = std::max(130, namewidth::px(rowHeads->fontMetrics(), namelimits::kTag) + margin + 4);
+    rowHeads->setFixedWidth(heads);
     gridcorner::setText(pointsGrid, QStringLiteral("Tagname"));
     pointsGrid->setColumnWidth(0, 70);
+    pointsGrid->setMinimumWidth(heads + 70 + pointsGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * pointsGrid->frameWidth() + 2);
     g->addWidget(pointsGrid, 0, 1, 2, 1);
 
     auto* ev = new QVBoxLayout;

@@ -14,13 +14,15 @@
 #include "core/Services.h"
 #include "core/fileIoCls.h"
 #include "platform/charts/ChartView.h"
-#include "platform/widgets/GridCorner.h"
-#include "platform/widgets/MsgBox.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridCorner.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
 #include "platform/widgets/TypingGrid.h"
 #include "platform/widgets/UserCheck.h"
 #include "security/securityCls.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,11 +53,27 @@ QString schedulesFolder() { return svc().fileIo->projectPath(QStringLiteral("/Sc
 void critical(QWidget* owner, const QString& text) {
     msg::box(text, msg::Critical | msg::OKOnly, QString(), owner);
 }
+// The notes panel, open, covers the editor of the tab and takes its whole room.
+class Covers : public QObject {
+public:
+    Covers(QWidget* panel, QWidget* covered) : QObject(panel), m_covered(covered) { panel->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ShowToParent) m_covered->hide();
+        else if (e->type() == QEvent::HideToParent) m_covered->show();
+        return false;
+    }
+
+private:
+    QWidget* m_covered;
+};
 }  // namespace
 
 QWidget* frm_MainFacePlate::buildScheduleEditor() {
     auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* editor = new QWidget;
+    auto* v = new QVBoxLayout(editor);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     const char* tips[] = {"New Schedule", "Open Schedule", "Save Schedule", "Save Schedule As", "Copy Stage",
                           "Paste Stage", "Insert Stage", "Delete Stage", "Toggle Grid/Plot", "Export Schedules",
@@ -154,7 +172,9 @@ QWidget* frm_MainFacePlate::buildScheduleEditor() {
     side->addWidget(SchedProgBar);
     body->addLayout(side);
     v->addLayout(body, 1);
-    v->addWidget(buildSchedNotesPanel());
+    pageLayout->addWidget(editor, 1);
+    pageLayout->addWidget(buildSchedNotesPanel(), 1);
+    new Covers(schedNotesPan, editor);
 
     connect(totalSegs, &QSpinBox::editingFinished, this, &frm_MainFacePlate::onTotalSegsEntered);
     connect(profGrid, &QTableWidget::cellChanged, this, &frm_MainFacePlate::onProfCellChanged);
@@ -200,6 +220,8 @@ void frm_MainFacePlate::layoutProfileGrid() {
     profGrid->setColumnCount(static_cast<int>(headers.size()));
     profGrid->setHorizontalHeaderLabels(headers);
     for (int k = 0; k < m_loopOfColumn.size(); ++k) profGrid->setColumnWidth(kFixedColumns + k, 110);
+    // A loop's name shows whole in its heading; many loops, or long names, scroll sideways.
+    gridfit::headingsWhole(*profGrid->horizontalHeader());
     m_fillingGrid = false;
 }
 

@@ -58,7 +58,7 @@ Result copyOne(const QString& file, const QString& target) {
 frmExportSched::frmExportSched(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmExportSched"));
     setWindowTitle(QStringLiteral("Export Profiles"));
-    frame::set(*this, frame::none());
+    frame::set(*this, frame::none(), frame::Border::Fixed);
     auto* v = new QVBoxLayout(this);
     auto* info = new QLabel(QStringLiteral("Select drive to export profile(s) to. Profile(s) can then be imported into the "
                                            "compatible device.  Note: Profile notes are not copied during export."));

@@ -8,16 +8,17 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/screenConfigCls.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
 #include "core/StationShell.h"
 #include "logging/loggingCls.h"
+#include "platform/files/Settings.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
-#include "platform/files/Settings.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "thumbnails/ClickLabel.h"
-#include <QLabel>
 #include "thumbnails/thumbTables.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QGroupBox>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -54,11 +56,14 @@ bool inUse(int row) {
     const commsCls& c = *svc().comms;
     return c.tag(tagcol::DeviceOn, row).toInt() == 1 && !c.tag(tagcol::TagName, row).toString().isEmpty();
 }
-void resetList(QTreeWidget* w, const QString& header, int widthTw) {
+// A list of one column, at least as wide as given in twips, or as `namePx` beside its check box.
+void resetList(QTreeWidget* w, const QString& header, int widthTw, int namePx = 0) {
     w->clear();
     w->setHeaderLabels({header});
-    w->setColumnWidth(0, twips::toPx(widthTw));
-    gridfit::showAllColumns(*w, twips::toPx(widthTw));
+    const int check = namePx ? w->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 16 : 0;
+    const int width = std::max(twips::toPx(widthTw), namePx + check);
+    w->setColumnWidth(0, width);
+    gridfit::showAllColumns(*w, width);
 }
 }  // namespace
 
@@ -67,7 +72,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     setObjectName(QStringLiteral("frm_MainFacePlate"));
     setWindowTitle(QStringLiteral("Astrel Detail View"));
     setAttribute(Qt::WA_DeleteOnClose);
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     m_link = new AstrelLink(modProfRead, modProfWrite, this);
     connect(m_link, &AstrelLink::readDone, this, &frm_MainFacePlate::onAlarmReadDone);
     connect(m_link, &AstrelLink::readFailed, this,
@@ -155,7 +160,7 @@ void frm_MainFacePlate::chooseDevice(int listIndex) {
 
 void frm_MainFacePlate::placeFromSettings(const QSize& clientPx) {
     const auto p = settings::readPlace(settingsSection(), kWidthTw, kHeightTw, clientPx);
-    move(twips::toPx(p.left), twips::toPx(p.top));
+    move(settings::inside(QRect(QPoint(twips::toPx(p.left), twips::toPx(p.top)), size()), clientPx).topLeft());
 }
 
 void frm_MainFacePlate::updateChangeAddress() {
@@ -232,7 +237,7 @@ void frm_MainFacePlate::buildTagLists() {
     const int first = svc().ctrlData->valPos[f_formnumber];
     pointsGrid->setUpdatesEnabled(false);
     pointsGrid->setRowCount(0);
-    resetList(gsEventView, QStringLiteral("GUAR SOAK EVENTS"), 3000);
+    resetList(gsEventView, QStringLiteral("GUAR SOAK EVENTS"), 3000, namewidth::px(gsEventView->fontMetrics(), namelimits::kTag));
     m_fillingAlarm = true;
     almInputCombo->clear();
     QStringList headers;

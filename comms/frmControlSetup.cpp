@@ -4,13 +4,15 @@
 #include "comms/ControllerType.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
-#include "core/fileIoCls.h"
 #include "core/StationShell.h"
-#include "platform/widgets/GridFit.h"
-#include "platform/widgets/MsgBox.h"
-#include "platform/widgets/Latin1Guard.h"
+#include "core/fileIoCls.h"
 #include "platform/files/TextFile.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/Latin1Guard.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
@@ -129,7 +131,10 @@ void frmControlSetup::fill() {
     const int charPx = cdata->fontMetrics().averageCharWidth();
     cdata->setColumnWidth(0, 6 * charPx);
     cdata->setColumnWidth(1, cdata->fontMetrics().horizontalAdvance(QStringLiteral("On/Off")) + 5 * charPx);
-    for (int c = 2; c < kColumns; ++c) cdata->setColumnWidth(c, 16 * charPx);
+    // Device and tag names show whole whatever their letters: tag names as the configurator
+    // writes them may be longer than the 20 characters typed here.
+    cdata->setColumnWidth(2, std::max(16 * charPx, namewidth::px(cdata->fontMetrics(), namelimits::kDevice) + 8));
+    for (int c = 3; c < kColumns; ++c) cdata->setColumnWidth(c, std::max(16 * charPx, namewidth::px(cdata->fontMetrics(), namelimits::kTag) + 8));
     gridfit::headingsWhole(*cdata->horizontalHeader());
 
     cdata->setUpdatesEnabled(false);

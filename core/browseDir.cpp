@@ -1,5 +1,7 @@
 #include "core/browseDir.h"
 
+#include "platform/widgets/CommonDialog.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -16,6 +18,7 @@ QString browseForFolder(QWidget* ownerForm, const QString& title, const QString&
     QFileDialog dlg(ownerForm, title, startFolder);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    CommonDialog::prepare(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
     return dlg.selectedFiles().first();
 }

@@ -8,6 +8,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/files/TextFile.h"
+#include "platform/widgets/FillLastColumn.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 
@@ -33,6 +34,7 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     saveButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save Logger File"));
     clearButton = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), QStringLiteral("Clear Logger"));
     errorGrid = new QTableWidget(0, 2, body);
+    errorGrid->setObjectName(QStringLiteral("errorGrid"));
     errorGrid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Failure")});
     errorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int charPx = fontMetrics().averageCharWidth();
@@ -40,7 +42,17 @@ frmLogger::frmLogger(QWidget* parent) : QMdiSubWindow(parent) {
     const QString stamp = clockx::dateText(QDate(2026, 12, 28)) + QStringLiteral(" - ") + clockx::timeText(QTime(23, 58, 58));
     errorGrid->setColumnWidth(0, std::max(19 * charPx, errorGrid->fontMetrics().horizontalAdvance(stamp) + 3 * charPx));
     errorGrid->setColumnWidth(1, 40 * charPx);
-    errorGrid->horizontalHeader()->setStretchLastSection(true);
+    // The failure text shows whole: its column is as wide as the widest text it has held and
+    // fills whatever room the window has beyond that, however wide the row numbers grow.
+    auto* failures = new FillLastColumn(errorGrid, 40 * charPx);
+    const int pad = 2 * (errorGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, errorGrid) + 1) + 2;
+    connect(errorGrid->model(), &QAbstractItemModel::dataChanged, this, [this, failures, pad, charPx](const QModelIndex& from, const QModelIndex& to) {
+        if (from.column() > 1 || to.column() < 1) return;
+        const QFontMetrics fm(errorGrid->font());
+        for (int r = from.row(); r <= to.row(); ++r)
+            m_widestFailure = std::max(m_widestFailure, fm.horizontalAdvance(errorGrid->model()->index(r, 1).data().toString()));
+        failures->setLeast(std::max(40 * charPx, m_widestFailure + pad));
+    });
     errorGrid->verticalHeader()->setDefaultSectionSize(twips::toPx(13 * 20));
     lay->addWidget(Toolbar1);
     lay->addWidget(errorGrid);

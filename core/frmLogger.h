@@ -25,4 +25,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    int m_widestFailure = 0;  // the widest failure text the grid has held, in pixels
 };

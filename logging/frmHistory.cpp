@@ -11,6 +11,7 @@
 #include "logging/loggingCls.h"
 #include "platform/widgets/BlockHeader.h"
 #include "platform/widgets/CommonDialog.h"
+#include "platform/widgets/GridCorner.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/files/Settings.h"
@@ -191,6 +192,8 @@ void frmHistory::stopPlotter() {
 void frmHistory::clearViewer() {
     stopPlotter();  // the worker reads the model (a failed signature load empties the viewer mid-plot)
     m_model->clear();
+    gridcorner::setText(m_dataGrid, QString());
+    gridcorner::setText(m_sigGrid, QString());
     m_sigGrid->clear();
     m_sigGrid->setRowCount(0);
     m_sigGrid->setColumnCount(0);
@@ -257,6 +260,8 @@ bool frmHistory::loadHistGrid() {
         m_dataGrid->setColumnWidth(c, std::max(m_dataGrid->horizontalHeader()->defaultSectionSize(), m_dataGrid->columnWidth(c)));
     }
     gridfit::headingsWhole(*m_dataGrid->horizontalHeader());
+    // The heading of the date column, the first field of the heading line, over the row heads.
+    gridcorner::setText(m_dataGrid, m_model->cell(0, 0));
     setStatus(QStringLiteral("Current File is ") + path);
     return true;
 }
@@ -286,6 +291,7 @@ bool frmHistory::loadSigFile() {
     m_sigGrid->setColumnHidden(4, true);
     m_sigGrid->resizeColumnsToContents();
     gridfit::headingsWhole(*m_sigGrid->horizontalHeader());
+    gridcorner::setText(m_sigGrid, m_sigs.header.value(0));
     setStatus(QStringLiteral("Current File is ") + path);
     loadInProgress = false;
     return true;

@@ -1,5 +1,8 @@
 #include "logging/frmLogOv.h"
 
+#include "core/NameLimits.h"
+#include "platform/widgets/NameWidth.h"
+
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -43,6 +46,8 @@ frmLogOv::frmLogOv()
         logGrid->setColumnChars(0, 5);
         logGrid->setColumnChars(1, 19);
         logGrid->setColumnChars(2, 30);
+        // The device's button shows any device name whole, whatever its letters.
+        logGrid->setColumnWidth(1, std::max(logGrid->columnWidth(1), namewidth::px(logGrid->fontMetrics(), namelimits::kDevice) + 16));
         logGrid->setColumnHidden(3, true);
         logGrid->setStyleSheet(QStringLiteral("QTableWidget { color: rgb(255,255,0); background-color: black; }"));
         for (int d = 0; d < kDevices; ++d) {

@@ -10,6 +10,7 @@
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
 #include "platform/widgets/MsgBox.h"
+#include "platform/widgets/Twips.h"
 #include "platform/widgets/UserCheck.h"
 #include "profilers/ProfileDownload.h"
 #include "profilers/RunControl.h"
@@ -27,7 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -142,8 +143,11 @@ QWidget* frmSVseries::buildDetailTab() {
     auto* ev = new QGroupBox;
     ev->setObjectName(QStringLiteral("EvPan"));
     auto* eh = new QHBoxLayout(ev);
-    eventView = new QListWidget;
+    eventView = new QTreeWidget;
     eventView->setObjectName(QStringLiteral("eventView"));
+    eventView->setRootIsDecorated(false);
+    eventView->setHeaderLabels({QStringLiteral("SYSTEM EVENTS")});
+    eventView->setColumnWidth(0, twips::toPx(3145));
     eh->addWidget(eventView, 1);
     evUpdateBtn = new QPushButton(QStringLiteral("Update"));
     evUpdateBtn->setToolTip(QStringLiteral("Press To Update Device Events"));
@@ -151,14 +155,14 @@ QWidget* frmSVseries::buildDetailTab() {
     connect(evUpdateBtn, &QPushButton::clicked, this, &frmSVseries::updateEvents);
     // Only the user's tick runs the rules: the refresh sets the lamps on the same items.
     connect(UserCheck::install(eventView), &UserCheck::toggled, this, [this](const QPersistentModelIndex& at) {
-        QListWidgetItem* it = eventView->item(at.row());
+        QTreeWidgetItem* it = eventView->topLevelItem(at.row());
         if (!it) return;
         if (checkLoopSpLocked()) {
-            it->setCheckState(Qt::Unchecked);
+            it->setCheckState(0, Qt::Unchecked);
             return;
         }
         if (!svc().ctrlData->optionEnabled(f_curAdd, at.row())) {
-            it->setCheckState(Qt::Unchecked);
+            it->setCheckState(0, Qt::Unchecked);
             msg(QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"), msg::Information | msg::OKOnly,
                 QStringLiteral("Device Events"));
         }
@@ -235,10 +239,10 @@ void frmSVseries::buildEventLists(int16_t d) {
     }
     eventView->clear();
     for (int i = 0; i < c.devSetup[d][2] && i < 32; ++i) {
-        auto* it = new QListWidgetItem(lamp(false), c.optionNames[d][i]);
+        auto* it = new QTreeWidgetItem(eventView, {c.optionNames[d][i]});
+        it->setIcon(0, lamp(false));
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-        eventView->addItem(it);
+        it->setCheckState(0, Qt::Unchecked);
     }
 }
 
@@ -283,10 +287,10 @@ void frmSVseries::updateEvents() {
     if (checkEventsEnabled() || checkLoopSpLocked()) return;
     const QString action = QStringLiteral("Updated system events");
     if (!svc().security->validateUser(10, deviceName(), action)) return;
-    if (eventView->count() == 0) return;
+    if (eventView->topLevelItemCount() == 0) return;
     qint32 mask = 0;
-    for (int i = 0; i < eventView->count() && i < 16; ++i)
-        if (eventView->item(i)->checkState() == Qt::Checked) mask |= 1 << i;
+    for (int i = 0; i < eventView->topLevelItemCount() && i < 16; ++i)
+        if (eventView->topLevelItem(i)->checkState(0) == Qt::Checked) mask |= 1 << i;
     commsCls& c = *svc().comms;
     c.writeRegister[0] = QuillonSVRegisterMap::SystemEvents;
     c.writeValue[0] = static_cast<int16_t>(static_cast<uint16_t>(mask & 0xFFFF));
@@ -370,7 +374,7 @@ void frmSVseries::familyRefresh() {
         outLed[l]->setText(t.tag(tagcol::LiveValue, vp + 3 * l + 2).toString());
     }
     const int16_t events = w[QuillonSVRegisterMap::RawEvents];
-    for (int i = 0; i < eventView->count(); ++i) eventView->item(i)->setIcon(lamp(i < 16 && (events >> i & 1)));
+    for (int i = 0; i < eventView->topLevelItemCount(); ++i) eventView->topLevelItem(i)->setIcon(0, lamp(i < 16 && (events >> i & 1)));
     const QuillonSVRunStatus s{w[QuillonSVRegisterMap::RawStatus]};
     m_lamps.follow(s.word & 1, s.word & 2, s.stopped());
     lightLamp(RunBtn, m_lamps.run);

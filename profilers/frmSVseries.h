@@ -6,7 +6,7 @@
 #include "profilers/profileRegisters.h"
 
 class ClickLabel;
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QSpinBox;
 class SetpointEntry;
@@ -27,7 +27,7 @@ public:
     QLabel* outLed[2] = {};
     QLabel* marks[2][3] = {};
     SetpointEntry* SPwrite = nullptr;
-    QListWidget* eventView = nullptr;
+    QTreeWidget* eventView = nullptr;  // one column, "SYSTEM EVENTS"
     QPushButton* evUpdateBtn = nullptr;
     QPushButton* logBtn = nullptr;
     QPushButton* genNotesBtn = nullptr;

@@ -7,7 +7,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libhidapi-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libmodbus-dev
   socat mbpoll python3 python3-pymodbus python3-serial python3-serial-asyncio python3-aiosmtpd python3-cryptography python3-numpy
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils openbox libxcb1-dev
   poppler-utils chromium file openssl
   clang libclang-rt-14-dev
 )

@@ -2,18 +2,21 @@
 
 #include "core/Clock.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
 #include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
 #include "core/guiCls.h"
+#include "platform/files/TextFile.h"
+#include "platform/peripherals/Printing.h"
 #include "platform/widgets/GridFit.h"
 #include "platform/widgets/MsgBox.h"
-#include "platform/peripherals/Printing.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
-#include "platform/files/TextFile.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
+#include "platform/widgets/WrapAnywhere.h"
 #include "security/securityCls.h"
 #include "platform/files/RegularFile.h"
 
@@ -28,6 +31,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -76,10 +80,25 @@ frmAuditView::frmAuditView()
     Toolbar1->addWidget(DcryLabel)->setVisible(false);
     Toolbar1->addWidget(ProgBar)->setVisible(false);
     vaGrid = new QTableWidget(0, kColumns, body);
+    vaGrid->setObjectName(QStringLiteral("vaGrid"));
     vaGrid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Full Name"),
                                        QStringLiteral("Device"), QStringLiteral("Action")});
     vaGrid->verticalHeader()->hide();
     vaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long action goes on over more lines of a higher row, and no text is cut at the Action
+    // column's edge. Rows are never lower than two lines.
+    vaGrid->setWordWrap(true);
+    for (int c = 1; c < kColumns; ++c) vaGrid->setItemDelegateForColumn(c, new WrapAnywhereDelegate(vaGrid));
+    vaGrid->verticalHeader()->setMinimumSectionSize(2 * vaGrid->fontMetrics().lineSpacing() + 6);
+    vaGrid->verticalHeader()->setDefaultSectionSize(vaGrid->verticalHeader()->minimumSectionSize());
+    connect(vaGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (m_fitPending) return;
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitPending = false;
+            fitRows();
+        });
+    });
     StatusBar1 = new QStatusBar(body);
     StatusBar1->setSizeGripEnabled(false);
     statusPanel = new QLabel(QStringLiteral("Status"), StatusBar1);
@@ -115,7 +134,10 @@ void frmAuditView::resetGrid() {
     const int pad = 3 * charPx;
     vaGrid->setColumnWidth(0, std::max(vaGrid->columnWidth(0), fm.horizontalAdvance(clockx::dateText(QDate(2026, 12, 28))) + pad));
     vaGrid->setColumnWidth(1, std::max(vaGrid->columnWidth(1), fm.horizontalAdvance(clockx::timeText(QTime(23, 58, 58))) + pad));
-    // The window never hides the Action column off to the right.
+    // Any device name shows whole, whatever its letters.
+    vaGrid->setColumnWidth(3, std::max(vaGrid->columnWidth(3), namewidth::px(fm, namelimits::kDevice) + pad));
+    // The window never hides the Action column off to the right: it takes the room the other
+    // columns leave, and a long action goes on over more lines of a higher row.
     gridfit::showAllColumns(*vaGrid, gridfit::chars(25));
 }
 
@@ -123,6 +145,13 @@ void frmAuditView::appendRow(const QStringList& parts) {
     const int row = vaGrid->rowCount();
     vaGrid->setRowCount(row + 1);
     for (int c = 0; c < kColumns && c < parts.size(); ++c) vaGrid->setItem(row, c, new QTableWidgetItem(parts[c].left(kCellLength)));
+    vaGrid->resizeRowToContents(row);
+}
+
+void frmAuditView::fitRows() {
+    vaGrid->setUpdatesEnabled(false);
+    for (int r = 0; r < vaGrid->rowCount(); ++r) vaGrid->resizeRowToContents(r);
+    vaGrid->setUpdatesEnabled(true);
 }
 
 void frmAuditView::loadAuditFile(const QString& path) {

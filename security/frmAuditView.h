@@ -44,4 +44,7 @@ private:
     void resetGrid();
     void appendRow(const QStringList& parts);
     void setStatus(const QString& text);
+    // Every row as high as its texts need in the columns as they are now wide.
+    void fitRows();
+    bool m_fitPending = false;
 };

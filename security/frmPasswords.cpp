@@ -34,7 +34,7 @@ void info(QWidget* w, const QString& text, const QString& title) { msgBoxPos(tex
 frmPasswords::frmPasswords(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmPasswords"));
     setWindowTitle(QStringLiteral("Configure Security"));
-    frame::set(*this, frame::Close);
+    frame::set(*this, frame::Close, frame::Border::Fixed);
     resize(twips::toPx(6270), twips::toPx(5115));
     auto* v = new QVBoxLayout(this);
     secTab = new QTabWidget(this);

@@ -5,11 +5,14 @@
 #include "core/Clock.h"
 #include "core/Failure.h"
 #include "core/MMsgBoxPos.h"
+#include "core/NameLimits.h"
 #include "core/PrintChoice.h"
 #include "core/Services.h"
 #include "core/errorCls.h"
-#include "platform/widgets/MsgBox.h"
 #include "platform/peripherals/Printing.h"
+#include "platform/widgets/GridFit.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
@@ -61,8 +64,10 @@ DigitalValues::DigitalValues()
     digiGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     digiGrid->verticalHeader()->setDefaultSectionSize(qMax(qRound(kRowUnits * 4.0 / 3.0), fm.height() + 2));
     digiGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    digiGrid->setColumnWidth(0, kNameWidth * fm.averageCharWidth() + 8);
+    // Any tag name shows whole, whatever its letters; the window opens wide enough for both columns.
+    digiGrid->setColumnWidth(0, std::max(kNameWidth * fm.averageCharWidth(), namewidth::px(fm, namelimits::kTag)) + 8);
     digiGrid->setColumnWidth(1, kValueWidth * fm.averageCharWidth() + 8);
+    gridfit::showAllColumns(*digiGrid);
     connect(digiGrid, &QTableView::doubleClicked, this, &DigitalValues::digiGrid_DblClick);
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, [this] { model->setOpenRow(-1); });
     // Only the cell the double click opened is ever written, with its own row and shown value,
@@ -164,7 +169,9 @@ void DigitalValues::endEdit(int r, const QString& shown, const QString& text) {
     }
     const auto old = thumbtab::number(shown);
     if (old && *old == *v) return;  // the value it showed: nothing changed
-    SetpointWriteRule::write(d, r, *v, old.value_or(0), this);
+    // Audited as the grid shows them: the tag's name, the value the cell showed, the value typed.
+    const QString audit = SetpointWriteRule::auditText(thumbtab::cell(tagcol::TagName, r).toString(), shown, text);
+    SetpointWriteRule::write(d, r, *v, old.value_or(0), this, audit);
 }
 
 void DigitalValues::printDigiGrid() {

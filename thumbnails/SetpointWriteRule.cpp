@@ -30,17 +30,20 @@ QString SetpointWriteRule::refusalText(Refusal why) {
 }
 
 QString SetpointWriteRule::auditText(const QString& tagName, double old, double v) {
-    return QStringLiteral("SP change to ") + tagName + QStringLiteral(" from ") + thumbtab::plainNumber(old) +
-           QStringLiteral(" to ") + thumbtab::plainNumber(v);
+    return auditText(tagName, thumbtab::plainNumber(old), thumbtab::plainNumber(v));
 }
 
-bool SetpointWriteRule::write(int16_t d, int r, double v, double old, QWidget* owner) {
+QString SetpointWriteRule::auditText(const QString& tagName, const QString& shown, const QString& typed) {
+    return QStringLiteral("SP change to ") + tagName + QStringLiteral(" from ") + shown + QStringLiteral(" to ") + typed;
+}
+
+bool SetpointWriteRule::write(int16_t d, int r, double v, double old, QWidget* owner, const QString& given) {
     Services& s = svc();
     Plan p;
     QString audit;
     try {
         p = plan(d, r, v);
-        if (p.refusal == Refusal::None) audit = auditText(thumbtab::cell(tagcol::TagName, r).toString(), old, v);
+        if (p.refusal == Refusal::None) audit = given.isEmpty() ? auditText(thumbtab::cell(tagcol::TagName, r).toString(), old, v) : given;
     } catch (const KestovaError&) {
         return false;
     }

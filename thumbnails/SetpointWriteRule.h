@@ -21,11 +21,14 @@ public:
     // setpointTarget(): register and raw value of writing v to setpoint row r of device d.
     static Plan plan(int16_t d, int r, double v);
     // The whole rule; true when the write was handed to the write path. Refusals are shown over
-    // `owner`; a lookup outside the tables ends it without a message.
-    static bool write(int16_t d, int r, double v, double old, QWidget* owner);
+    // `owner`; a lookup outside the tables ends it without a message. `audit`, when given, is the
+    // audit text in place of the one made from the numbers (a grid audits its texts as shown).
+    static bool write(int16_t d, int r, double v, double old, QWidget* owner, const QString& audit = QString());
 
     static QString refusalText(Refusal why);
     static QString auditText(const QString& tagName, double old, double v);
+    // The same from the texts a grid shows: the tag's name, the value it showed, the value typed.
+    static QString auditText(const QString& tagName, const QString& shown, const QString& typed);
     // The integer nearest to x; an exact half goes to the even neighbour.
     static double nearest(double x);
 };

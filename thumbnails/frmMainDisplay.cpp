@@ -4,14 +4,16 @@
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
 #include "core/Failure.h"
+#include "core/NameLimits.h"
 #include "core/Services.h"
-#include "core/errorCls.h"
 #include "core/StationShell.h"
+#include "core/errorCls.h"
 #include "core/guiCls.h"
 #include "logging/frmDeviceLogSetup.h"
 #include "logging/loggingCls.h"
-#include "platform/widgets/MsgBox.h"
 #include "platform/files/Settings.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/NameWidth.h"
 #include "platform/widgets/Twips.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
@@ -33,6 +35,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -113,6 +117,14 @@ QWidget* frmMainDisplay::buildPanel(int k) {
     Clabel[k] = label(p, QStringLiteral("Name"), "white", false, true);
     DeviceSelect[k] = new QComboBox(p);
     DeviceSelect[k]->setEditable(false);
+    // Any device name and any tag name of the list shows whole, whatever its letters: the
+    // window is as wide as they need.
+    Clabel[k]->setMinimumWidth(namewidth::px(Clabel[k]->fontMetrics(), namelimits::kDevice) + 4);
+    QStyleOptionComboBox opt;
+    opt.initFrom(DeviceSelect[k]);
+    const QFontMetrics fm = DeviceSelect[k]->fontMetrics();
+    const QSize tagName(namewidth::px(fm, namelimits::kTag), fm.height());
+    DeviceSelect[k]->setMinimumWidth(DeviceSelect[k]->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, tagName, DeviceSelect[k]).width());
     pvCaption[k] = label(p, QStringLiteral("Actual:"), "red", true);
     tempPV[k] = label(p, QStringLiteral("N/A"), "red", true, true);
     spCaption[k] = label(p, QStringLiteral("Setpoint:"), "lime", true);
@@ -176,7 +188,7 @@ void frmMainDisplay::placeFromSettings() {
     };
     const double left = stored("MainLeft", (twips::fromPx(client.width()) - twips::fromPx(width())) / 2);
     const double top = stored("MainTop", (twips::fromPx(client.height()) - twips::fromPx(height())) / 2);
-    move(twips::toPx(left), twips::toPx(top));
+    move(settings::inside(QRect(QPoint(twips::toPx(left), twips::toPx(top)), size()), client).topLeft());
 }
 
 int frmMainDisplay::selectedRow(int panel) const {

@@ -56,7 +56,7 @@ QWidget* ownerOf(QWidget* w) { return w ? w->window() : nullptr; }
 
 TrendSetup::TrendSetup(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Trend Scaling Setup"));
-    frame::set(*this, frame::none());
+    frame::set(*this, frame::none(), frame::Border::Fixed);
     resize(twips::toPx(7350), twips::toPx(6075));
     auto* top = new QGridLayout(this);
 

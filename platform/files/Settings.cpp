@@ -62,15 +62,28 @@ void writePlace(const QString& section, const QRect& g) {
     s->setValue(keyOf(section, QStringLiteral("MainHeight")), twips::text(g.height()));
 }
 
-void applyPlace(QWidget& w, const Place& p) {
-    QRect r(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
-    const QSize need = r.size().expandedTo(w.minimumSizeHint());
-    if (need != r.size()) {
-        r.translate(-(need.width() - r.width()) / 2, -(need.height() - r.height()) / 2);
-        r.setSize(need);
+QRect inside(QRect r, const QSize& client) {
+    if (client.isEmpty()) {
+        // A top-level window keeps its title bar on the screen's origin side.
         r.moveTo(std::max(0, r.left()), std::max(0, r.top()));
+        return r;
     }
-    w.setGeometry(r);
+    r.moveLeft(std::max(0, std::min(r.left(), client.width() - r.width())));
+    r.moveTop(std::max(0, std::min(r.top(), client.height() - r.height())));
+    return r;
+}
+
+void applyPlace(QWidget& w, const Place& p) {
+    const QSize client = w.parentWidget() && !w.isWindow() ? w.parentWidget()->size() : QSize();
+    QRect r(twips::toPx(p.left), twips::toPx(p.top), twips::toPx(p.width), twips::toPx(p.height));
+    QSize size = r.size();
+    if (!client.isEmpty()) size = size.boundedTo(client);
+    size = size.expandedTo(w.minimumSizeHint()).expandedTo(w.minimumSize());
+    if (size != r.size()) {
+        r.translate(-(size.width() - r.width()) / 2, -(size.height() - r.height()) / 2);
+        r.setSize(size);
+    }
+    w.setGeometry(inside(r, client));
 }
 
 QString passPhrase() {

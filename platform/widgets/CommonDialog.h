@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 class CommonDialog {
@@ -30,8 +31,13 @@ public:
     using Handler = std::function<std::optional<QString>(const CommonDialog&, bool save)>;
     static void setHandler(Handler h);
 
-    // "Desc(*.a)|*.a|Desc2|*.b" as Qt name filters.
+    // "Desc(*.a)|*.a|Desc2|*.b" as Qt name filters, each description shown as it is written:
+    // its patterns are added only when it does not already end with them.
     static QStringList nameFilters(const QString& filter);
+
+    // A file or folder dialog of the station: only a close box, and the columns of its detailed
+    // list (name, size, type, date) each as wide as its texts.
+    static void prepare(QFileDialog& dlg);
 
 private:
     bool show(QWidget* owner, bool save);

@@ -1,8 +1,14 @@
 #include "platform/widgets/MsgBox.h"
 
+#include "platform/widgets/Twips.h"
+#include "platform/widgets/WindowFrame.h"
+
 #include <QApplication>
 #include <QFile>
-#include <QInputDialog>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -66,6 +72,7 @@ int box(const QString& text, int style, const QString& title, QWidget* owner) {
 int run(const Request& r, QWidget* parent, const std::function<void(QWidget&)>& placed, int autoCloseMs) {
     const int style = r.style;
     QMessageBox mb(parent);
+    frame::set(mb, frame::Close, frame::Border::Fixed);
     mb.setWindowTitle(r.title);
     mb.setText(r.text);
     mb.setTextFormat(Qt::PlainText);
@@ -110,14 +117,44 @@ InputHandler& inputHandler() {
     static InputHandler h;
     return h;
 }
+
+// The prompt beside OK and Cancel, the text box across the bottom; a fixed border, wide enough
+// for its caption (the window frame sees to that) and for the longest line of its prompt.
+class InputDialog : public QDialog {
+public:
+    InputDialog(const QString& prompt, const QString& title, const QString& def, QWidget* owner) : QDialog(owner) {
+        setObjectName(QStringLiteral("InputBox"));
+        setWindowTitle(title);
+        frame::set(*this, frame::Close, frame::Border::Fixed);
+        auto* grid = new QGridLayout(this);
+        auto* label = new QLabel(QString(prompt).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* ok = new QPushButton(QStringLiteral("OK"));
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        ok->setDefault(true);
+        text = new QLineEdit(def);
+        grid->addWidget(label, 0, 0, 3, 1);
+        grid->addWidget(ok, 0, 1);
+        grid->addWidget(cancel, 1, 1);
+        grid->setRowStretch(2, 1);
+        grid->addWidget(text, 3, 0, 1, 2);
+        grid->setColumnStretch(0, 1);
+        setMinimumWidth(twips::toPx(4800));
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        text->selectAll();
+        text->setFocus();
+    }
+    QLineEdit* text;
+};
 }  // namespace
 
 void setInputHandler(InputHandler h) { inputHandler() = std::move(h); }
 
 QString inputBox(const QString& prompt, const QString& title, const QString& def, QWidget* owner) {
     if (inputHandler()) return inputHandler()(prompt, title);
-    bool ok = false;
-    const QString t = QInputDialog::getText(owner ? owner : QApplication::activeWindow(), title, prompt, QLineEdit::Normal, def, &ok);
-    return ok ? t : QString();
+    InputDialog box(prompt, title, def, owner ? owner : QApplication::activeWindow());
+    return box.exec() == QDialog::Accepted ? box.text->text() : QString();
 }
 }  // namespace msg

@@ -16,4 +16,5 @@ public:
 private:
     QWidget* m_window;
     QSize m_smallest;
+    QSize m_pressSize;  // at the start of a drag by the frame
 };

@@ -5,6 +5,16 @@
 // MDI area alike; call it before the window is shown. The window also stays whole: a top-level
 // window opens as wide as its caption needs, whatever caption it was given, and a child window
 // grows when its contents come to need more room than it has.
+//
+// Window managers differ in what they make of the buttons asked for (openbox, for one, keeps
+// minimise and close on every window and offers maximise on any window it may resize), so the
+// window also keeps to its frame whatever the window manager lets the user ask:
+// - a fixed border gives the window one size (smallest = largest), which every window manager
+//   reads as "neither resize nor maximise";
+// - a separate window without a minimise button undoes a minimise at once (a modal dialog
+//   minimised would take the main window with it and leave nothing to bring either back), and
+//   one without a maximise button undoes a maximise or full screen;
+// - a window without a control box ignores a close request of the window manager.
 #include <QFlags>
 
 class QWidget;
@@ -22,6 +32,11 @@ enum class Border { Sizable, Fixed };
 
 // Keeps the window's type (dialog, child window, ...) and sets its title-bar buttons.
 void set(QWidget& w, Buttons buttons, Border border = Border::Sizable);
+
+// Makes every separate window of the application (the station's own, message boxes, file and
+// print dialogs) keep to the buttons of its window flags, as described above. Once per
+// application; `set` and the message and file dialogs call it too.
+void keepSeparateWindows();
 
 // What a title bar needs to show the window's caption whole beside its buttons.
 int captionWidth(const QWidget& w);

@@ -95,7 +95,8 @@ TEST_F(StartupTest, AlarmWindowDefaultsToCentredInTheClientArea) {
     splash->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->alarmLog != nullptr; }, 5000));
     services->alarmLog->showNormal();
-    EXPECT_EQ(services->alarmLog->size(), QSize(twips::toPx(8790), twips::toPx(3165)));
+    // Its default size, or what its columns need when that is more.
+    EXPECT_EQ(services->alarmLog->size(), QSize(twips::toPx(8790), twips::toPx(3165)).expandedTo(services->alarmLog->minimumSizeHint()));
 }
 
 // A damaged op.sec starts the station with security and the audit trail on, and says which file.

@@ -43,7 +43,8 @@ TEST_F(WindowCommandTest, ChildWindowOpensOnceCentredAndRemembersItsPlace) {
     auto* grid = find<DigitalValues>();
     ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(main->item(QStringLiteral("mnuDigValues"))->isEnabled());
-    EXPECT_EQ(grid->size(), QSize(twips::toPx(4200), twips::toPx(3465)));
+    // Its default size, or what its two columns need when that is more.
+    EXPECT_EQ(grid->size(), QSize(twips::toPx(4200), twips::toPx(3465)).expandedTo(grid->minimumSizeHint()));
     const QSize client = main->mdiArea->viewport()->size();
     EXPECT_NEAR(grid->x(), (client.width() - grid->width()) / 2, 2);
     grid->setGeometry(10, 20, 400, 300);

@@ -1,4 +1,5 @@
 #include "ViewerFixture.h"
+#include "support/CornerHeading.h"
 
 #include "logging/dataFileModel.h"
 #include "logging/gridPrint.h"
@@ -63,6 +64,18 @@ TEST_F(DataViewerTest, CaptionCountsMatchIndependentCounts) {
             << c.tags << " " << c.rows;
         EXPECT_EQ(viewer->dataModel().tagCount(), c.tags);
     }
+}
+
+// Both grids head their date column in the corner above the row heads, from the file's own
+// heading line; an emptied viewer shows none.
+TEST_F(DataViewerTest, DateHeadsTheRowHeadsOfBothGrids) {
+    viewer->show();
+    open(finishedLog());
+    EXPECT_EQ(cornerHeading(viewer->dataGrid()), QStringLiteral("Date"));
+    EXPECT_EQ(cornerHeading(viewer->signatureGrid()), QStringLiteral("Date"));
+    viewer->clearViewer();
+    EXPECT_EQ(cornerHeading(viewer->dataGrid()), QString());
+    EXPECT_EQ(cornerHeading(viewer->signatureGrid()), QString());
 }
 
 TEST_F(DataViewerTest, CellsSitWhereTheGridPutsThem) {

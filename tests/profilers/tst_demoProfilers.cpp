@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QDoubleSpinBox>
@@ -58,8 +58,8 @@ TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUse
     ASSERT_TRUE(sv);
     sv->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sv));
-    QListWidget* list = sv->eventView;
-    ASSERT_EQ(list->count(), 6) << "the demo's Quillon SV has six system events";
+    QTreeWidget* list = sv->eventView;
+    ASSERT_EQ(list->topLevelItemCount(), 6) << "the demo's Quillon SV has six system events";
     ASSERT_TRUE(waitFor([&] { return sv->pvLed[0]->text() == QLatin1String("25.0"); }, 3000));
     boxes.clear();
     // Lamps going on and off under the refresh.
@@ -71,13 +71,13 @@ TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUse
 
     clickCheckBox(list, list->model()->index(2, 0));  // event 3 is not enabled
     EXPECT_TRUE(boxTexts() == QStringList{notEnabled}) << shown();
-    EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
     boxes.clear();
     clickCheckBox(list, list->model()->index(0, 0));
-    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
     QTest::qWait(2200);
     EXPECT_TRUE(boxes.isEmpty()) << shown();
-    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked) << "the refresh leaves the user's ticks";
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked) << "the refresh leaves the user's ticks";
 
     // A profile running: the refresh still raises nothing; a user's tick is refused once.
     ASSERT_EQ(sim->command(QStringLiteral("set 4 r39 1")), QStringLiteral("ok"));
@@ -87,7 +87,7 @@ TEST_F(DemoProfilers, TheQuillonEventListRaisesNoBoxWhileItRefreshesAndRulesAUse
     EXPECT_TRUE(boxes.isEmpty()) << shown();
     clickCheckBox(list, list->model()->index(1, 0));
     EXPECT_TRUE(boxTexts() == QStringList{running}) << shown();
-    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
 }
 
 // A profile whose start setpoint the entry cannot show as it is (outside Climate 2's limits, or

@@ -23,7 +23,7 @@
 #include <qcustomplot.h>
 #include <QJsonArray>
 #include <QComboBox>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -185,7 +185,8 @@ TEST_F(ProfilerWindowTest, TheQuillonDetailTabShowsBothLoopsAndWritesSetpointsAn
                svWin->spLed[1]->text() == QLatin1String("20.0");
     }, 2500));
     EXPECT_EQ(svWin->statusTxt->text(), QStringLiteral("Device Overview."));
-    EXPECT_EQ(svWin->eventView->count(), 3);
+    EXPECT_EQ(svWin->eventView->topLevelItemCount(), 3);
+    EXPECT_EQ(svWin->eventView->headerItem()->text(0), QStringLiteral("SYSTEM EVENTS"));
     EXPECT_FALSE(svWin->ev1Chk[1]->isVisibleTo(svWin)) << "event 2 is not enabled";
 
     svWin->spLed[1]->clicked();
@@ -200,14 +201,14 @@ TEST_F(ProfilerWindowTest, TheQuillonDetailTabShowsBothLoopsAndWritesSetpointsAn
 
     svWin->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(svWin));
-    QListWidget* events = svWin->eventView;
+    QTreeWidget* events = svWin->eventView;
     clickCheckBox(events, events->model()->index(0, 0));
     clickCheckBox(events, events->model()->index(1, 0));  // not enabled: stays unticked
-    EXPECT_EQ(events->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(events->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(boxes.last().text, QStringLiteral("Event has not been enabled for\r\nsystem and can not be selected!"));
     clickCheckBox(events, events->model()->index(2, 0));
-    EXPECT_EQ(events->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(events->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(events->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(events->topLevelItem(2)->checkState(0), Qt::Checked);
     svWin->evUpdateBtn->click();
     ASSERT_TRUE(waitFor([&] { return requestsOf(2, 6).size() == 2; }));
     EXPECT_EQ(requestsOf(2, 6)[1][QStringLiteral("addr")].toInt(), 12);

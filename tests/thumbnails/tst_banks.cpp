@@ -97,8 +97,9 @@ TEST_F(BankTest, MenuOpensEachBankOnceAndItsPlaceIsKeptOnClose) {
     EXPECT_EQ(w->controllerBank, 124);
     EXPECT_FALSE(main->item(QStringLiteral("mnuAddBank32"))->isEnabled());
     const QSize client = main->mdiArea->viewport()->size();
-    EXPECT_NEAR(w->x(), (client.width() - w->width()) / 2, 1);
-    EXPECT_NEAR(w->y(), (client.height() - w->height()) / 2, 1);
+    // Centred, and inside the area where it is larger than the area.
+    EXPECT_NEAR(w->x(), std::max(0, (client.width() - w->width()) / 2), 1);
+    EXPECT_NEAR(w->y(), std::max(0, (client.height() - w->height()) / 2), 1);
     EXPECT_TRUE(main->displayWindowsOpen());
 
     w->move(40, 30);

@@ -284,7 +284,8 @@ TEST_F(ValueGridTest, ResizeKeepsTheSmallestSizeAndPrintMakesOneJobPerCopy) {
     thumbfix::tag(0, 0, {"Zone 1", 1, 1, 0, 100, QStringLiteral("20.5")});
     DigitalValues* w = open();
     w->resize(twips::toPx(5000), twips::toPx(3000));
-    EXPECT_EQ(w->size(), QSize(twips::toPx(4200), twips::toPx(3465)));
+    // The smallest size, or what the grid's two columns need when that is more.
+    EXPECT_EQ(w->size(), QSize(twips::toPx(4200), twips::toPx(3465)).expandedTo(w->minimumSizeHint()));
     w->resize(twips::toPx(6000), twips::toPx(5000));
     EXPECT_EQ(w->size(), QSize(twips::toPx(6000), twips::toPx(5000)));
 
@@ -396,8 +397,8 @@ TEST_F(ValueGridWireTest, AnEditedLoopSetpointArrivesAsTheThumbnailsWouldWriteIt
     EXPECT_EQ(astrel.reg, 62);
     EXPECT_EQ(astrel.raw, 1005);
     EXPECT_EQ(audit().size(), 2);
-    EXPECT_EQ(auditAction(0), QStringLiteral("Oven,SP change to Zone 1 SP from 20 to 100.5"));
-    EXPECT_EQ(auditAction(1), QStringLiteral("Bath,SP change to Bath SP from 0 to 25.5"));
+    EXPECT_EQ(auditAction(0), QStringLiteral("Oven,SP change to Zone 1 SP from 20.0 to 100.5"));
+    EXPECT_EQ(auditAction(1), QStringLiteral("Bath,SP change to Bath SP from 0.0 to 25.5"));
     // The controller holds it: the next poll shows it in the grid.
     timer.start();
     EXPECT_TRUE(waitFor([&] {
@@ -419,8 +420,39 @@ TEST_F(ValueGridWireTest, ADoubleClickElsewhereEndsTheEditAndWritesTheOpenedCell
     ASSERT_TRUE(waitFor([&] { return !grid->cellOpen() && !comms().writeQueueActive() && !comms().lastWriteComplete; }));
     QTest::qWait(100);
     EXPECT_EQ(writes(), (QList<Wire>{{1, 61, 300}}));
-    EXPECT_EQ(auditAction(0), QStringLiteral("Oven,SP change to Zone 1 SP from 20 to 30"));
+    EXPECT_EQ(auditAction(0), QStringLiteral("Oven,SP change to Zone 1 SP from 20.0 to 30"));
     EXPECT_EQ(audit().size(), 1);
+}
+
+// The audit line names the change in the texts the operator saw and typed: the value as its cell
+// showed it, with the tag's decimals, and the new value as typed, whatever its decimals.
+TEST_F(ValueGridWireTest, TheAuditSaysWhatTheCellShowedAndWhatWasTyped) {
+    struct Edit {
+        const char* tag;
+        const char* typed;
+    };
+    const Edit edits[] = {{"Zone 1 SP", "31.5"}, {"Zone 2 SP", "7"}, {"Bath SP", "-12.5"}, {"Zone 2 SP", "-3"}};
+    QStringList expected;
+    for (const Edit& e : edits) {
+        const QString shown = grid->model->row(rowOf(*grid->model, e.tag)).shown;
+        ASSERT_FALSE(shown.isEmpty());
+        ASSERT_TRUE(edit(QString::fromLatin1(e.tag), QString::fromLatin1(e.typed))) << e.tag;
+        const QString device = QString::fromLatin1(e.tag).startsWith(QLatin1String("Bath")) ? QStringLiteral("Bath") : QStringLiteral("Oven");
+        expected << device + QStringLiteral(",SP change to ") + QLatin1String(e.tag) + QStringLiteral(" from ") + shown + QStringLiteral(" to ") +
+                        QLatin1String(e.typed);
+        // The next poll shows what the controller now holds.
+        timer.start();
+        EXPECT_TRUE(waitFor([&] {
+            grid->Timer1_Timer();
+            return grid->model->row(rowOf(*grid->model, e.tag)).shown != shown;
+        })) << e.tag;
+        timer.stop();
+        ASSERT_TRUE(waitFor([&] { return !read->transactionBusy(); }));
+    }
+    QStringList actions;
+    for (int i = 0; i < audit().size(); ++i) actions << auditAction(i);
+    EXPECT_EQ(actions.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(expected.first(), QStringLiteral("Oven,SP change to Zone 1 SP from 20.0 to 31.5"));
 }
 
 TEST_F(ValueGridWireTest, AnUnchangedCellWritesNothingAndAuditsNothing) {

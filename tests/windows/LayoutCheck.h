@@ -35,6 +35,8 @@
 #include <QTreeView>
 #include <QMenuBar>
 
+#include "platform/widgets/WrapAnywhere.h"
+
 #include <functional>
 
 namespace layoutcheck {
@@ -43,6 +45,7 @@ struct Options {
     int minRows = 4;             // rows every grid and list has room for
     bool allColumns = true;      // every column of a grid shows without scrolling sideways
     bool cellTexts = true;       // the texts in a grid's cells show whole
+    QStringList scrollSideways;  // grids (by object name) whose columns may scroll sideways
 };
 
 inline QString nameOf(const QWidget* w) {
@@ -130,7 +133,7 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
             if (!t->isRowHidden(r) && t->rowHeight(r) > 0 && t->rowHeight(r) + 1 < fm.height())
                 out << QStringLiteral("%1: row %2 is %3 px high, its text needs %4").arg(name).arg(r).arg(t->rowHeight(r)).arg(fm.height());
         const QHeaderView* hh = t->horizontalHeader();
-        if (o.allColumns && hh->length() > vpW + 1)
+        if (o.allColumns && !o.scrollSideways.contains(v->objectName()) && hh->length() > vpW + 1)
             out << QStringLiteral("%1: columns need %2 px, the grid shows %3").arg(name).arg(hh->length()).arg(vpW);
         if (o.cellTexts) {
             const int pad = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
@@ -147,10 +150,19 @@ inline void checkView(const QAbstractItemView* v, const Options& o, QStringList&
                     int need = textWidth(cfm, text) + pad;
                     if (ix.data(Qt::CheckStateRole).isValid()) need += v->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
                     if (!ix.data(Qt::DecorationRole).isNull()) need += v->iconSize().isValid() ? v->iconSize().width() + 4 : 20;
-                    if (t->wordWrap() && text.contains(QLatin1Char(' '))) {
-                        const int h = cfm.boundingRect(QRect(0, 0, t->columnWidth(c) - pad, 10000), Qt::TextWordWrap, text).height();
+                    // A column may break a word wherever it must (its delegate says so).
+                    const QAbstractItemDelegate* d = v->itemDelegateForColumn(c);
+                    const bool anywhere = d && d->property("wrapsAnywhere").toBool();
+                    if (t->wordWrap() && (text.contains(QLatin1Char(' ')) || anywhere)) {
+                        const int h = anywhere ? WrapAnywhereDelegate::textHeight(text, f, t->columnWidth(c) - pad)
+                                               : cfm.boundingRect(QRect(0, 0, t->columnWidth(c) - pad, 10000), Qt::TextWordWrap, text).height();
                         if (h > t->rowHeight(r) + 1)
                             out << QStringLiteral("%1: cell (%2,%3) \"%4\" needs %5 px high, has %6").arg(name).arg(r).arg(c).arg(text).arg(h).arg(t->rowHeight(r));
+                        // A word goes on over lines only where it has blanks.
+                        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                            if (!anywhere && cfm.horizontalAdvance(word) + pad > t->columnWidth(c) + 1)
+                                out << QStringLiteral("%1: cell (%2,%3) word \"%4\" needs %5 px, has %6")
+                                           .arg(name).arg(r).arg(c).arg(word).arg(cfm.horizontalAdvance(word) + pad).arg(t->columnWidth(c));
                     } else if (need > t->columnWidth(c) + 1) {
                         out << QStringLiteral("%1: cell (%2,%3) \"%4\" needs %5 px, has %6").arg(name).arg(r).arg(c).arg(text).arg(need).arg(t->columnWidth(c));
                     }

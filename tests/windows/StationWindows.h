@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -38,6 +39,7 @@ protected:
     void SetUp() override {
         StationTest::SetUp();
         copyTree(demoFolder(), dir->path());
+        prepareProject();
         main = new frmMain;
         services->shell = main;
         readConfigFiles(*services, ConfigRead::StartUp);
@@ -68,6 +70,31 @@ protected:
         StationTest::TearDown();
     }
 
+    // Changes the copied demo before the station reads it.
+    virtual void prepareProject() {}
+
+    // Every device and tag name of the demo as long as the configurator and Device Setup let
+    // it be, in the widest letter: device names 20, a loop's SP and %Out names 22, every other
+    // tag name 20.
+    void useLongestNames() {
+        QFile f(dir->path() + QStringLiteral("/Defaults/tags.tgn"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        constexpr int kLines = 11, kTagName = 2, kDeviceName = 3, kPerDevice = 60, kMonitorOffset = 45;
+        for (int r = 0; (r + 1) * kLines <= lines.size(); ++r) {
+            const int offset = r % kPerDevice;
+            const bool spOrOut = offset < kMonitorOffset && offset % 3 != 0;
+            auto widest = [&](int line, int length) {
+                if (!lines[r * kLines + line].trimmed().isEmpty()) lines[r * kLines + line] = QByteArray(length, 'W') + '\r';
+            };
+            widest(kTagName, spOrOut ? 22 : 20);
+            widest(kDeviceName, 20);
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n'));
+    }
+
     void trigger(const char* item) { main->item(QString::fromLatin1(item))->trigger(); }
 
     template <class W>
@@ -85,7 +112,7 @@ protected:
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* m = QApplication::activeModalWidget();
+            QPointer<QWidget> m = QApplication::activeModalWidget();
             if (!m) {
                 if (++tries > 300) poll.stop();
                 return;
@@ -94,7 +121,9 @@ protected:
             seen = true;
             QCoreApplication::sendPostedEvents();
             visit(m);
-            if (auto* d = qobject_cast<QDialog*>(m)) d->done(QDialog::Rejected);
+            // The visit may have closed it already.
+            if (!m || !m->isVisible()) return;
+            if (auto* d = qobject_cast<QDialog*>(m.data())) d->done(QDialog::Rejected);
             else m->close();
         });
         poll.start();

@@ -75,5 +75,49 @@ TEST_P(SnapBackTest, BothSidesGoBackWhicheverWasTooSmall) {
     EXPECT_EQ(w->size(), QSize(smallest.width() + 50, smallest.height())) << c.name;
 }
 
+// The operator drags an edge or the corner of the window with the mouse past its smallest size:
+// the drag stops at the window's own minimum, and the window goes back to its smallest size on
+// both sides, whichever side was dragged.
+TEST_P(SnapBackTest, DraggedSmallerByItsFrame) {
+    const Case& c = GetParam();
+    QMdiSubWindow* w = c.open(*main, *services);
+    ASSERT_TRUE(w) << c.name;
+    const QSize smallest = QSize(twips::toPx(c.widthTw), twips::toPx(c.heightTw)).expandedTo(w->minimumSizeHint());
+    const QSize wide(smallest.width() + 200, smallest.height() + 150);
+    struct Drag {
+        const char* what;
+        QPoint (*grip)(QSize);  // where the drag starts, inside the window's frame
+        QPoint by;
+        Qt::CursorShape cursor;  // what the pointer shows there
+        QPoint along;            // a step along the frame that stays on the grip
+    };
+    const Drag drags[] = {
+        {"right edge", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-600, 0), Qt::SizeHorCursor, QPoint(0, 1)},
+        {"bottom edge", [](QSize s) { return QPoint(s.width() / 2, s.height() - 2); }, QPoint(0, -500), Qt::SizeVerCursor, QPoint(1, 0)},
+        {"corner", [](QSize s) { return QPoint(s.width() - 2, s.height() - 2); }, QPoint(-600, -500), Qt::SizeFDiagCursor, QPoint(-1, 0)},
+        {"right edge a little", [](QSize s) { return QPoint(s.width() - 2, s.height() / 2); }, QPoint(-230, 0), Qt::SizeHorCursor, QPoint(0, 1)},
+    };
+    for (const Drag& d : drags) {
+        w->move(10, 10);
+        w->resize(wide);
+        QTest::qWait(0);
+        const QPoint from = d.grip(w->size());
+        // The pointer over the frame first, until the window shows it may be dragged there (it
+        // takes in a new size a moment after it is made).
+        bool over = false;
+        w->unsetCursor();  // what the previous drag left
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QTest::mouseMove(w, (over = !over) ? from : from + d.along);
+            return w->cursor().shape() == d.cursor;
+        }, 5000)) << c.name << " shows no drag pointer on its " << d.what;
+        QTest::mouseMove(w, from);
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step) QTest::mouseMove(w, from + d.by * step / 10);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + d.by);
+        QTest::qWait(0);
+        EXPECT_EQ(w->size(), smallest) << c.name << " dragged by its " << d.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, SnapBackTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });

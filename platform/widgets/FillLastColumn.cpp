@@ -1,0 +1,36 @@
+#include "platform/widgets/FillLastColumn.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
+
+FillLastColumn::FillLastColumn(QTableView* grid, int leastPx) : QObject(grid), m_grid(grid), m_least(leastPx) {
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->viewport()->installEventFilter(this);
+    fit();
+}
+
+void FillLastColumn::setLeast(int px) {
+    m_least = px;
+    fit();
+}
+
+bool FillLastColumn::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_grid->viewport() && e->type() == QEvent::Resize) fit();
+    return false;
+}
+
+void FillLastColumn::fit() {
+    const QHeaderView* h = m_grid->horizontalHeader();
+    int last = -1, others = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c)) continue;
+        if (last >= 0) others += h->sectionSize(last);
+        last = c;
+    }
+    if (last < 0) return;
+    const int width = std::max(m_least, m_grid->viewport()->width() - others);
+    if (h->sectionSize(last) != width) m_grid->setColumnWidth(last, width);
+}
