@@ -125,11 +125,12 @@ private:
     void closeLine();
     void lineFailed();
     void send();
-    void onReadable();
+    void onReadable(bool hungUp);
     void onWritable();
     void scan();
     void probeAnswered();
-    void fail(qint16 code, bool answeredWrongly = false);
+    // keep: the request's reply may still come (not when the bookkeeping has kept it already).
+    void fail(qint16 code, bool keep = true);
     void onDeadline();
     void finish(qint16 code, const rtu::Frame* reply = nullptr);
     void endRun(Run& r, bool withResult);
@@ -170,6 +171,7 @@ private:
     Current m_current;
     std::optional<Current> m_afterProbe;  // its probe was answered: it goes next
     int64_t m_nextTryUs = 0;              // when something queued may go (nothing on the wire)
+    int64_t m_reopenAtUs = 0;             // the port is not opened again before then
     bool m_onWire = false;   // a transaction is being carried out
     bool m_waiting = false;  // its request is out and its reply expected
     bool m_probing = false;

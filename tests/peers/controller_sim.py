@@ -135,7 +135,7 @@ _ALARM_PRESETS = {
 }
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
-          "clear", "quit", "exceptionat")
+          "clear", "quit", "exceptionat", "clock")
 
 log = logging.getLogger("controller_sim")
 
@@ -228,6 +228,8 @@ class Node:
         self.context = ModbusSlaveContext(hr=self.block, zero_mode=True)
         # A controller answers its requests in order: no reply leaves before one still held back.
         self.reply_free_at = 0.0
+        self.clock_at = None  # protocol address whose word holds the arrival time of each request
+        self.clock_zero = 0.0
         self.clear_faults()
 
     def clear_faults(self):
@@ -393,6 +395,10 @@ class Simulator:
         node = self.nodes.get(request.unit_id)
         if node is None:
             return "absent", None
+        if node.clock_at is not None:
+            # The arrival time, so a reply shows how old it is when the master takes it.
+            ticks = int((time.monotonic() - node.clock_zero) * 1000)
+            node.block.values[node.clock_at] = ticks & 0xFFFF
         if node.silent:
             return "silent", None
         if astrel_fault(node, request):
@@ -502,6 +508,13 @@ class Simulator:
                 if not 1 <= code <= 255:
                     raise CommandError(f"bad exception code: {args[2]}")
                 node.exception_at[addr] = code
+            return "ok"
+        if verb == "clock":
+            need(2, 2)
+            at = None if args[1].lower() == "off" else parse_address(args[1])
+            for node in self.targets(args[0]):
+                node.clock_at = at
+                node.clock_zero = time.monotonic()
             return "ok"
         if verb == "clear":
             need(1, 1)

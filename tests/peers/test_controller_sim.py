@@ -182,6 +182,17 @@ def main():
         check(len(reply) == 9 and not crc_ok(reply), "bad CRC reply")
         control(sock, "clear 2")
 
+        control(sock, "clock 1 r129")
+        first = words(port.read(1, 128, 1))[0]
+        time.sleep(0.3)
+        control(sock, "delay 1 400")
+        late = words(port.read(1, 128, 1, timeout=1.0))[0]
+        control(sock, "clock 1 off")
+        control(sock, "delay 1 off")
+        check(0 <= first < 200 and 250 <= late - first < 450,
+              f"clock: a reply carries the millisecond at which its request arrived: {first}, {late}")
+        check(words(port.read(1, 128, 1)) == [late], "clock off: the word keeps its last time")
+
         check(port.read(9, 0, 1, timeout=0.4) == b"", "unserved node does not answer")
         reply = port.read(1, 9999, 2)
         check(reply[1:3] == b"\x83\x02", "read past the served block: exception 2")
