@@ -17,6 +17,7 @@ struct Case {
     int delayMs;
     bool alone;  // the late node alone on the line, or with one that answers in time
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.delayMs << " ms late" << (c.alone ? ", alone" : ", among others"); }
 
 class LateReplies : public PollingTest, public ::testing::WithParamInterface<Case> {};
 }  // namespace
@@ -53,10 +54,6 @@ TEST_P(LateReplies, NoValueTakenIsOlderThanTheTimeoutPlusOnePoll) {
     timer.stop();
     settled();
 
-    if (qEnvironmentVariableIsSet("DUMP")) {
-        for (const QJsonObject& r : sim->requests()) qDebug() << r;
-        for (const Taken& t : taken) qDebug() << "taken" << t.device << t.atMs << t.ageMs;
-    }
     int late = 0;
     for (const Taken& t : taken) {
         if (t.ageMs > kTimeoutMs + kTickMs) {
