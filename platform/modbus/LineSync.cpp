@@ -40,6 +40,10 @@ rtu::Request LineSync::probe(const rtu::Request& r) const {
     // The size of a probe kept after the last conflict, newest first: the node keeps few sizes.
     for (int i = int(n.runs.size()) - 1; i > last && count == 0; --i)
         if (!used.test(n.runs[size_t(i)].key)) count = n.runs[size_t(i)].key;
+    // Else the smallest free size, one register above a free one where it can: a controller
+    // that answers a register short is then not taken for an older probe's late reply.
+    for (int c = 1; c <= 125 && count == 0; ++c)
+        if (!used.test(size_t(c)) && (c == 1 || !used.test(size_t(c - 1)))) count = c;
     for (int c = 1; c <= 125 && count == 0; ++c)
         if (!used.test(size_t(c))) count = c;
     if (count == 0) count = key <= 125 && key != kBarrier ? key : 1;  // drains only (see the header)

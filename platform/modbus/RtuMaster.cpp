@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
-#include <iterator>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -42,13 +45,13 @@ void drainFd(int fd) {
 }
 }  // namespace
 
-RtuMaster::RtuMaster(const SerialSettings& settings) : m_settings(settings) {
+RtuMaster::RtuMaster(const SerialSettings& settings) : m_settings(settings), m_silentUs(rtu::silentIntervalUs(settings.baud)) {
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_rx.reserve(1024);
     m_frame.reserve(3 * kMaxWords);
     m_results.reserve(256);
     m_thread = std::thread([this] { loop(); });
+    pthread_setname_np(m_thread.native_handle(), "kestova-bus");  // tells it apart in top and perf
 }
 
 RtuMaster::~RtuMaster() {
@@ -150,7 +153,10 @@ void RtuMaster::loop() {
             notifyOwner();
         }
         if (m_batchDueUs != 0) wake = std::min(wake, m_batchDueUs);
-        waitUntil(wake);
+        // Only the line's silent interval after a reply holds the next request back: a plain
+        // sleep, cheaper than watching the line and the owner; the line is read before anything
+        // goes out, and the owner's work waits no longer than that interval.
+        waitUntil(wake, !m_onWire && m_line.isOpen() && wake == m_lineQuietAt && wake - now <= m_silentUs);
     }
 }
 
@@ -228,6 +234,7 @@ void RtuMaster::startNext(int64_t now) {
     // The protocol's silent interval, and the quiet after a garbled reply. Kept before looking
     // for work at all: the owner's next request, handed over meanwhile, then needs no wake-up.
     m_nextTryUs = kNever;
+    if (std::exchange(m_lineUnwatched, false)) onReadable(false);  // what came while the loop slept
     if (m_lineQuietAt > now) {
         m_nextTryUs = m_lineQuietAt;
         return;
@@ -276,14 +283,14 @@ bool RtuMaster::ensureOpen() {
     if (now < m_reopenAtUs) return false;
     m_reopenAtUs = now + kReopenUs;
     if (!m_line.open(m_settings)) return false;
-    m_rx.clear();
+    m_rx.len = 0;
     m_tx.clear();
     return true;
 }
 
 void RtuMaster::closeLine() {
     m_line.close();
-    m_rx.clear();
+    m_rx.len = 0;
     m_tx.clear();
 }
 
@@ -318,8 +325,8 @@ void RtuMaster::send() {
     // (late replies, strays), the rest of a frame cut short is dropped. The line has kept its
     // silent interval, so the kernel holds nothing more: a failure flushes it.
     scan();
-    m_discarded += quint64(m_rx.size());
-    m_rx.clear();
+    m_discarded += quint64(m_rx.len);
+    m_rx.len = 0;
 
     rtu::encode(m_request, m_frame);
     const QByteArray& frame = m_frame;
@@ -347,18 +354,23 @@ void RtuMaster::send() {
 void RtuMaster::onReadable(bool hungUp) {
     qsizetype got = 0;
     for (;;) {
-        const qsizetype at = m_rx.size();
-        m_rx.resize(at + 512);
-        const ssize_t n = m_line.read(m_rx.data() + at, 512);
-        m_rx.resize(at + std::max<qsizetype>(n, 0));
+        const qsizetype room = qsizetype(m_rx.buf.size()) - m_rx.len;
+        const ssize_t n = m_line.read(m_rx.buf.data() + m_rx.len, size_t(room));
         if (n < 0) return lineFailed();
+        m_rx.len += n;
         got += n;
-        if (n < 512) break;
+        if (n < room) break;
+        // Full: what is whole is taken; more than the longest reply that is not is garbage.
+        scan();
+        if (m_rx.len == qsizetype(m_rx.buf.size())) {
+            m_discarded += quint64(m_rx.len);
+            m_rx.len = 0;
+        }
     }
     // A hung-up line (a USB adapter pulled out) reads as empty for ever.
     if (got == 0 && hungUp) return lineFailed();
     if (got == 0) return;
-    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + rtu::silentIntervalUs(m_settings.baud));
+    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + m_silentUs);
     scan();
 }
 
@@ -372,21 +384,21 @@ void RtuMaster::onWritable() {
 // of an earlier request, dropped as expected; a frame that answers nothing asked, which fails
 // the request of its node on the wire and leaves the node to be probed.
 void RtuMaster::scan() {
-    while (!m_rx.isEmpty()) {
-        const rtu::Frame f = rtu::parse(m_rx);
+    while (m_rx.len > 0) {
+        const rtu::Frame f = rtu::parse(m_rx.buf.data(), m_rx.len);
         if (f.kind == rtu::Frame::Incomplete) {
             // Too long for any reply of ours: garbage.
-            if (m_rx.size() > 3 + 2 * kMaxWords + 2) {
+            if (m_rx.len > 3 + 2 * kMaxWords + 2) {
                 if (m_waiting) return fail(modbuscode::ProtocolProblem);
-                m_discarded += quint64(m_rx.size());
-                m_rx.clear();
+                m_discarded += quint64(m_rx.len);
+                m_rx.len = 0;
             }
             return;
         }
         if (f.kind == rtu::Frame::Corrupt) {
             if (m_waiting) return fail(modbuscode::ProtocolProblem);
-            m_discarded += quint64(m_rx.size());
-            m_rx.clear();
+            m_discarded += quint64(m_rx.len);
+            m_rx.len = 0;
             m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageUs);
             return;
         }
@@ -394,21 +406,21 @@ void RtuMaster::scan() {
         const LineSync::Verdict v = m_sync.frame(f, waitedFor ? &m_request : nullptr);
         if (!waitedFor || (v == LineSync::Verdict::Older && f.kind == rtu::Frame::Reply)) {
             m_discarded += quint64(f.length);
-            m_rx.remove(0, f.length);
+            m_rx.drop(f.length);
             continue;
         }
         if (v == LineSync::Verdict::Stray) {  // kept as unanswered by the bookkeeping already
-            m_rx.remove(0, f.length);
+            m_rx.drop(f.length);
             return fail(modbuscode::ProtocolProblem, false);
         }
         if (v == LineSync::Verdict::Older) {
             // An exception an older read may have caused: it is this transaction's failure, and
             // this request's own reply may still come.
-            m_rx.remove(0, f.length);
+            m_rx.drop(f.length);
             return fail(exceptionCode(f.exceptionCode));
         }
         if (m_probing) {
-            m_rx.remove(0, f.length);
+            m_rx.drop(f.length);
             return probeAnswered();
         }
         m_waiting = false;
@@ -417,7 +429,7 @@ void RtuMaster::scan() {
         // The words are taken before the frame leaves the input.
         finish(f.kind == rtu::Frame::Exception ? exceptionCode(f.exceptionCode) : qint16(0),
                f.kind == rtu::Frame::Reply && !m_request.write ? &f : nullptr);
-        m_rx.remove(0, f.length);
+        m_rx.drop(f.length);
         return;
     }
 }
@@ -436,8 +448,8 @@ void RtuMaster::probeAnswered() {
 void RtuMaster::fail(qint16 code, bool keep) {
     m_waiting = false;
     m_tx.clear();
-    m_discarded += quint64(m_rx.size());
-    m_rx.clear();
+    m_discarded += quint64(m_rx.len);
+    m_rx.len = 0;
     // What the kernel holds now is the rest of a garbled frame or more late replies: dropped.
     m_line.dropInput();
     // The request's reply may still come, however late.
@@ -540,12 +552,20 @@ void RtuMaster::notifyOwner() {
     signalFd(m_notifyFd);
 }
 
-void RtuMaster::waitUntil(int64_t wakeUs) {
+void RtuMaster::waitUntil(int64_t wakeUs, bool sleepOnly) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         if (!m_inbox.empty() || !m_commands.empty() || m_stop) return;
         m_sleepUntilUs.store(wakeUs, std::memory_order_relaxed);
         m_sleepsForReply = m_waiting;
+    }
+    if (sleepOnly) {
+        const timespec at{time_t(wakeUs / 1'000'000), long(wakeUs % 1'000'000) * 1000};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        m_sleepUntilUs.store(0, std::memory_order_relaxed);
+        m_lineUnwatched = true;
+        return;
     }
     pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_line.fd(), short(POLLIN | (m_tx.isEmpty() ? 0 : POLLOUT)), 0}};
     const nfds_t n = m_line.isOpen() ? 2 : 1;

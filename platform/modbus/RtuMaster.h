@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -49,7 +50,7 @@ public:
     // others use.
     static constexpr int kRetryWaitFactor = 8;
     // Results of a run's reads wait at most this long for the owner (one wake-up per batch).
-    static constexpr int kBatchMs = 40;
+    static constexpr int kBatchMs = 100;
 
     struct Job {
         int channel = 0;
@@ -136,7 +137,8 @@ private:
     void endRun(Run& r, bool withResult);
     void push(Result&& r, bool batch);
     void notifyOwner();
-    void waitUntil(int64_t wakeUs);
+    // Sleeps until wakeUs or until the line or the owner has something; sleepOnly: a plain sleep.
+    void waitUntil(int64_t wakeUs, bool sleepOnly);
     Run* runOf(int channel);
     Retry* retryOf(int channel);
     int64_t& lastReadSent(int channel);
@@ -163,7 +165,18 @@ private:
     SerialSettings m_settings;
     SerialLine m_line;
     LineSync m_sync;
-    QByteArray m_rx, m_tx, m_frame;
+    // Bytes read from the line and not taken yet, in storage kept from one reply to the next.
+    struct Input {
+        std::array<char, 1024> buf;
+        qsizetype len = 0;
+        void drop(qsizetype n) {
+            len = n < len ? len - n : 0;
+            if (len > 0) std::memmove(buf.data(), buf.data() + n, size_t(len));
+        }
+    };
+    Input m_rx;
+    QByteArray m_tx, m_frame;
+    const int64_t m_silentUs;  // t3.5 at the line's rate
     std::deque<Job> m_queue;
     std::vector<Run> m_runs;
     std::vector<Retry> m_retries;
@@ -172,6 +185,7 @@ private:
     std::optional<Current> m_afterProbe;  // its probe was answered: it goes next
     int64_t m_nextTryUs = 0;              // when something queued may go (nothing on the wire)
     int64_t m_reopenAtUs = 0;             // the port is not opened again before then
+    bool m_lineUnwatched = false;         // the loop slept without watching the line
     bool m_onWire = false;   // a transaction is being carried out
     bool m_waiting = false;  // its request is out and its reply expected
     bool m_probing = false;

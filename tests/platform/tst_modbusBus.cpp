@@ -420,7 +420,7 @@ TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
     struct Case {
         const char* name;
         std::function<void(RunLog&)> midway;  // after the second event
-        int eventsAtMost;
+        int eventsAtMost;                     // when the first batch brought two
     } cases[] = {
         {"a failure", [&](RunLog&) { sim->command(QStringLiteral("silent 2 on")); }, 4},
         {"another channel's write",
@@ -441,12 +441,14 @@ TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
         RunLog log(ch);
         ASSERT_TRUE(ch->startRun(many, 30));
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.size() >= 2; }, 8000));
+        // A batch may have brought more than two: the bound counts from what had come.
+        const qsizetype seen = log.events.size();
         c.midway(log);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
         const qsizetype events = log.events.size();
         QTest::qWait(300);
         EXPECT_EQ(log.events.size(), events);  // nothing after the end
-        EXPECT_LE(events, c.eventsAtMost);
+        EXPECT_LE(events, c.eventsAtMost + seen - 2);
         EXPECT_FALSE(ch->runActive());
         EXPECT_EQ(log.offThread, 0);
         QObject::disconnect(ch, nullptr, nullptr, nullptr);
