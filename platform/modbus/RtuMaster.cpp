@@ -58,6 +58,7 @@ RtuMaster::~RtuMaster() {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_stop = true;
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
     m_thread.join();
@@ -73,6 +74,7 @@ void RtuMaster::submit(Job&& job) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_inbox.push_back(std::move(job));
+        m_handed.store(true, std::memory_order_release);
         // A loop that waits for a reply or only for the line's silent interval looks at the queue
         // by itself in a moment; one idle or waiting for a run's next read is woken.
         const int64_t until = m_sleepUntilUs.load(std::memory_order_relaxed);
@@ -89,6 +91,7 @@ void RtuMaster::startRun(int channel, std::vector<Read> reads, int intervalMs) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -99,6 +102,7 @@ void RtuMaster::stopRun(int channel) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -109,6 +113,7 @@ void RtuMaster::dropChannel(int channel) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -161,9 +166,11 @@ void RtuMaster::loop() {
 }
 
 bool RtuMaster::takeInbox() {
+    if (!m_handed.load(std::memory_order_acquire)) return true;  // the common case, without the lock
     std::vector<Command> commands;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        m_handed.store(false, std::memory_order_relaxed);
         if (m_stop) return false;
         if (m_inbox.empty() && m_commands.empty()) return true;
         for (Job& j : m_inbox) m_queue.push_back(std::move(j));

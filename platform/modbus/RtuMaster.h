@@ -150,6 +150,7 @@ private:
     std::vector<Result> m_results;
     bool m_stop = false;
     bool m_notified = false;       // the owner has been told and has not taken everything since
+    std::atomic<bool> m_handed{false};  // work or a stop handed over since the loop last looked
     std::atomic<int64_t> m_sleepUntilUs{0};  // the loop sleeps till then (0: awake)
     bool m_sleepsForReply = false;
 
