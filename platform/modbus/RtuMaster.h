@@ -3,7 +3,10 @@
 // line and carries the transactions the GUI thread hands it, one at a time on the wire, keeping
 // the silent interval t3.5, each request's reply timeout and our own guard, the line's step with
 // every node (LineSync) and the retry waits of failing nodes. It sleeps in ppoll on the line and a
-// wake-up descriptor with nanosecond deadlines, so a request costs the line's own system calls.
+// wake-up descriptor with nanosecond deadlines (the silent interval after a reply in a plain
+// sleep), so a request costs the line's own system calls. A port that is missing, can not be
+// opened, is not a terminal or goes away fails the transaction that needs it, and is opened again
+// no sooner than a second after the last try: a dead port costs what a silent node costs.
 //
 // Threading contract:
 // - every public member is called from one thread, the owner's (the GUI thread); the loop runs on
