@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 enum class Gone { Missing, Folder, PlainFile, NoRight, Fifo, NotATerminal, KilledMidRun, StoppedMidRun };
@@ -37,6 +40,14 @@ protected:
                 f.close();
                 if (how == Gone::NoRight) {
                     ASSERT_EQ(::chmod(QFile::encodeName(port).constData(), 0), 0);
+                    // Rights do not hold back root: a read-only kernel attribute refuses it too.
+                    if (::access(QFile::encodeName(port).constData(), R_OK | W_OK) == 0) {
+                        ASSERT_TRUE(QFile::remove(port));
+                        ASSERT_TRUE(QFile::link(QStringLiteral("/sys/devices/system/cpu/online"), port));
+                    }
+                    const int fd = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                    ASSERT_LT(fd, 0) << "the port opens";
+                    ASSERT_EQ(errno, EACCES);
                 }
                 break;
             case Gone::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(port).constData(), 0600), 0); break;
@@ -66,6 +77,9 @@ TEST_P(LostPort, FailsAtMostOnceASecondReportsEveryThirdFailureAndComesBack) {
         putInPlace(how, port);
     }
     attach(sim->settings());
+    // The communication alarm's beep is asked for with each row, as for a silent node.
+    int beepsAsked = 0;
+    services->error->setCommErrorBeep([&beepsAsked] { return ++beepsAsked < 0; });
     timer.setInterval(kTickMs);
     timer.start();
 
@@ -80,6 +94,7 @@ TEST_P(LostPort, FailsAtMostOnceASecondReportsEveryThirdFailureAndComesBack) {
     QElapsedTimer dead;
     dead.start();
     const int rowsBefore = logger->errorGrid->rowCount();
+    const int beepsBefore = beepsAsked;
     const qsizetype failedBefore = failedNodes.size();
     QTest::qWait(kDeadMs);
     const QList<int> deadFailures = failedNodes.mid(failedBefore);
@@ -95,6 +110,7 @@ TEST_P(LostPort, FailsAtMostOnceASecondReportsEveryThirdFailureAndComesBack) {
         const int named = int(rows.filter(QStringLiteral("Control Address# %1,").arg(node)).size());
         EXPECT_EQ(named, deadFailures.count(node) / 3) << "node " << node;
     }
+    EXPECT_EQ(beepsAsked - beepsBefore, rows.size());
     for (const QString& row : rows) EXPECT_TRUE(row.endsWith(QStringLiteral(", Unspecified error. Check that Com1 exists."))) << qPrintable(row);
 
     // The port comes back: polling resumes by itself.

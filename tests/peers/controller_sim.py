@@ -135,7 +135,8 @@ _ALARM_PRESETS = {
 }
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
-          "clear", "quit", "exceptionat", "clock")
+          "clear", "quit", "exceptionat", "clock", "wrongshape")
+_SHAPES = ("fc", "size", "node")
 
 log = logging.getLogger("controller_sim")
 
@@ -162,6 +163,31 @@ def astrel_fault(node, request):
 
 class CommandError(Exception):
     pass
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return bytes([crc & 0xFF, crc >> 8])
+
+
+def misshape(frame, shape, request):
+    """An FC03 reply frame made another shape, its CRC still good: the acknowledgement of an FC16
+    write of the read's address and count (fc), one register more than asked with the byte count
+    to match (size), or another node's address (node)."""
+    body = bytearray(frame[:-2])
+    if shape == "fc":
+        body = bytearray([body[0], FC_WRITE_MULTIPLE, request.address >> 8, request.address & 0xFF,
+                          request.count >> 8, request.count & 0xFF])
+    elif shape == "size":
+        body[2] += 2
+        body += b"\x00\x00"
+    else:
+        body[0] = body[0] % 247 + 1
+    return bytes(body) + crc16(body)
 
 
 def parse_int(text):
@@ -236,6 +262,7 @@ class Node:
         self.silent = False
         self.exception = None
         self.wrong_count = False
+        self.wrong_shape = None  # one of _SHAPES: FC03 replies intact but of another shape
         self.bad_crc = False
         self.delay = 0.0
         self.exception_at = {}  # protocol address -> exception code
@@ -434,6 +461,8 @@ class Simulator:
         response.unit_id = request.unit_id
         response.transaction_id = request.transaction_id
         frame = handler.framer.buildPacket(response)
+        if node.wrong_shape and request.function_code == FC_READ_HOLDING and reply.startswith("ok"):
+            frame = misshape(frame, node.wrong_shape, request)
         if node.bad_crc:
             frame = frame[:-2] + bytes([frame[-2] ^ 0xFF, frame[-1] ^ 0xFF])
         loop = asyncio.get_running_loop()
@@ -536,6 +565,11 @@ class Simulator:
         elif verb == "wrongcount":
             for node in nodes:
                 node.wrong_count = parse_switch(arg)
+        elif verb == "wrongshape":
+            if arg != "off" and arg not in _SHAPES:
+                raise CommandError(f"bad shape: {arg}")
+            for node in nodes:
+                node.wrong_shape = None if arg == "off" else arg
         elif verb == "badcrc":
             for node in nodes:
                 node.bad_crc = parse_switch(arg)
