@@ -3,11 +3,14 @@
 
 The station (build/kestova) runs on a copy of the demo project with the shortest polling interval
 (1 ms) against the controller simulator on a pty pair; a window of its steady state gives its CPU
-(user + system of the whole process, every thread) per completed request. Then the reference
-(build/bench/kestova_libmodbus_master) asks the same requests in the same order, at the same rate,
-on the same pty and simulator, keeping t3.5 after each reply; its CPU per completed request is taken
-over the same length of time. The two run in turns, round after round; the ratio of each round and
-their median and range are printed.
+(user + system of the whole process, every thread) per completed request. The reference
+(build/bench/kestova_libmodbus_master) asks the same requests in the same order on the same pty and
+simulator, running free as fast as the line allows while keeping t3.5 after each reply; its CPU per
+completed request is taken over the same length of time. That ratio is the figure. Beside it, named
+as such, the same reference paced to the station's request rate (a slower loop costs more per
+request: more wake-ups find nothing to do). The sides run in turns, their order swapped each round
+(a round that starts with the reference uses the station's requests of the round before); the
+ratios' median and range over the rounds are printed.
 
     xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 bench/poll_cost.py [--rounds 7] [--window 10]
 
@@ -111,6 +114,7 @@ def station_round(args, work, sim_dir, env):
 
 
 def reference_round(args, sim_dir, rate, mix):
+    """rate 0: free-running; else paced to that many requests a second."""
     # The station's requests of the window in their order (at most a few hundred, repeated).
     asks = [f"{n}:{a}:{c}" for n, a, c in mix[:300]]
     out = subprocess.run([os.path.join(args.build, "bench", "kestova_libmodbus_master"),
@@ -164,29 +168,43 @@ def main():
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         if args.offscreen or "DISPLAY" not in env:
             env["QT_QPA_PLATFORM"] = "offscreen"
-        ratios, whole = [], []
-        print("round  station: req/s  cpu ms/req (user)  switches/req   reference: req/s  cpu ms/req (user)  switches/req   ratio")
+        free, paced, whole = [], [], []
+        print("round  station: req/s  cpu ms/req (user)  switches/req   free reference: req/s  cpu ms/req (user)  switches/req"
+              "   ratio   paced reference: cpu ms/req  ratio")
+        st = None
         for r in range(args.rounds):
+            # Even rounds: the station first; odd rounds: the references first, on the station's
+            # requests and rate of the round before.
+            refs = []
+            if r % 2 == 1:
+                refs = [reference_round(args, sim_dir, 0, st["mix"]), reference_round(args, sim_dir, rate, st["mix"])]
             st = station_round(args, work, sim_dir, env)
             if st["requests"] == 0:
                 sys.exit("the station completed no request")
             rate = st["requests"] / st["wall"]
-            ref = reference_round(args, sim_dir, rate, st["mix"])
-            if ref["requests"] == 0 or ref["failed"]:
-                sys.exit(f"the reference failed: {ref}")
+            if r % 2 == 0:
+                refs = [reference_round(args, sim_dir, 0, st["mix"]), reference_round(args, sim_dir, rate, st["mix"])]
+            for ref in refs:
+                if ref["requests"] == 0 or ref["failed"]:
+                    sys.exit(f"the reference failed: {ref}")
+            ref, ref_paced = refs
             s_cost = 1000 * st["cpu"] / st["requests"]
             r_cost = 1000 * ref["cpu"] / ref["requests"]
-            ratios.append(s_cost / r_cost)
-            # Start-up included on both sides (the reference's run is whole by itself).
+            p_cost = 1000 * ref_paced["cpu"] / ref_paced["requests"]
+            free.append(s_cost / r_cost)
+            paced.append(s_cost / p_cost)
+            # Start-up included on the station's side (the reference's run is whole by itself).
             whole.append((1000 * st["whole_cpu"] / st["whole_requests"]) / r_cost)
             s_user = 1000 * st["user"] / st["requests"]
             r_user = 1000 * ref["user"] / ref["requests"]
             print(f"{r + 1:5d}  {rate:15.1f}  {s_cost:10.4f} ({s_user:.4f})  {st['switches'] / st['requests']:12.2f}"
-                  f"   {ref['requests'] / ref['wall']:17.1f}  {r_cost:10.4f} ({r_user:.4f})  {ref['switches'] / ref['requests']:12.2f}"
-                  f"   {ratios[-1]:.3f}", flush=True)
-        print(f"ratio median {statistics.median(ratios):.3f}  range {min(ratios):.3f} .. {max(ratios):.3f}"
-              f"  over {len(ratios)} rounds")
-        print(f"with the station's start-up ({args.warmup:.0f} s before the window) counted in: median "
+                  f"   {ref['requests'] / ref['wall']:22.1f}  {r_cost:10.4f} ({r_user:.4f})  {ref['switches'] / ref['requests']:12.2f}"
+                  f"   {free[-1]:.3f}   {p_cost:27.4f}  {paced[-1]:.3f}", flush=True)
+        print(f"ratio to the free-running reference keeping t3.5: median {statistics.median(free):.3f}"
+              f"  range {min(free):.3f} .. {max(free):.3f}  over {len(free)} rounds")
+        print(f"ratio to the reference paced to the station's rate: median {statistics.median(paced):.3f}"
+              f"  range {min(paced):.3f} .. {max(paced):.3f}")
+        print(f"free-running ratio with the station's start-up ({args.warmup:.0f} s before the window) counted in: median "
               f"{statistics.median(whole):.3f}  range {min(whole):.3f} .. {max(whole):.3f}")
         if os.path.exists(env["KESTOVA_MSGBOX_LOG"]):
             with open(env["KESTOVA_MSGBOX_LOG"]) as f:

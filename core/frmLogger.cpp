@@ -69,6 +69,7 @@ void frmLogger::addRow(const QString& text) {
         setFocus();
         if (mdiArea()) mdiArea()->setActiveSubWindow(this);
     }
+    if (errorGrid->rowCount() >= kMaxRows) errorGrid->model()->removeRows(0, errorGrid->rowCount() - kMaxRows + 1);
     const int row = errorGrid->rowCount();
     errorGrid->setRowCount(row + 1);
     errorGrid->setItem(row, 0, new QTableWidgetItem(clockx::nowStampText()));

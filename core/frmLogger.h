@@ -12,7 +12,9 @@ class frmLogger : public QMdiSubWindow {
 public:
     explicit frmLogger(QWidget* parent = nullptr);
 
-    void addRow(const QString& text);  // time stamp now, failure text
+    // The newest rows only: a station left for weeks with a dead device would grow without end.
+    static constexpr int kMaxRows = 10000;
+    void addRow(const QString& text);  // time stamp now, failure text; the oldest row goes past kMaxRows
     QTableWidget* errorGrid = nullptr;
     QToolBar* Toolbar1 = nullptr;
     QAction* saveButton = nullptr;

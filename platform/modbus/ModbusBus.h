@@ -14,9 +14,11 @@
 //   the order their transactions ended on the wire;
 // - each transaction is guarded by the master's own deadline, so a stalled port still ends it;
 // - a reply is taken only when it answers the request on the wire (node, function, sizes,
-//   echo, CRC) and the master is in step with its node (LineSync): after a timeout or a garbled
-//   reply, the node's next request waits behind a probe, and a late reply is never decoded as
-//   the answer to another request, however late it comes;
+//   echo, CRC) and no earlier request of its node that may still be answered could have sent it
+//   (LineSync): a request whose reply could be taken for such a one waits behind a probe, and a
+//   late reply is never decoded as the answer to another request, however late it comes;
+// - a port that is missing, can not be opened or goes away fails each transaction as a silent
+//   node does, is tried again at most once a second, and serves again by itself when it is back;
 // - a failing node never holds the line: a channel that asks again at once the node that has
 //   just failed it waits, while other nodes use the line, until the others have had
 //   RtuMaster::kRetryWaitFactor times the line time of that failure; with no one else on the

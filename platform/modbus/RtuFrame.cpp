@@ -36,7 +36,7 @@ bool crcOk(const char* b, qsizetype len) {
 }  // namespace
 
 void encode(const Request& r, QByteArray& b) {
-    b.clear();
+    b.resize(0);  // keeps its storage
     b.append(static_cast<char>(r.node));
     b.append(static_cast<char>(r.function()));
     put16(b, r.address);

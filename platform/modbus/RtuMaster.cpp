@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
-#include <iterator>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
 // How long the line must stay silent after a garbled reply before the next request.
 constexpr int64_t kQuietAfterGarbageUs = 20'000;
+// A port that is missing, can not be opened or went away is tried again no sooner than this: a
+// dead port costs what a silent node costs, never a spin.
+constexpr int64_t kReopenUs = 1'000'000;
 constexpr int64_t kNever = INT64_MAX;
 
 int64_t nowUs() {
@@ -39,19 +45,20 @@ void drainFd(int fd) {
 }
 }  // namespace
 
-RtuMaster::RtuMaster(const SerialSettings& settings) : m_settings(settings) {
+RtuMaster::RtuMaster(const SerialSettings& settings) : m_settings(settings), m_silentUs(rtu::silentIntervalUs(settings.baud)) {
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_rx.reserve(1024);
     m_frame.reserve(3 * kMaxWords);
     m_results.reserve(256);
     m_thread = std::thread([this] { loop(); });
+    pthread_setname_np(m_thread.native_handle(), "kestova-bus");  // tells it apart in top and perf
 }
 
 RtuMaster::~RtuMaster() {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_stop = true;
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
     m_thread.join();
@@ -67,6 +74,7 @@ void RtuMaster::submit(Job&& job) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_inbox.push_back(std::move(job));
+        m_handed.store(true, std::memory_order_release);
         // A loop that waits for a reply or only for the line's silent interval looks at the queue
         // by itself in a moment; one idle or waiting for a run's next read is woken.
         const int64_t until = m_sleepUntilUs.load(std::memory_order_relaxed);
@@ -83,6 +91,7 @@ void RtuMaster::startRun(int channel, std::vector<Read> reads, int intervalMs) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -93,6 +102,7 @@ void RtuMaster::stopRun(int channel) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -103,6 +113,7 @@ void RtuMaster::dropChannel(int channel) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_commands.push_back(std::move(c));
+        m_handed.store(true, std::memory_order_release);
     }
     signalFd(m_wakeFd);
 }
@@ -147,14 +158,19 @@ void RtuMaster::loop() {
             notifyOwner();
         }
         if (m_batchDueUs != 0) wake = std::min(wake, m_batchDueUs);
-        waitUntil(wake);
+        // Only the line's silent interval after a reply holds the next request back: a plain
+        // sleep, cheaper than watching the line and the owner; the line is read before anything
+        // goes out, and the owner's work waits no longer than that interval.
+        waitUntil(wake, !m_onWire && m_line.isOpen() && wake == m_lineQuietAt && wake - now <= m_silentUs);
     }
 }
 
 bool RtuMaster::takeInbox() {
+    if (!m_handed.load(std::memory_order_acquire)) return true;  // the common case, without the lock
     std::vector<Command> commands;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        m_handed.store(false, std::memory_order_relaxed);
         if (m_stop) return false;
         if (m_inbox.empty() && m_commands.empty()) return true;
         for (Job& j : m_inbox) m_queue.push_back(std::move(j));
@@ -225,8 +241,13 @@ void RtuMaster::startNext(int64_t now) {
     // The protocol's silent interval, and the quiet after a garbled reply. Kept before looking
     // for work at all: the owner's next request, handed over meanwhile, then needs no wake-up.
     m_nextTryUs = kNever;
+    if (std::exchange(m_lineUnwatched, false)) onReadable(false);  // what came while the loop slept
     if (m_lineQuietAt > now) {
         m_nextTryUs = m_lineQuietAt;
+        return;
+    }
+    if (!m_line.isOpen() && m_reopenAtUs > now) {
+        m_nextTryUs = m_reopenAtUs;
         return;
     }
     if (m_afterProbe) {
@@ -265,15 +286,18 @@ void RtuMaster::startNext(int64_t now) {
 
 bool RtuMaster::ensureOpen() {
     if (m_line.isOpen()) return true;
+    const int64_t now = nowUs();
+    if (now < m_reopenAtUs) return false;
+    m_reopenAtUs = now + kReopenUs;
     if (!m_line.open(m_settings)) return false;
-    m_rx.clear();
+    m_rx.len = 0;
     m_tx.clear();
     return true;
 }
 
 void RtuMaster::closeLine() {
     m_line.close();
-    m_rx.clear();
+    m_rx.len = 0;
     m_tx.clear();
 }
 
@@ -290,6 +314,9 @@ void RtuMaster::send() {
     if (t.node < 1 || t.node > 247) return finish(modbuscode::InvalidNode);
     if (t.start < 1 || t.count < 1 || t.count > kMaxWords) return finish(modbuscode::IllegalAddress);
     if (t.write != 0 && t.data.size() != t.count) return finish(modbuscode::IllegalValue);
+    // A read tried counts for the run's interval, whether the port opens or not.
+    m_sentAtUs = nowUs();
+    if (!t.write) lastReadSent(t.channel) = m_sentAtUs;
     if (!ensureOpen()) return finish(modbuscode::SerialPort);
 
     rtu::Request r;
@@ -298,15 +325,15 @@ void RtuMaster::send() {
     r.address = static_cast<uint16_t>(t.start - 1);  // register r is protocol address r - 1
     r.count = static_cast<uint16_t>(t.count);
     for (int16_t w : t.data) r.values << static_cast<uint16_t>(w);
-    m_probing = !m_sync.inStep(r.node);
-    m_request = m_probing ? m_sync.probe(r.node, r) : std::move(r);
+    m_probing = m_sync.needsProbe(r);
+    m_request = m_probing ? m_sync.probe(r) : std::move(r);
 
     // Whatever lies in the input now belongs to no request: frames already read are looked at
-    // (their nodes are out of step), the rest is dropped.
+    // (late replies, strays), the rest of a frame cut short is dropped. The line has kept its
+    // silent interval, so the kernel holds nothing more: a failure flushes it.
     scan();
-    m_discarded += quint64(m_rx.size());
-    m_rx.clear();
-    m_line.dropInput();
+    m_discarded += quint64(m_rx.len);
+    m_rx.len = 0;
 
     rtu::encode(m_request, m_frame);
     const QByteArray& frame = m_frame;
@@ -320,7 +347,6 @@ void RtuMaster::send() {
     ++m_sent;
     m_waiting = true;
     m_sentAtUs = nowUs();
-    if (!m_current.job.write) lastReadSent(m_current.job.channel) = m_sentAtUs;
     if (m_request.node != m_lastSentNode) {
         m_lastSentNode = m_request.node;
         m_runStartUs = m_sentAtUs;
@@ -332,19 +358,26 @@ void RtuMaster::send() {
     m_deadlineAt = m_sentAtUs + std::min(responseUs, guardUs);
 }
 
-void RtuMaster::onReadable() {
+void RtuMaster::onReadable(bool hungUp) {
     qsizetype got = 0;
     for (;;) {
-        const qsizetype at = m_rx.size();
-        m_rx.resize(at + 512);
-        const ssize_t n = m_line.read(m_rx.data() + at, 512);
-        m_rx.resize(at + std::max<qsizetype>(n, 0));
+        const qsizetype room = qsizetype(m_rx.buf.size()) - m_rx.len;
+        const ssize_t n = m_line.read(m_rx.buf.data() + m_rx.len, size_t(room));
         if (n < 0) return lineFailed();
+        m_rx.len += n;
         got += n;
-        if (n < 512) break;
+        if (n < room) break;
+        // Full: what is whole is taken; more than the longest reply that is not is garbage.
+        scan();
+        if (m_rx.len == qsizetype(m_rx.buf.size())) {
+            m_discarded += quint64(m_rx.len);
+            m_rx.len = 0;
+        }
     }
+    // A hung-up line (a USB adapter pulled out) reads as empty for ever.
+    if (got == 0 && hungUp) return lineFailed();
     if (got == 0) return;
-    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + rtu::silentIntervalUs(m_settings.baud));
+    m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + m_silentUs);
     scan();
 }
 
@@ -354,65 +387,57 @@ void RtuMaster::onWritable() {
     m_tx.remove(0, n);
 }
 
-// Takes the frames at the head of the input: the reply of the request on the wire; a frame of the
-// probed node that is not the probe's reply is one of its older replies, dropped as expected;
-// any other frame answers nothing and its node is out of step.
+// Takes the frames at the head of the input: the reply of the request on the wire; a late reply
+// of an earlier request, dropped as expected; a frame that answers nothing asked, which fails
+// the request of its node on the wire and leaves the node to be probed.
 void RtuMaster::scan() {
-    while (!m_rx.isEmpty()) {
-        const rtu::Frame f = rtu::parse(m_rx);
+    while (m_rx.len > 0) {
+        const rtu::Frame f = rtu::parse(m_rx.buf.data(), m_rx.len);
         if (f.kind == rtu::Frame::Incomplete) {
             // Too long for any reply of ours: garbage.
-            if (m_rx.size() > 3 + 2 * kMaxWords + 2) {
+            if (m_rx.len > 3 + 2 * kMaxWords + 2) {
                 if (m_waiting) return fail(modbuscode::ProtocolProblem);
-                m_discarded += quint64(m_rx.size());
-                m_rx.clear();
+                m_discarded += quint64(m_rx.len);
+                m_rx.len = 0;
             }
             return;
         }
         if (f.kind == rtu::Frame::Corrupt) {
             if (m_waiting) return fail(modbuscode::ProtocolProblem);
-            m_discarded += quint64(m_rx.size());
-            m_rx.clear();
+            m_discarded += quint64(m_rx.len);
+            m_rx.len = 0;
             m_lineQuietAt = std::max(m_lineQuietAt, nowUs() + kQuietAfterGarbageUs);
             return;
         }
-        if (m_waiting && f.node == m_request.node) {
-            if (m_probing) {
-                if (f.kind == rtu::Frame::Reply && rtu::answers(f, m_request)) {
-                    m_rx.remove(0, f.length);
-                    return probeAnswered();
-                }
-                if (f.kind == rtu::Frame::Exception && f.function == m_request.function()) {
-                    // The probe's own exception or an older read's: the node stays out of step.
-                    m_rx.remove(0, f.length);
-                    return fail(exceptionCode(f.exceptionCode));
-                }
-                if (m_sync.mayBeOlderReply(f)) {  // on its way out, as expected
-                    m_discarded += quint64(f.length);
-                    m_rx.remove(0, f.length);
-                    continue;
-                }
-                m_rx.remove(0, f.length);
-                return fail(modbuscode::ProtocolProblem, true);  // the node answers its probe wrongly
-            }
-            if (!rtu::answers(f, m_request)) {
-                m_rx.remove(0, f.length);
-                return fail(modbuscode::ProtocolProblem, true);
-            }
-            m_waiting = false;
-            m_tx.clear();
-            m_sync.answered(m_request, false);
-            if (Retry* r = retryOf(m_current.job.channel)) r->node = 0;
-            // The words are taken before the frame leaves the input.
-            finish(f.kind == rtu::Frame::Exception ? exceptionCode(f.exceptionCode) : qint16(0),
-                   f.kind == rtu::Frame::Reply && !m_request.write ? &f : nullptr);
-            m_rx.remove(0, f.length);
-            return;
+        const bool waitedFor = m_waiting && f.node == m_request.node;
+        const LineSync::Verdict v = m_sync.frame(f, waitedFor ? &m_request : nullptr);
+        if (!waitedFor || (v == LineSync::Verdict::Older && f.kind == rtu::Frame::Reply)) {
+            m_discarded += quint64(f.length);
+            m_rx.drop(f.length);
+            continue;
         }
-        // A late reply of another node (or of this one while nothing is asked): dropped unread.
-        m_sync.stray(f.node);
-        m_discarded += quint64(f.length);
-        m_rx.remove(0, f.length);
+        if (v == LineSync::Verdict::Stray) {  // kept as unanswered by the bookkeeping already
+            m_rx.drop(f.length);
+            return fail(modbuscode::ProtocolProblem, false);
+        }
+        if (v == LineSync::Verdict::Older) {
+            // An exception an older read may have caused: it is this transaction's failure, and
+            // this request's own reply may still come.
+            m_rx.drop(f.length);
+            return fail(exceptionCode(f.exceptionCode));
+        }
+        if (m_probing) {
+            m_rx.drop(f.length);
+            return probeAnswered();
+        }
+        m_waiting = false;
+        m_tx.clear();
+        if (Retry* r = retryOf(m_current.job.channel)) r->node = 0;
+        // The words are taken before the frame leaves the input.
+        finish(f.kind == rtu::Frame::Exception ? exceptionCode(f.exceptionCode) : qint16(0),
+               f.kind == rtu::Frame::Reply && !m_request.write ? &f : nullptr);
+        m_rx.drop(f.length);
+        return;
     }
 }
 
@@ -421,22 +446,21 @@ void RtuMaster::scan() {
 void RtuMaster::probeAnswered() {
     m_waiting = false;
     m_tx.clear();
-    m_sync.answered(m_request, true);
     m_current.probed = true;
     m_afterProbe = std::move(m_current);
     m_current = Current{};
     m_onWire = false;
 }
 
-void RtuMaster::fail(qint16 code, bool answeredWrongly) {
+void RtuMaster::fail(qint16 code, bool keep) {
     m_waiting = false;
     m_tx.clear();
-    m_discarded += quint64(m_rx.size());
-    m_rx.clear();
-    // The node is not trusted again before its probe has been answered. Its reply may still
-    // come, unless the node has answered, if wrongly (an intact frame of the wrong shape).
-    if (answeredWrongly) m_sync.stray(m_request.node);
-    else m_sync.unanswered(m_request);
+    m_discarded += quint64(m_rx.len);
+    m_rx.len = 0;
+    // What the kernel holds now is the rest of a garbled frame or more late replies: dropped.
+    m_line.dropInput();
+    // The request's reply may still come, however late.
+    if (keep) m_sync.unanswered(m_request);
     const int64_t now = nowUs();
     // Let a garbled line fall silent before anyone is asked.
     if (code == modbuscode::ProtocolProblem) m_lineQuietAt = std::max(m_lineQuietAt, now + kQuietAfterGarbageUs);
@@ -459,7 +483,7 @@ void RtuMaster::onDeadline() {
         closeLine();
         return;
     }
-    onReadable();  // a reply read in the same instant still counts
+    onReadable(false);  // a reply read in the same instant still counts
     if (!m_waiting) return;
     fail(!m_tx.isEmpty() ? modbuscode::Timeout : modbuscode::NoResponse);
 }
@@ -535,12 +559,20 @@ void RtuMaster::notifyOwner() {
     signalFd(m_notifyFd);
 }
 
-void RtuMaster::waitUntil(int64_t wakeUs) {
+void RtuMaster::waitUntil(int64_t wakeUs, bool sleepOnly) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         if (!m_inbox.empty() || !m_commands.empty() || m_stop) return;
         m_sleepUntilUs.store(wakeUs, std::memory_order_relaxed);
         m_sleepsForReply = m_waiting;
+    }
+    if (sleepOnly) {
+        const timespec at{time_t(wakeUs / 1'000'000), long(wakeUs % 1'000'000) * 1000};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        m_sleepUntilUs.store(0, std::memory_order_relaxed);
+        m_lineUnwatched = true;
+        return;
     }
     pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_line.fd(), short(POLLIN | (m_tx.isEmpty() ? 0 : POLLOUT)), 0}};
     const nfds_t n = m_line.isOpen() ? 2 : 1;
@@ -557,7 +589,8 @@ void RtuMaster::waitUntil(int64_t wakeUs) {
     if (ready <= 0) return;
     if (fds[0].revents) drainFd(m_wakeFd);
     if (n > 1 && fds[1].revents) {
+        if (fds[1].revents & POLLNVAL) return lineFailed();
         if (fds[1].revents & POLLOUT) onWritable();
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) onReadable();
+        if (m_line.isOpen() && fds[1].revents & (POLLIN | POLLHUP | POLLERR)) onReadable((fds[1].revents & (POLLHUP | POLLERR)) != 0);
     }
 }

@@ -3,7 +3,10 @@
 // line and carries the transactions the GUI thread hands it, one at a time on the wire, keeping
 // the silent interval t3.5, each request's reply timeout and our own guard, the line's step with
 // every node (LineSync) and the retry waits of failing nodes. It sleeps in ppoll on the line and a
-// wake-up descriptor with nanosecond deadlines, so a request costs the line's own system calls.
+// wake-up descriptor with nanosecond deadlines (the silent interval after a reply in a plain
+// sleep), so a request costs the line's own system calls. A port that is missing, can not be
+// opened, is not a terminal or goes away fails the transaction that needs it, and is opened again
+// no sooner than a second after the last try: a dead port costs what a silent node costs.
 //
 // Threading contract:
 // - every public member is called from one thread, the owner's (the GUI thread); the loop runs on
@@ -28,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -49,7 +53,7 @@ public:
     // others use.
     static constexpr int kRetryWaitFactor = 8;
     // Results of a run's reads wait at most this long for the owner (one wake-up per batch).
-    static constexpr int kBatchMs = 40;
+    static constexpr int kBatchMs = 100;
 
     struct Job {
         int channel = 0;
@@ -125,17 +129,19 @@ private:
     void closeLine();
     void lineFailed();
     void send();
-    void onReadable();
+    void onReadable(bool hungUp);
     void onWritable();
     void scan();
     void probeAnswered();
-    void fail(qint16 code, bool answeredWrongly = false);
+    // keep: the request's reply may still come (not when the bookkeeping has kept it already).
+    void fail(qint16 code, bool keep = true);
     void onDeadline();
     void finish(qint16 code, const rtu::Frame* reply = nullptr);
     void endRun(Run& r, bool withResult);
     void push(Result&& r, bool batch);
     void notifyOwner();
-    void waitUntil(int64_t wakeUs);
+    // Sleeps until wakeUs or until the line or the owner has something; sleepOnly: a plain sleep.
+    void waitUntil(int64_t wakeUs, bool sleepOnly);
     Run* runOf(int channel);
     Retry* retryOf(int channel);
     int64_t& lastReadSent(int channel);
@@ -147,6 +153,7 @@ private:
     std::vector<Result> m_results;
     bool m_stop = false;
     bool m_notified = false;       // the owner has been told and has not taken everything since
+    std::atomic<bool> m_handed{false};  // work or a stop handed over since the loop last looked
     std::atomic<int64_t> m_sleepUntilUs{0};  // the loop sleeps till then (0: awake)
     bool m_sleepsForReply = false;
 
@@ -162,7 +169,18 @@ private:
     SerialSettings m_settings;
     SerialLine m_line;
     LineSync m_sync;
-    QByteArray m_rx, m_tx, m_frame;
+    // Bytes read from the line and not taken yet, in storage kept from one reply to the next.
+    struct Input {
+        std::array<char, 1024> buf;
+        qsizetype len = 0;
+        void drop(qsizetype n) {
+            len = n < len ? len - n : 0;
+            if (len > 0) std::memmove(buf.data(), buf.data() + n, size_t(len));
+        }
+    };
+    Input m_rx;
+    QByteArray m_tx, m_frame;
+    const int64_t m_silentUs;  // t3.5 at the line's rate
     std::deque<Job> m_queue;
     std::vector<Run> m_runs;
     std::vector<Retry> m_retries;
@@ -170,6 +188,8 @@ private:
     Current m_current;
     std::optional<Current> m_afterProbe;  // its probe was answered: it goes next
     int64_t m_nextTryUs = 0;              // when something queued may go (nothing on the wire)
+    int64_t m_reopenAtUs = 0;             // the port is not opened again before then
+    bool m_lineUnwatched = false;         // the loop slept without watching the line
     bool m_onWire = false;   // a transaction is being carried out
     bool m_waiting = false;  // its request is out and its reply expected
     bool m_probing = false;

@@ -30,6 +30,11 @@ bool SerialLine::open(const SerialSettings& s) {
     const QByteArray path = QFile::encodeName(s.device());
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    // Only a terminal is a line: a plain file, a FIFO or /dev/null would read as ever ready.
+    if (!::isatty(fd)) {
+        ::close(fd);
+        return false;
+    }
     // The station's own line: no other program opens it while the station has it.
     ::ioctl(fd, TIOCEXCL);
     termios2 t{};

@@ -15,8 +15,8 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    // Opens the device and sets the line; false when it cannot be opened. A pseudo-terminal may
-    // refuse some line settings; it is still usable.
+    // Opens the device and sets the line; false when it cannot be opened or is not a terminal. A
+    // pseudo-terminal may refuse some line settings; it is still usable.
     bool open(const SerialSettings& s);
     void close();
     bool isOpen() const { return m_fd >= 0; }

@@ -24,6 +24,13 @@ protected:
     // station: "node:type" items the station has switched on; simNodes: what the simulator
     // serves (defaults to the same list).
     void start(const QString& station, const QString& simNodes = {}) {
+        switchOn(station);
+        sim = std::make_unique<ControllerSim>(simNodes.isEmpty() ? station : simNodes);
+        ASSERT_TRUE(sim->ready());
+        attach(sim->settings());
+    }
+    // The devices the station has switched on ("node:type" items), without a simulator.
+    void switchOn(const QString& station) {
         for (const QString& item : station.split(QLatin1Char(','))) {
             const QStringList p = item.split(QLatin1Char(':'));
             const int node = p[0].toInt();
@@ -33,9 +40,6 @@ protected:
         }
         for (int d = 0; d < kDevices; ++d) services->ctrlData->valPos[d] = int16_t(d * kTagsPerDevice);
         services->ctrlData->activateControllers();
-        sim = std::make_unique<ControllerSim>(simNodes.isEmpty() ? station : simNodes);
-        ASSERT_TRUE(sim->ready());
-        attach(sim->settings());
     }
     // The demo project's own files and its five devices served as the demo starts the simulator,
     // replies decoded as the station decodes them.
@@ -57,6 +61,8 @@ protected:
         read = bus->channel();
         write = bus->channel();
         services->comms->modbusWriteControl = write;
+        // Before the engine's own handler, which may already set up the next read.
+        QObject::connect(read, &ModbusChannel::commError, [this] { failedNodes << read->slaveAddress; });
         engine = std::make_unique<pollingEngine>(*read, *write);
         engine->setDecoder([this](int16_t d, int16_t t, int16_t g, const QVector<int16_t>& w) {
             decoded.push_back({d, t, g, w});
@@ -106,5 +112,6 @@ protected:
     std::unique_ptr<frmLogger> logger;
     PollTimer timer;
     std::vector<DecodeCall> decoded;
+    QList<int> failedNodes;  // the node of each failed read of the read control
     QStringList status;
 };

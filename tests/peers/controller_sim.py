@@ -135,7 +135,8 @@ _ALARM_PRESETS = {
 }
 
 _VERBS = ("set", "get", "silent", "exception", "wrongcount", "badcrc", "delay",
-          "clear", "quit", "exceptionat")
+          "clear", "quit", "exceptionat", "clock", "wrongshape")
+_SHAPES = ("fc", "size", "node")
 
 log = logging.getLogger("controller_sim")
 
@@ -162,6 +163,31 @@ def astrel_fault(node, request):
 
 class CommandError(Exception):
     pass
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return bytes([crc & 0xFF, crc >> 8])
+
+
+def misshape(frame, shape, request):
+    """An FC03 reply frame made another shape, its CRC still good: the acknowledgement of an FC16
+    write of the read's address and count (fc), one register more than asked with the byte count
+    to match (size), or another node's address (node)."""
+    body = bytearray(frame[:-2])
+    if shape == "fc":
+        body = bytearray([body[0], FC_WRITE_MULTIPLE, request.address >> 8, request.address & 0xFF,
+                          request.count >> 8, request.count & 0xFF])
+    elif shape == "size":
+        body[2] += 2
+        body += b"\x00\x00"
+    else:
+        body[0] = body[0] % 247 + 1
+    return bytes(body) + crc16(body)
 
 
 def parse_int(text):
@@ -228,12 +254,15 @@ class Node:
         self.context = ModbusSlaveContext(hr=self.block, zero_mode=True)
         # A controller answers its requests in order: no reply leaves before one still held back.
         self.reply_free_at = 0.0
+        self.clock_at = None  # protocol address whose word holds the arrival time of each request
+        self.clock_zero = 0.0
         self.clear_faults()
 
     def clear_faults(self):
         self.silent = False
         self.exception = None
         self.wrong_count = False
+        self.wrong_shape = None  # one of _SHAPES: FC03 replies intact but of another shape
         self.bad_crc = False
         self.delay = 0.0
         self.exception_at = {}  # protocol address -> exception code
@@ -393,6 +422,10 @@ class Simulator:
         node = self.nodes.get(request.unit_id)
         if node is None:
             return "absent", None
+        if node.clock_at is not None:
+            # The arrival time, so a reply shows how old it is when the master takes it.
+            ticks = int((time.monotonic() - node.clock_zero) * 1000)
+            node.block.values[node.clock_at] = ticks & 0xFFFF
         if node.silent:
             return "silent", None
         if astrel_fault(node, request):
@@ -428,6 +461,8 @@ class Simulator:
         response.unit_id = request.unit_id
         response.transaction_id = request.transaction_id
         frame = handler.framer.buildPacket(response)
+        if node.wrong_shape and request.function_code == FC_READ_HOLDING and reply.startswith("ok"):
+            frame = misshape(frame, node.wrong_shape, request)
         if node.bad_crc:
             frame = frame[:-2] + bytes([frame[-2] ^ 0xFF, frame[-1] ^ 0xFF])
         loop = asyncio.get_running_loop()
@@ -503,6 +538,13 @@ class Simulator:
                     raise CommandError(f"bad exception code: {args[2]}")
                 node.exception_at[addr] = code
             return "ok"
+        if verb == "clock":
+            need(2, 2)
+            at = None if args[1].lower() == "off" else parse_address(args[1])
+            for node in self.targets(args[0]):
+                node.clock_at = at
+                node.clock_zero = time.monotonic()
+            return "ok"
         if verb == "clear":
             need(1, 1)
             for node in self.targets(args[0]):
@@ -523,6 +565,11 @@ class Simulator:
         elif verb == "wrongcount":
             for node in nodes:
                 node.wrong_count = parse_switch(arg)
+        elif verb == "wrongshape":
+            if arg != "off" and arg not in _SHAPES:
+                raise CommandError(f"bad shape: {arg}")
+            for node in nodes:
+                node.wrong_shape = None if arg == "off" else arg
         elif verb == "badcrc":
             for node in nodes:
                 node.bad_crc = parse_switch(arg)

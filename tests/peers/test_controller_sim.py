@@ -177,10 +177,30 @@ def main():
               "wrong count: 13 registers for 14, valid CRC")
         control(sock, "clear 1")
 
+        for shape, good in (("fc", lambda r: r[:6] == b"\x01\x10\x00\x80\x00\x0e" and len(r) == 8),
+                            ("size", lambda r: r[:3] == b"\x01\x03\x1e" and len(r) == 35),
+                            ("node", lambda r: r[:3] == b"\x02\x03\x1c" and len(r) == 33)):
+            control(sock, f"wrongshape 1 {shape}")
+            reply = port.read(1, 128, 14)
+            check(crc_ok(reply) and good(reply), f"wrong shape {shape}: intact reply, valid CRC")
+        control(sock, "clear 1")
+        check(crc_ok(port.read(1, 128, 14)) and port.read(1, 128, 14)[:3] == b"\x01\x03\x1c", "clear ends the wrong shape")
+
         control(sock, "badcrc 2 on")
         reply = port.read(2, 60, 2)
         check(len(reply) == 9 and not crc_ok(reply), "bad CRC reply")
         control(sock, "clear 2")
+
+        control(sock, "clock 1 r129")
+        first = words(port.read(1, 128, 1))[0]
+        time.sleep(0.3)
+        control(sock, "delay 1 400")
+        late = words(port.read(1, 128, 1, timeout=1.0))[0]
+        control(sock, "clock 1 off")
+        control(sock, "delay 1 off")
+        check(0 <= first < 200 and 250 <= late - first < 450,
+              f"clock: a reply carries the millisecond at which its request arrived: {first}, {late}")
+        check(words(port.read(1, 128, 1)) == [late], "clock off: the word keeps its last time")
 
         check(port.read(9, 0, 1, timeout=0.4) == b"", "unserved node does not answer")
         reply = port.read(1, 9999, 2)

@@ -376,6 +376,51 @@ TEST_F(ModbusBusTest, AfterAFailureTheNodeIsAskedAShortReadOfAnotherSizeFirst) {
     }
 }
 
+// A probe's reply is known by its shape alone: an intact frame (good CRC) of another function,
+// another size or from another node does not put the node back in step, however often it comes.
+TEST_F(ModbusBusTest, AProbeAnsweredWithAnIntactReplyOfTheWrongShapeIsRefused) {
+    ASSERT_EQ(sim->command(QStringLiteral("set 1 r129 20249 65486 7")), QStringLiteral("ok"));
+    ch->slaveAddress = 1;
+    ch->writeMode = 0;
+    ch->startRegister = 129;
+    ch->registerCount = 14;
+    struct Case {
+        const char* shape;
+        qint16 code;  // of the transaction whose probe got it
+    } cases[] = {
+        {"fc", modbuscode::ProtocolProblem},    // an FC16 acknowledgement
+        {"size", modbuscode::ProtocolProblem},  // one register more than the probe asked
+        {"node", modbuscode::NoResponse},       // from the next node's address
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        sim->command(QStringLiteral("clear all"));
+        ASSERT_EQ(sim->command(QStringLiteral("silent 1 on")), QStringLiteral("ok"));
+        EXPECT_EQ(runOne(ch).code, modbuscode::NoResponse);
+        ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
+        ASSERT_EQ(sim->command(QStringLiteral("wrongshape 1 %1").arg(QLatin1String(c.shape))), QStringLiteral("ok"));
+        const qsizetype mark = sim->requestCount();
+        for (int i = 0; i < 3; ++i) {
+            const Outcome o = runOne(ch);
+            EXPECT_FALSE(o.read) << "attempt " << i;
+            if (i == 0) {
+                EXPECT_EQ(o.code, c.code);
+            }
+            EXPECT_GT(o.code, -100) << "attempt " << i;  // one event, in time
+        }
+        // Only probes went out: the read itself waits for an answer of the probe's shape.
+        const QList<QJsonObject> log = sim->requests().mid(mark);
+        EXPECT_GE(log.size(), 3);
+        for (const QJsonObject& r : log) EXPECT_LT(r[QStringLiteral("count")].toInt(), 14) << r[QStringLiteral("count")].toInt();
+        // Once the node answers as asked, it is read again within a few transactions.
+        ASSERT_EQ(sim->command(QStringLiteral("clear 1")), QStringLiteral("ok"));
+        Outcome o;
+        for (int i = 0; i < 4 && !o.read; ++i) o = runOne(ch);
+        ASSERT_TRUE(o.read) << o.code;
+        EXPECT_EQ(o.words.mid(0, 3), (QVector<int16_t>{20249, -50, 7}));
+    }
+}
+
 namespace {
 // The reads a run's events showed, and on which thread each came.
 struct RunLog {
@@ -420,7 +465,7 @@ TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
     struct Case {
         const char* name;
         std::function<void(RunLog&)> midway;  // after the second event
-        int eventsAtMost;
+        int eventsAtMost;                     // when the first batch brought two
     } cases[] = {
         {"a failure", [&](RunLog&) { sim->command(QStringLiteral("silent 2 on")); }, 4},
         {"another channel's write",
@@ -441,12 +486,14 @@ TEST_F(ModbusBusTest, ARunStopsAtAFailureAtAnotherChannelsEndAndOnRequest) {
         RunLog log(ch);
         ASSERT_TRUE(ch->startRun(many, 30));
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.size() >= 2; }, 8000));
+        // A batch may have brought more than two: the bound counts from what had come.
+        const qsizetype seen = log.events.size();
         c.midway(log);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ch->transactionBusy(); }, 8000));
         const qsizetype events = log.events.size();
         QTest::qWait(300);
         EXPECT_EQ(log.events.size(), events);  // nothing after the end
-        EXPECT_LE(events, c.eventsAtMost);
+        EXPECT_LE(events, c.eventsAtMost + seen - 2);
         EXPECT_FALSE(ch->runActive());
         EXPECT_EQ(log.offThread, 0);
         QObject::disconnect(ch, nullptr, nullptr, nullptr);

@@ -12,18 +12,52 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 class ControllerSim {
 public:
-    // nodes: "1:0,2:2,5:18" (node:ControllerType).
-    explicit ControllerSim(const QString& nodes, const QStringList& extra = {}) {
-        m_proc.start(QStringLiteral("/usr/bin/python3"),
-                     QStringList{script(), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--nodes"), nodes} + extra);
+    // nodes: "1:0,2:2,5:18" (node:ControllerType). Deferred: the folder (and so stationPort())
+    // exists, the simulator starts with start().
+    explicit ControllerSim(const QString& nodes, const QStringList& extra = {}, bool deferred = false)
+        : m_args(QStringList{script(), QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--nodes"), nodes} + extra) {
+        if (!deferred) start();
+    }
+    ~ControllerSim() { stop(); }
+
+    // Starts it (again) on the same folder and port: true when ready.
+    bool start() {
+        stop();
+        m_proc.start(QStringLiteral("/usr/bin/python3"), m_args);
         m_ready = QTest::qWaitFor([this] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))) ||
                                                   !m_proc.running(); },
                                   20000) &&
                   QFile::exists(m_dir.filePath(QStringLiteral("ready")));
+        return m_ready;
     }
-    ~ControllerSim() { m_proc.stop(); }
+    // A clean stop: the pty pair and its links go.
+    void stop() {
+        m_proc.stop();
+        m_ready = false;
+    }
+    // The line goes away under the station: socat killed outright, the simulator ending with it.
+    // Its links go too, as a device node goes with its adapter: a dangling link would lead to
+    // whatever pty takes the number next. False when there was no socat to kill.
+    bool killLine() {
+        const QString pid = QString::number(m_proc.pid());
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly)) return false;
+        bool killed = false;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())));
+            if (child.trimmed().isEmpty() || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "socat") continue;
+            killed = ::kill(child.trimmed().toInt(), SIGKILL) == 0;
+        }
+        QFile::remove(stationPort());
+        QFile::remove(m_dir.filePath(QStringLiteral("ttySim")));
+        if (killed) m_proc.waitGone(5000);
+        m_ready = false;
+        return killed;
+    }
     ControllerSim(const ControllerSim&) = delete;
     ControllerSim& operator=(const ControllerSim&) = delete;
 
@@ -74,6 +108,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QStringList m_args;
     PeerProcess m_proc;
     bool m_ready = false;
 };

@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 class PeerProcess {
 public:
@@ -33,6 +35,19 @@ public:
     bool running() const {
         if (launcher().isEmpty()) return m_proc.state() != QProcess::NotRunning;
         return m_pid > 0 && ask(QJsonObject{{QStringLiteral("alive"), m_pid}}).value(QStringLiteral("alive")).toBool();
+    }
+    // Its process id (0 when not started), for a test that signals it or its children.
+    int pid() const { return launcher().isEmpty() ? int(m_proc.processId()) : m_pid; }
+    // Waits up to ms for it to end by itself: true when it has gone.
+    bool waitGone(int ms) {
+        if (launcher().isEmpty()) return m_proc.state() == QProcess::NotRunning || m_proc.waitForFinished(ms);
+        QElapsedTimer t;
+        t.start();
+        while (running()) {
+            if (t.elapsed() > ms) return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
     // Ends it (SIGTERM, then SIGKILL after 5 s) and waits until it has gone.
     void stop() {
