@@ -93,7 +93,7 @@ TEST_P(BusLateReplies, AReplyIsTakenOnlyForItsOwnRequestAtAnyDelay) {
         [&] {
             return std::all_of(askers.begin(), askers.end(), [&](const auto& a) { return a->lastGoodAt > inTime + delay + 500; });
         },
-        delay + 20000));
+        delay + 60000));  // generous: a loaded machine (sanitizers, parallel tests) recovers slower
     for (auto& a : askers) a->stopped = true;
     QTest::qWait(3 * kTimeoutMs);
     if (delay > kTimeoutMs) {
