@@ -1,6 +1,10 @@
 // The help names every menu caption of the main window and the title of every window the
 // station can open, so that a window added later without help fails here.
 //
+// It also holds the help to what an operator relies on: every link and picture leads somewhere,
+// every message it quotes stands word for word in the code, every icon-only toolbar has its key,
+// and no page shows a test's scratch folder.
+//
 // Matching: the help pages' text (tags removed, entities decoded, blanks collapsed) must hold
 // the caption exactly, '&' mnemonics removed. Titles that carry what the project or the moment
 // gives (a device's name, a bank's or trend's number, a file or schedule name) match where the
@@ -16,6 +20,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
+#include <QImageReader>
+#include <QMap>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,6 +54,111 @@ QString helpText() {
         all += collapse(t) + QLatin1Char('\n');
     }
     return all;
+}
+
+QString decodeEntities(QString t) {
+    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    t.replace(QStringLiteral("&#x27;"), QStringLiteral("'"));
+    t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return t;
+}
+
+const QString kHelpDir = QStringLiteral(KESTOVA_SOURCE_DIR "/docs/help/");
+
+// The pages by file name, as they stand.
+QMap<QString, QString> helpPages() {
+    QMap<QString, QString> pages;
+    for (const QString& name : QDir(kHelpDir).entryList({QStringLiteral("*.html")}, QDir::Files)) {
+        QFile f(kHelpDir + name);
+        if (f.open(QIODevice::ReadOnly)) pages[name] = QString::fromUtf8(f.readAll());
+    }
+    return pages;
+}
+
+QSet<QString> idsOf(const QString& page) {
+    QSet<QString> ids;
+    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]+)\""));
+    for (auto m = id.globalMatch(page); m.hasNext();) ids.insert(m.next().captured(1));
+    return ids;
+}
+
+// Every string literal of the station's and the configurator's code, as a message shows it: escapes
+// decoded, line breaks as blanks, split where .arg() fills something in; literals that follow
+// each other with nothing between them are one.
+QStringList codeLiterals() {
+    QStringList out;
+    const QRegularExpression charLiteral(QStringLiteral("'(?:[^'\\\\\n]|\\\\.)'"));
+    const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\n]|\\\\.)*)\""));
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    for (const char* folder : {"app", "core", "comms", "security", "thumbnails", "alarms", "logging", "trends", "astrel",
+                               "profilers", "configurator", "platform"}) {
+        QDirIterator it(QStringLiteral(KESTOVA_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString code = QString::fromUtf8(f.readAll()).replace(charLiteral, QStringLiteral("' '"));
+            QString joined;
+            qsizetype lastEnd = -1;
+            auto flush = [&] {
+                for (const QString& part : joined.split(placeholder)) {
+                    const QString t = collapse(part);
+                    if (!t.isEmpty()) out << t;
+                }
+                joined.clear();
+            };
+            for (auto m = literal.globalMatch(code); m.hasNext();) {
+                const auto hit = m.next();
+                QString text = hit.captured(1);
+                text.replace(QStringLiteral("\\r"), QStringLiteral(" ")).replace(QStringLiteral("\\n"), QStringLiteral(" "));
+                text.replace(QStringLiteral("\\t"), QStringLiteral(" ")).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                if (lastEnd < 0 || !code.mid(lastEnd, hit.capturedStart() - lastEnd).trimmed().isEmpty()) flush();
+                joined += text;
+                lastEnd = hit.capturedEnd();
+            }
+            flush();
+        }
+    }
+    return out;
+}
+
+// True when `piece` is made of code literals word for word: it may begin inside one literal and end
+// inside another, and every literal between stands whole.
+bool madeOfLiterals(const QString& piece, const QStringList& literals) {
+    QSet<qsizetype> reached{0};
+    QList<qsizetype> todo{0};
+    while (!todo.isEmpty()) {
+        const qsizetype at = todo.takeFirst();
+        const QString rest = piece.mid(at);
+        for (const QString& lit : literals) {
+            if (at == 0) {
+                if (lit.contains(rest)) return true;
+                // The piece's beginning as the end of a literal.
+                const QString head = rest.left(std::min({rest.size(), lit.size(), qsizetype(6)}));
+                for (qsizetype from = lit.indexOf(head); from >= 0; from = lit.indexOf(head, from + 1)) {
+                    const QString tail = lit.mid(from);
+                    if (rest.startsWith(tail)) {
+                        qsizetype next = tail.size();
+                        while (next < piece.size() && piece.at(next).isSpace()) ++next;
+                        if (!reached.contains(next)) reached.insert(next), todo << next;
+                    }
+                }
+            } else if (lit.startsWith(rest)) {
+                return true;
+            } else if (rest.startsWith(lit)) {
+                qsizetype next = at + lit.size();
+                while (next < piece.size() && piece.at(next).isSpace()) ++next;
+                if (next >= piece.size()) return true;
+                if (!reached.contains(next)) reached.insert(next), todo << next;
+            }
+        }
+    }
+    return false;
 }
 
 QString withoutMnemonics(QString caption) {
@@ -194,4 +305,114 @@ TEST_F(HelpCoverageTest, EveryWindowCaptionInTheCodeIsInTheHelp) {
         }
     }
     EXPECT_GT(seen, 30);
+}
+
+// Every link leads to a page of the help (and to an anchor on it), every picture is there, and
+// every page can be reached from the contents.
+TEST(HelpPages, EveryLinkAndPictureResolves) {
+    const QMap<QString, QString> pages = helpPages();
+    ASSERT_TRUE(pages.contains(QStringLiteral("KestovaHelp.html")));
+    const QRegularExpression ref(QStringLiteral("\\s(href|src)=\"([^\"]*)\""));
+    QSet<QString> linked{QStringLiteral("KestovaHelp.html")};
+    int links = 0, pictures = 0;
+    for (auto p = pages.cbegin(); p != pages.cend(); ++p) {
+        for (auto m = ref.globalMatch(p.value()); m.hasNext();) {
+            const auto hit = m.next();
+            const QString target = hit.captured(2);
+            if (target.startsWith(QLatin1String("http:")) || target.startsWith(QLatin1String("https:")) ||
+                target.startsWith(QLatin1String("mailto:")))
+                continue;
+            const QString file = target.section(QLatin1Char('#'), 0, 0), anchor = target.section(QLatin1Char('#'), 1);
+            const QString page = file.isEmpty() ? p.key() : file;
+            EXPECT_TRUE(QFileInfo(kHelpDir + page).isFile()) << p.key().toStdString() << ": no file " << target.toStdString();
+            if (hit.captured(1) == QLatin1String("src")) {
+                ++pictures;
+                EXPECT_FALSE(QImageReader(kHelpDir + page).read().isNull()) << p.key().toStdString() << ": not a picture " << target.toStdString();
+                continue;
+            }
+            ++links;
+            if (pages.contains(page)) linked.insert(page);
+            if (!anchor.isEmpty()) {
+                EXPECT_TRUE(idsOf(pages.value(page)).contains(anchor)) << p.key().toStdString() << ": no anchor " << target.toStdString();
+            }
+        }
+    }
+    for (const QString& name : pages.keys()) EXPECT_TRUE(linked.contains(name)) << "no page links to " << name.toStdString();
+    EXPECT_GT(links, 300);
+    EXPECT_GT(pictures, 40);
+}
+
+// A message the help quotes (class "msg") is the station's own, word for word: each part between
+// the places the station fills in ("<n>", "<name>", "...") stands in the code.
+TEST(HelpPages, EveryQuotedMessageStandsInTheCode) {
+    const QStringList literals = codeLiterals();
+    ASSERT_GT(literals.size(), 1000);
+    const QRegularExpression quoted(QStringLiteral("<span class=\"msg\">(.*?)</span>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression filled(QStringLiteral("<[^>]*>|\\.\\.\\.|\u2026"));
+    int checked = 0;
+    const QMap<QString, QString> pages = helpPages();
+    for (auto p = pages.cbegin(); p != pages.cend(); ++p) {
+        for (auto m = quoted.globalMatch(p.value()); m.hasNext();) {
+            QString text = m.next().captured(1);
+            text.replace(QRegularExpression(QStringLiteral("<br\\s*/?>")), QStringLiteral(" "));
+            text = decodeEntities(text);
+            for (const QString& part : text.split(filled)) {
+                const QString piece = collapse(part);
+                if (piece.size() < 4) continue;
+                ++checked;
+                EXPECT_TRUE(madeOfLiterals(piece, literals)) << p.key().toStdString() << ": not in the code: \"" << piece.toStdString() << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 150);
+}
+
+// Each button of an icon-only toolbar (an icon and a tool tip in the code) has its row in the key:
+// the icon's picture and the button's name in one row.
+TEST(HelpPages, EveryIconToolbarButtonIsInTheKey) {
+    const QString key = helpPages().value(QStringLiteral("toolbars.html"));
+    ASSERT_FALSE(key.isEmpty());
+    QStringList rows;
+    for (auto m = QRegularExpression(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption).globalMatch(key);
+         m.hasNext();)
+        rows << decodeEntities(m.next().captured(1));
+    const QRegularExpression iconThenTip(
+        QStringLiteral("QStyle::(SP_\\w+)\\)?\\s*,\\s*(?:QStringLiteral\\()?\"([^\"]+)\""));
+    const QRegularExpression tipThenIcon(QStringLiteral("\"([^\"]+)\"\\s*,\\s*QStyle::(SP_\\w+)"));
+    int buttons = 0;
+    for (const char* folder : {"app", "core", "security", "thumbnails", "alarms", "logging", "trends", "astrel", "profilers"}) {
+        QDirIterator it(QStringLiteral(KESTOVA_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString code = QString::fromUtf8(f.readAll());
+            QList<std::pair<QString, QString>> found;
+            for (auto m = iconThenTip.globalMatch(code); m.hasNext();) {
+                const auto h = m.next();
+                found << std::pair{h.captured(1), h.captured(2)};
+            }
+            for (auto m = tipThenIcon.globalMatch(code); m.hasNext();) {
+                const auto h = m.next();
+                found << std::pair{h.captured(2), h.captured(1)};
+            }
+            for (const auto& [icon, name] : found) {
+                ++buttons;
+                const QString picture = QStringLiteral("images/icons/") + icon + QStringLiteral(".png");
+                const bool inKey = std::any_of(rows.cbegin(), rows.cend(), [&](const QString& r) {
+                    return r.contains(picture) && r.contains(QStringLiteral("<td>") + name);
+                });
+                EXPECT_TRUE(inKey) << "toolbar button missing from the key: " << name.toStdString() << " (" << icon.toStdString() << ", "
+                                   << f.fileName().toStdString() << ")";
+            }
+        }
+    }
+    EXPECT_GT(buttons, 50);
+}
+
+// What an operator never sees: a test's scratch folder, a user the demo does not have.
+TEST(HelpPages, NoPageShowsATestFolder) {
+    const QMap<QString, QString> pages = helpPages();
+    for (auto p = pages.cbegin(); p != pages.cend(); ++p)
+        for (const QString& bad : {QStringLiteral("/tmp/"), QStringLiteral("qt_temp"), QStringLiteral("Kestova Admin")})
+            EXPECT_FALSE(p.value().contains(bad)) << p.key().toStdString() << " shows " << bad.toStdString();
 }

@@ -8,15 +8,19 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
+#include "core/appIcon.h"
 #include "core/fileIoCls.h"
 #include "core/frmLogger.h"
 #include "logging/frmHistory.h"
 #include "logging/loggingCls.h"
 #include "platform/widgets/MsgBox.h"
+#include "profilers/ProfileGridView.h"
 #include "profilers/frmProfiler.h"
+#include "security/frmLogin.h"
 #include "security/frmPasswords.h"
 #include "security/securityCls.h"
 #include "support/ControllerSim.h"
+#include "thumbnails/ClickLabel.h"
 #include "thumbnails/frmMainDisplay.h"
 #include "help/helpPictures.h"
 
@@ -30,9 +34,17 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QItemSelectionModel>
+#include <QMenuBar>
+#include <QMetaEnum>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <cstdio>
@@ -92,6 +104,44 @@ void startSystemLog() {
                });
 }
 
+// The icons of the icon-only toolbars, one small picture each, for the help's key to them.
+void saveToolbarIcons() {
+    const QMetaEnum e = QMetaEnum::fromType<QStyle::StandardPixmap>();
+    QDir().mkpath(QDir(helppics::outputFolder()).filePath(QStringLiteral("icons")));
+    for (const char* name : {"SP_FileDialogContentsView", "SP_DialogDiscardButton", "SP_TrashIcon", "SP_DialogSaveButton",
+                             "SP_FileDialogDetailedView", "SP_MediaVolumeMuted", "SP_DialogOpenButton", "SP_BrowserStop",
+                             "SP_ArrowRight", "SP_DialogResetButton", "SP_FileIcon", "SP_MediaPlay", "SP_DriveFDIcon",
+                             "SP_ComputerIcon", "SP_ArrowDown", "SP_ArrowUp", "SP_FileDialogListView", "SP_DirLinkIcon"}) {
+        const QIcon icon = QApplication::style()->standardIcon(QStyle::StandardPixmap(e.keyToValue(name)));
+        QImage img(20, 20, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        icon.paint(&p, QRect(2, 2, 16, 16));
+        p.end();
+        helppics::save(img, QStringLiteral("icons/") + QLatin1String(name));
+    }
+}
+
+// A toolbar button of a profiler window by its tool tip.
+QWidget* tool(frmProfiler* p, const char* tip) {
+    for (QToolButton* b : p->infoBtnBar)
+        if (b->toolTip() == QLatin1String(tip)) return b;
+    return nullptr;
+}
+
+// Logs on as the demo's administrator through the Login window, as an operator does.
+void logOnAsDemoAdministrator(bool picture) {
+    svc().security->Enable21Cfr = true;
+    frmLogin login(mainWindow());
+    login.show();
+    login.UserName->setText(QStringLiteral("kadmin"));
+    login.txtPassword->setText(QStringLiteral("Kestova1"));
+    QTest::qWait(400);
+    if (picture) helppics::save(&login, QStringLiteral("qs-login"), 760, {{login.UserName, {}, 1}, {login.txtPassword, {}, 2}, {login.cmdOK, {}, 3}});
+    login.cmdOK->click();
+    QTest::qWait(300);
+}
+
 // A short device log of the 530 Series, and the system log, for the overview and the viewer.
 QString makeSignedLog() {
     Services& s = svc();
@@ -117,20 +167,30 @@ QString makeSignedLog() {
 
 int main(int argc, char* argv[]) {
     if (!helppics::makeOutputFolder()) return 2;
-    // Settings, log files and the project stay in a folder of their own.
-    QTemporaryDir scratch;
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toLocal8Bit());
+    // Settings, log files and the project stay in a folder of their own: a fresh home folder made
+    // for the run (KESTOVA_HELP_HOME, so the pictures show the folders an operator has), else a
+    // temporary one.
+    QTemporaryDir scratchDir;
+    const QString home = qEnvironmentVariable("KESTOVA_HELP_HOME");
+    const QString scratch = home.isEmpty() ? scratchDir.path() : home;
+    const QString data = home.isEmpty() ? scratch + QStringLiteral("/data") : home + QStringLiteral("/.local/share");
+    if (home.isEmpty()) helppics::scratchFolders() << scratch;
+    qputenv("XDG_CONFIG_HOME", (scratch + (home.isEmpty() ? QStringLiteral("/config") : QStringLiteral("/.config"))).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
     // The single-instance lock too: a station running elsewhere for this user does not stop it.
-    QDir().mkpath(scratch.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (scratch.path() + QStringLiteral("/runtime")).toLocal8Bit());
+    QDir().mkpath(scratch + QStringLiteral("/runtime"));
+    QFile::setPermissions(scratch + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (scratch + QStringLiteral("/runtime")).toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BRK Kestova"));
     QApplication::setOrganizationName(QStringLiteral("BRK"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The station's own icon on every window frame, as its main() gives it.
+    QApplication::setWindowIcon(appIcon());
+    saveToolbarIcons();
 
-    const QString project = scratch.path() + QStringLiteral("/demo");
+    // Where run-demo.sh puts the demo's copy.
+    const QString project = data + QStringLiteral("/BRK/BRK Kestova/demo");
     copyTree(QStringLiteral(KESTOVA_SOURCE_DIR "/demo"), project);
     auto sim = std::make_unique<ControllerSim>(QStringLiteral("1:0,2:2,3:8,4:18,5:14"),
                                                QStringList{QStringLiteral("--preset"), QStringLiteral("--alarms"), QStringLiteral("--drift")});
@@ -185,8 +245,27 @@ int main(int argc, char* argv[]) {
     alarms->setGeometry(10, bank1 ? bank1->height() + 20 : 320, 760, 210);
     QTest::qWait(3000);
     helppics::save(m, QStringLiteral("main-window"), 800);
+    {
+        // The quick start's map of the main window.
+        QMdiSubWindow* logger = nullptr;
+        for (QMdiSubWindow* w : m->mdiArea->subWindowList())
+            if (static_cast<QWidget*>(w) == static_cast<QWidget*>(services.logger)) logger = w;
+        helppics::save(m, QStringLiteral("qs-main-window"), 800,
+                       {{m->menuBar(), {}, 1}, {bank1, {}, 2}, {alarms, {}, 3}, {logger, {}, 4}, {m->statusBar(), {}, 5}});
+    }
     helppics::save(bank1, QStringLiteral("thumbnails"));
+    if (bank1)
+        helppics::save(bank1, QStringLiteral("qs-thumbnail"), 760,
+                       {{bank1->Clabel[1], {}, 1}, {bank1->DeviceSelect[1], {}, 2}, {bank1->tempPV[1], {}, 3},
+                        {bank1->tempSP[1], {}, 4}, {bank1->genNotesBtn[1], {}, 5}, {bank1->logBtn[1], {}, 6}});
     helppics::save(alarms, QStringLiteral("alarm-window"));
+    {
+        QRect firstRow = alarms->Grid1->visualRect(alarms->Grid1->model()->index(0, 0));
+        firstRow.setRight(alarms->Grid1->viewport()->width() - 1);
+        firstRow.moveTopLeft(alarms->Grid1->viewport()->mapTo(alarms, firstRow.topLeft()));
+        helppics::save(alarms, QStringLiteral("qs-alarm-window"), 760,
+                       {{alarms->Toolbar1, {}, 1}, {nullptr, firstRow, 2}, {alarms->AlmStatBar, {}, 3}});
+    }
     if (bank1)
         shootModal(QStringLiteral("device-log-setup"), [bank1] { bank1->logBtn[1]->click(); });
     closeAll();
@@ -228,6 +307,37 @@ int main(int argc, char* argv[]) {
     QTest::qWait(4000);
     if (auto* p = newest<frmProfiler>()) {
         helppics::save(p, QStringLiteral("tseries-profiler"));
+        // The help's worked example: warm to 50.0 in 30 minutes, hold an hour, cool to 25.0 in 45
+        // minutes, end there; event 1 on while it holds.
+        p->pTotalSegs->setValue(4);
+        p->editor.setTotalStagesByUser(4);
+        p->pGrid->refill();
+        QTest::qWait(300);
+        struct Cell {
+            int row, column;
+            const char* text;
+        };
+        const int ramp = 0, dwell = 1, end = 3;
+        const int types[] = {ramp, dwell, ramp, end};
+        for (int row = 1; row <= 4; ++row) p->editor.listClosed(1, row, types[row - 1]);
+        for (const Cell& c : {Cell{1, 2, "50.0"}, Cell{1, 3, "0.30"}, Cell{2, 4, "1.00"}, Cell{3, 2, "25.0"}, Cell{3, 3, "0.45"},
+                              Cell{4, 2, "25.0"}})
+            p->editor.cellEdited(c.column, c.row, QString::fromLatin1(c.text));
+        p->pGrid->refill();
+        p->pGrid->setCurrentIndex(p->pGrid->model()->index(1, 1));
+        p->editor.curRow = 2;
+        p->editor.curCol = 1;
+        p->setCurrentCell();
+        QTest::qWait(300);
+        if (!p->ev1Chk.isEmpty() && !p->ev1Chk[0]->isChecked()) p->ev1Chk[0]->click();
+        QTest::qWait(1200);
+        helppics::save(p, QStringLiteral("tseries-example"), 760,
+                       {{p->pTotalSegs, {}, 1}, {p->pGrid->viewport(), {}, 2}, {p->ev1Chk.value(0), {}, 3}, {tool(p, "Save Profile"), {}, 4},
+                        {tool(p, "Download Profile To Device"), {}, 5}});
+        p->toolbarClicked(frmProfiler::TogglePlot);
+        QTest::qWait(1200);
+        helppics::save(p, QStringLiteral("tseries-example-plot"));
+        p->toolbarClicked(frmProfiler::TogglePlot);
         p->profTab->setCurrentIndex(2);
         QTest::qWait(800);
         helppics::save(p, QStringLiteral("tseries-run"));
@@ -254,9 +364,7 @@ int main(int argc, char* argv[]) {
     const QString file = makeSignedLog();
     closeAll();
     securityCls& sec = *services.security;
-    sec.Enable21Cfr = true;
-    sec.CurUserLevel = 3;
-    sec.CurUserFullName = QStringLiteral("Kestova Admin");
+    logOnAsDemoAdministrator(true);
     msg::setInputHandler([](const QString&, const QString&) { return QStringLiteral("Reviewed and released"); });
     trigger("mnuHistory");
     QTest::qWait(1000);
@@ -285,8 +393,6 @@ int main(int argc, char* argv[]) {
             helppics::save(plot, QStringLiteral("history-plot"));
         }
     }
-    sec.Enable21Cfr = false;
-    sec.CurUserLevel = 0;
     closeAll();
 
     shootModal(QStringLiteral("security-rights"), [] { trigger("mnuSecurity"); },
@@ -296,7 +402,8 @@ int main(int argc, char* argv[]) {
     shootModal(QStringLiteral("device-setup"), [] { trigger("mnuClabels"); });
     shootModal(QStringLiteral("email-settings"), [] { trigger("mnuEmail"); });
 
+    sec.Enable21Cfr = false;
     sim.reset();
     std::fflush(stderr);
-    return 0;
+    return helppics::failures() == 0 ? 0 : 1;
 }
