@@ -2,13 +2,17 @@
 // What a chart shows an operator, read from what it draws: every text it paints with the place
 // it paints it at (the chart is drawn once more into a paint device that records texts instead
 // of pixels), its axes' tick labels among them, and the lines of its legend.
+#include "platform/charts/ChartLegend.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QRectF>
 #include <QString>
 #include <QTextItem>
+#include <QSet>
 #include <QVector>
 #include <qcustomplot.h>
 
@@ -166,6 +170,22 @@ inline QStringList unreadable(QCustomPlot& plot, int wantLegendLines, bool timeA
         for (const Text& t : drawn)
             if (t.rect.intersects(r) && !QRectF(r).contains(t.rect)) out << QStringLiteral("\"%1\" runs into legend line %2").arg(t.text).arg(i);
     }
+    // More than one row of legend keeps to a third of the chart, so the traces keep their room.
+    QSet<int> rowTops;
+    int legendBottom = plot.viewport().top();
+    for (QCPAbstractLegendItem* l : lines) {
+        rowTops.insert(l->outerRect().top());
+        legendBottom = std::max(legendBottom, l->outerRect().bottom());
+    }
+    // Unless its titles are already as short as they go.
+    const int shortest = QFontMetrics(plot.legend->font()).horizontalAdvance(QStringLiteral("WWW\u2026"));
+    bool atShortest = false;
+    for (QCPAbstractLegendItem* l : lines)
+        if (const auto* c = dynamic_cast<const CachedLegendItem*>(l))
+            atShortest = atShortest || (c->shortened() && c->minimumOuterSizeHint().width() <= c->outerWidth(shortest) + 1);
+    const int third = plot.viewport().height() / 3;
+    if (!atShortest && rowTops.size() > 1 && legendBottom - plot.viewport().top() > third + plot.legend->margins().bottom())
+        out << QStringLiteral("the legend takes %1 px of the chart's %2").arg(legendBottom - plot.viewport().top()).arg(plot.viewport().height());
     return out;
 }
 
