@@ -16,6 +16,7 @@
 #include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
+#include "platform/widgets/ViewerFrame.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
@@ -29,7 +30,6 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 const QColor kNew(255, 0, 0);
@@ -41,17 +41,14 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     setWindowTitle(QStringLiteral("System Alarm Log"));
     frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
-    auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    Toolbar1 = new QToolBar(body);
-    const QStyle* st = style();
-    buttons[0] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Alarm Log Viewer"));
-    buttons[1] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogDiscardButton), QStringLiteral("Clear Selected Alarm"));
-    buttons[2] = Toolbar1->addAction(st->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Clear All Alarms"));
-    buttons[3] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Export Alarm Log"));
-    buttons[4] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print Alarm Log"));
-    buttons[5] = Toolbar1->addAction(st->standardIcon(QStyle::SP_MediaVolumeMuted), QStringLiteral("Silence Beeper"));
+    Toolbar1 = viewerframe::toolbar(*this, body,
+                                    {{QStyle::SP_FileDialogContentsView, QStringLiteral("Alarm Log Viewer")},
+                                     {QStyle::SP_DialogDiscardButton, QStringLiteral("Clear Selected Alarm")},
+                                     {QStyle::SP_TrashIcon, QStringLiteral("Clear All Alarms")},
+                                     {QStyle::SP_DialogSaveButton, QStringLiteral("Export Alarm Log")},
+                                     {QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Alarm Log")},
+                                     {QStyle::SP_MediaVolumeMuted, QStringLiteral("Silence Beeper")}},
+                                    buttons);
     for (int i = 0; i < 6; ++i) connect(buttons[i], &QAction::triggered, this, [this, i] { toolbarClick(i + 1); });
 
     Grid1 = new QTableWidget(0, 8, body);
@@ -79,15 +76,8 @@ AlarmLog::AlarmLog(QWidget* parent) : QMdiSubWindow(parent) {
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    AlmStatBar = new QStatusBar(body);
-    AlmStatBar->setSizeGripEnabled(false);
-    statusPanel1 = new QLabel(QStringLiteral("Status"), AlmStatBar);
-    statusPanel1->setTextFormat(Qt::PlainText);
-    AlmStatBar->addWidget(statusPanel1, 1);
-    lay->addWidget(Toolbar1);
-    lay->addWidget(Grid1, 1);
-    lay->addWidget(AlmStatBar);
-    setWidget(body);
+    AlmStatBar = viewerframe::statusBar(body, QStringLiteral("Status"), &statusPanel1);
+    viewerframe::assemble(*this, body, Toolbar1, Grid1, AlmStatBar);
     new SnapBackSize(this, QSize(twips::toPx(8790), twips::toPx(3165)));
 
     Timer1.setInterval(1500);

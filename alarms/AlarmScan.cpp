@@ -25,7 +25,9 @@ void guarded(const QString& key, F&& fn) {
 
 // The live value of a tag as a number: a cell never written counts as 0.
 double liveNumber(int row) {
-    const QVariant& v = svc().comms->tag(tagcol::LiveValue, row);
+    const QVariant* cell = svc().comms->tagAt(tagcol::LiveValue, row);
+    if (!cell) outOfRange();  // a row from userAlarms.cfg can be anything
+    const QVariant& v = *cell;
     if (!v.isValid() || v.isNull()) return 0;
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString();
@@ -72,9 +74,12 @@ QString AlarmScan::bitText(int device, const WatchedBit& w) const {
     const char* text = w.text;
     Services& s = svc();
     switch (w.rule) {
-        case AlarmText::TagRow:
+        case AlarmText::TagRow: {
             if (arg < 0 || arg >= kTagsPerDevice) outOfRange();
-            return s.comms->tag(tagcol::TagName, s.ctrlData->valPos[device] + arg).toString() + QLatin1String(text);
+            const QVariant* name = s.comms->tagAt(tagcol::TagName, s.ctrlData->valPos[device] + arg);
+            if (!name) outOfRange();
+            return name->toString() + QLatin1String(text);
+        }
         case AlarmText::AlarmName:
             if (arg < 0 || arg >= 30) outOfRange();
             return s.ctrlData->alarmNames[device][arg];

@@ -17,6 +17,7 @@
 #include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
+#include "platform/widgets/ViewerFrame.h"
 #include "platform/widgets/WindowFrame.h"
 #include "security/securityCls.h"
 
@@ -30,7 +31,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kColumns = 5;
@@ -42,35 +42,24 @@ AlmLogViewer::AlmLogViewer()
     setObjectName(QStringLiteral("AlmLogViewer"));
     frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
-    auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    Toolbar1 = new QToolBar(body);
-    const QStyle* st = style();
-    buttons[0] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open Alarm Log"));
-    buttons[1] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Export Alarm Log"));
-    buttons[2] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print Alarm Log"));
-    buttons[3] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Custom Alarm Report"));
-    buttons[4] = Toolbar1->addAction(st->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel Custom Report"));
-    DcryLabel = new QLabel(QStringLiteral(" Please Wait.."), Toolbar1);
-    ProgBar = new QProgressBar(Toolbar1);
-    ProgBar->setTextVisible(false);
-    m_busyActs[0] = Toolbar1->addWidget(DcryLabel);
-    m_busyActs[1] = Toolbar1->addWidget(ProgBar);
-    showBusy(false);
+    Toolbar1 = viewerframe::toolbar(*this, body,
+                                    {{QStyle::SP_DialogOpenButton, QStringLiteral("Open Alarm Log")},
+                                     {QStyle::SP_DialogSaveButton, QStringLiteral("Export Alarm Log")},
+                                     {QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Alarm Log")},
+                                     {QStyle::SP_FileDialogContentsView, QStringLiteral("Custom Alarm Report")},
+                                     {QStyle::SP_BrowserStop, QStringLiteral("Cancel Custom Report")}},
+                                    buttons);
+    const viewerframe::Busy busy = viewerframe::busy(Toolbar1, false);
+    DcryLabel = busy.label;
+    ProgBar = busy.bar;
+    m_busyActs[0] = busy.labelAction;
+    m_busyActs[1] = busy.barAction;
     Grid1 = new QTableWidget(0, kColumns, body);
     Grid1->verticalHeader()->hide();
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    AlmStatBar = new QStatusBar(body);
-    AlmStatBar->setSizeGripEnabled(false);
-    statusPanel = new QLabel(AlmStatBar);
-    statusPanel->setTextFormat(Qt::PlainText);
-    AlmStatBar->addWidget(statusPanel, 1);
-    lay->addWidget(Toolbar1);
-    lay->addWidget(Grid1, 1);
-    lay->addWidget(AlmStatBar);
-    setWidget(body);
+    AlmStatBar = viewerframe::statusBar(body, QString(), &statusPanel);
+    viewerframe::assemble(*this, body, Toolbar1, Grid1, AlmStatBar);
     new SnapBackSize(this, QSize(twips::toPx(8790), twips::toPx(3165)));
     resetGrid();
 

@@ -49,11 +49,8 @@ ClickLabel* led(const QString& colour, const QString& tip) {
 }
 
 int decimalsOf(int row) {
-    try {
-        return scalingCls::retAstrelDecPos(svc().comms->tag(tagcol::ScaleFactor, row).toDouble());
-    } catch (const KestovaError&) {
-        return 0;
-    }
+    const QVariant* factor = svc().comms->tagAt(tagcol::ScaleFactor, row);
+    return factor ? scalingCls::retAstrelDecPos(factor->toDouble()) : 0;
 }
 }  // namespace
 
@@ -230,10 +227,7 @@ void frm_MainFacePlate::refreshPointsGrid() {
         bool ok = false;
         const int r = rowCell ? rowCell->text().toInt(&ok) : -1;
         if (!ok) continue;
-        try {
-            pointsGrid->item(i, 0)->setText(thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r)));
-        } catch (const KestovaError&) {
-        }
+        if (const QVariant* live = svc().comms->tagAt(tagcol::LiveValue, r)) pointsGrid->item(i, 0)->setText(thumbtab::plainValue(*live));
     }
     pointsGrid->setUpdatesEnabled(true);
 }

@@ -7,7 +7,6 @@
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "comms/scalingCls.h"
-#include "core/Failure.h"
 #include "core/Services.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/Twips.h"
@@ -44,11 +43,8 @@ ClickLabel* display() {
 }
 
 std::optional<double> cellNumber(int column, int row) {
-    try {
-        return thumbtab::number(thumbtab::cell(column, row));
-    } catch (const KestovaError&) {
-        return std::nullopt;
-    }
+    const QVariant* cell = svc().comms->tagAt(column, row);
+    return cell ? thumbtab::number(*cell) : std::nullopt;
 }
 
 QString plain(double v) { return thumbtab::plainNumber(v); }

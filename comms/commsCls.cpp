@@ -1,6 +1,6 @@
 #include "comms/commsCls.h"
 
-#include "core/Failure.h"
+#include "core/LogCategories.h"
 #include "core/Services.h"
 #include "security/securityCls.h"
 #include "platform/modbus/ModbusBus.h"
@@ -11,17 +11,32 @@
 
 commsCls::commsCls() : m_tags(static_cast<size_t>(kTagRows) * kTagColumns) {}
 
+QVariant* commsCls::tagAt(int column, int row) {
+    if (column < 0 || column >= kTagColumns || row < 0 || row >= kTagRows) return nullptr;
+    return &m_tags[static_cast<size_t>(row) * kTagColumns + column];
+}
+
+const QVariant* commsCls::tagAt(int column, int row) const { return const_cast<commsCls*>(this)->tagAt(column, row); }
+
 QVariant& commsCls::tag(int column, int row) {
-    if (column < 0 || column >= kTagColumns || row < 0 || row >= kTagRows)
-        throw KestovaError(failure::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-    return m_tags[static_cast<size_t>(row) * kTagColumns + column];
+    if (QVariant* cell = tagAt(column, row)) return *cell;
+    badIndex(column, row);
+    m_outside = QVariant();  // whatever the last caller wrote there is not kept
+    return m_outside;
 }
 
 const QVariant& commsCls::tag(int column, int row) const { return const_cast<commsCls*>(this)->tag(column, row); }
 
+// A caller that keeps asking for the same bad cell (a timer) is reported once, not every tick.
+void commsCls::badIndex(int column, int row) const {
+    if (m_lastBadIndex == std::pair(column, row)) return;
+    m_lastBadIndex = std::pair(column, row);
+    qCWarning(lcComms).nospace() << "tagDatabase index outside the table: column " << column << ", row " << row;
+}
+
 commsCls::LiveMemo& commsCls::liveMemo(int row) {
     if (m_liveMemo.empty()) m_liveMemo.resize(kTagRows);
-    return m_liveMemo[static_cast<size_t>(row)];  // row checked by tag()
+    return m_liveMemo[static_cast<size_t>(row)];  // row checked by the caller
 }
 
 int16_t commsCls::retAryPos(int16_t nodeAddress) const {

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tagcol {
@@ -60,7 +62,13 @@ public:
     // activeDeviceList: node addresses of the switched-on devices, then a spare 0.
     QVector<int16_t> activeDeviceList{0};
 
-    // tagDatabase cell (column, row); an index outside the table is a range error (KestovaError 9).
+    // tagDatabase cell (column, row), or nullptr for an index outside the table. Callers whose
+    // index comes from a file or a lookup that can be wrong test it and handle a miss themselves.
+    QVariant* tagAt(int column, int row);
+    const QVariant* tagAt(int column, int row) const;
+    // The cell for an index the caller keeps inside the table. An index outside it never throws
+    // (a throw from a slot would end the program): it is reported once on kestova.comms and
+    // answers an empty cell, and a value written there is dropped.
     QVariant& tag(int column, int row);
     const QVariant& tag(int column, int row) const;
 
@@ -70,7 +78,9 @@ public:
     // sees the same words over and over; only a change costs a new text.
     template <typename Format>
     void setLiveFromWord(int row, int16_t raw, Format&& format) {
-        QVariant& cell = tag(tagcol::LiveValue, row);
+        QVariant* live = tagAt(tagcol::LiveValue, row);
+        if (!live) return badIndex(tagcol::LiveValue, row);
+        QVariant& cell = *live;
         const QVariant& factor = tag(tagcol::ScaleFactor, row);
         LiveMemo& m = liveMemo(row);
         if (m.valid && m.raw == raw && m.factor == factor && cell.typeId() == QMetaType::QString &&
@@ -119,6 +129,9 @@ private:
     void sendNextWrite();
 
     std::vector<QVariant> m_tags;
+    void badIndex(int column, int row) const;
+    mutable QVariant m_outside;  // what tag() answers for an index outside the table
+    mutable std::optional<std::pair<int, int>> m_lastBadIndex;
     struct LiveMemo {
         bool valid = false;
         int16_t raw = 0;

@@ -15,6 +15,7 @@
 #include "platform/widgets/NameWidth.h"
 #include "platform/widgets/SnapBackSize.h"
 #include "platform/widgets/Twips.h"
+#include "platform/widgets/ViewerFrame.h"
 #include "platform/widgets/WindowFrame.h"
 #include "platform/widgets/WrapAnywhere.h"
 #include "security/securityCls.h"
@@ -33,7 +34,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -61,24 +61,16 @@ frmAuditView::frmAuditView()
     setObjectName(QStringLiteral("frmAuditView"));
     frame::set(*this, frame::Close | frame::Minimise);
     auto* body = new QWidget;
-    auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    Toolbar1 = new QToolBar(body);
-    const QStyle* st = style();
-    buttons[0] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open Audit Trail"));
-    buttons[1] = Toolbar1->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Export Audit Trail"));
-    buttons[2] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print Audit Trail"));
-    buttons[3] = Toolbar1->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Custom Audit Report"));
-    buttons[4] = Toolbar1->addAction(st->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Cancel Custom Report"));
-    DcryLabel = new QLabel(QStringLiteral(" Please Wait.."), Toolbar1);
-    QFont bold = DcryLabel->font();
-    bold.setBold(true);
-    DcryLabel->setFont(bold);
-    ProgBar = new QProgressBar(Toolbar1);
-    ProgBar->setTextVisible(false);
-    Toolbar1->addWidget(DcryLabel)->setVisible(false);
-    Toolbar1->addWidget(ProgBar)->setVisible(false);
+    Toolbar1 = viewerframe::toolbar(*this, body,
+                                    {{QStyle::SP_DialogOpenButton, QStringLiteral("Open Audit Trail")},
+                                     {QStyle::SP_DialogSaveButton, QStringLiteral("Export Audit Trail")},
+                                     {QStyle::SP_FileDialogDetailedView, QStringLiteral("Print Audit Trail")},
+                                     {QStyle::SP_FileDialogContentsView, QStringLiteral("Custom Audit Report")},
+                                     {QStyle::SP_BrowserStop, QStringLiteral("Cancel Custom Report")}},
+                                    buttons);
+    const viewerframe::Busy busy = viewerframe::busy(Toolbar1, true);
+    DcryLabel = busy.label;
+    ProgBar = busy.bar;
     vaGrid = new QTableWidget(0, kColumns, body);
     vaGrid->setObjectName(QStringLiteral("vaGrid"));
     vaGrid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Full Name"),
@@ -99,15 +91,8 @@ frmAuditView::frmAuditView()
             fitRows();
         });
     });
-    StatusBar1 = new QStatusBar(body);
-    StatusBar1->setSizeGripEnabled(false);
-    statusPanel = new QLabel(QStringLiteral("Status"), StatusBar1);
-    statusPanel->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(statusPanel, 1);
-    lay->addWidget(Toolbar1);
-    lay->addWidget(vaGrid, 1);
-    lay->addWidget(StatusBar1);
-    setWidget(body);
+    StatusBar1 = viewerframe::statusBar(body, QStringLiteral("Status"), &statusPanel);
+    viewerframe::assemble(*this, body, Toolbar1, vaGrid, StatusBar1);
     new SnapBackSize(this, QSize(twips::toPx(6765), twips::toPx(4050)));
 
     connect(buttons[0], &QAction::triggered, this, &frmAuditView::OpenAuditTrailFileName);

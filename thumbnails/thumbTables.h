@@ -1,7 +1,8 @@
 #pragma once
 // Checked reads of the shared tables for the thumbnails and the setpoint rules, and the plain
-// number text they show. A device index, tag row or raw word outside its table raises
-// KestovaError 9, which each caller turns into its own skip or refusal.
+// number text they show. A device index or raw word outside its table raises KestovaError 9,
+// which each caller turns into its own skip or refusal; a tag row outside the table reads as an
+// empty cell (commsCls::tag).
 #include "platform/files/TextFile.h"
 
 #include <QString>

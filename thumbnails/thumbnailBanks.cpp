@@ -53,7 +53,8 @@ void refreshPanel(frmMainDisplay& w, int s, int16_t firstDevice) {
         const int r = w.selectedRow(s);
         if (r < 0) return;
         setValue(w.tempPV[s], thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r)));
-        setValue(w.tempSP[s], thumbtab::plainValue(thumbtab::cell(tagcol::LiveValue, r + 1)));
+        // The last device's last monitor point has no row after it: its (hidden) set point stays.
+        if (const QVariant* sp = sv.comms->tagAt(tagcol::LiveValue, r + 1)) setValue(w.tempSP[s], thumbtab::plainValue(*sp));
     });
     step([&] { w.setLogColour(s, sv.logging->deviceLogActive[d]); });
     step([&] {

@@ -10,6 +10,7 @@
 #include "core/guiCls.h"
 #include "platform/charts/ChartTime.h"
 #include "platform/charts/ChartView.h"
+#include "platform/charts/ChartWindow.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/files/Settings.h"
@@ -23,7 +24,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QStyle>
@@ -44,22 +44,11 @@ Ctrend1::Ctrend1(int16_t number, QWidget* parent) : QMdiSubWindow(parent), formn
     setAttribute(Qt::WA_DeleteOnClose);
     frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(QStringLiteral("Trend %1").arg(number));
-    auto* body = new QWidget;
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(4, 2, 4, 4);
-    grid->setSpacing(2);
-    Toolbar1 = new QToolBar;
-    Toolbar1->setIconSize(QSize(16, 16));  // the chart keeps the height
-    iPlotX = new ChartView;
-    YRTSlider = new InstrSlider(Qt::Vertical);
-    RTDateSlider = new InstrSlider(Qt::Horizontal);
-    grid->addWidget(Toolbar1, 0, 0, 1, 2);
-    grid->addWidget(iPlotX, 1, 0);
-    grid->addWidget(YRTSlider, 1, 1);
-    grid->addWidget(RTDateSlider, 2, 0);
-    grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 1);
-    setWidget(body);
+    const chartwindow::Parts parts = chartwindow::build(*this);
+    Toolbar1 = parts.toolbar;
+    iPlotX = parts.chart;
+    YRTSlider = parts.valueSlider;
+    RTDateSlider = parts.timeSlider;
 
     ChartView& c = *iPlotX;
     c.setTitleText(QStringLiteral("Real Time Trend"));

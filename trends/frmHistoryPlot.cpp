@@ -8,6 +8,7 @@
 #include "core/guiCls.h"
 #include "platform/charts/ChartColumns.h"
 #include "platform/charts/ChartView.h"
+#include "platform/charts/ChartWindow.h"
 #include "platform/widgets/InstrSlider.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/files/Settings.h"
@@ -20,7 +21,6 @@
 #include "trends/trendRules.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPrinter>
@@ -39,22 +39,11 @@ frmHistoryPlot::frmHistoryPlot(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     frame::set(*this, frame::Close | frame::Minimise);
     setWindowTitle(QStringLiteral("Historical Trend Plot"));
-    auto* body = new QWidget;
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(4, 2, 4, 4);
-    grid->setSpacing(2);
-    Toolbar1 = new QToolBar;
-    Toolbar1->setIconSize(QSize(16, 16));  // the chart keeps the height
-    iPlotX = new ChartView;
-    YSlider = new InstrSlider(Qt::Vertical);
-    DateSlider = new InstrSlider(Qt::Horizontal);
-    grid->addWidget(Toolbar1, 0, 0, 1, 2);
-    grid->addWidget(iPlotX, 1, 0);
-    grid->addWidget(YSlider, 1, 1);
-    grid->addWidget(DateSlider, 2, 0);
-    grid->setRowStretch(1, 1);
-    grid->setColumnStretch(0, 1);
-    setWidget(body);
+    const chartwindow::Parts parts = chartwindow::build(*this);
+    Toolbar1 = parts.toolbar;
+    iPlotX = parts.chart;
+    YSlider = parts.valueSlider;
+    DateSlider = parts.timeSlider;
 
     ChartView& c = *iPlotX;
     c.setTitleText(QStringLiteral("Untitled"));

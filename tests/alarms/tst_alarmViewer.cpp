@@ -2,8 +2,14 @@
 #include "alarms/AlarmReport.h"
 #include "alarms/AlmLogViewer.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
 
 using namespace alarmfix;
 
@@ -96,4 +102,25 @@ TEST_F(ViewerTest, OpeningAFileShowsItsLinesUpToTheFirstEmptyOne) {
     viewer->showFile(projectPath(QStringLiteral("Alarm Logs/gone.alf")));
     EXPECT_EQ(viewer->Grid1->rowCount(), 0);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("Error Number 53. - Error loading alarm log file!")));
+}
+
+TEST_F(ViewerTest, PleaseWaitShowsOnlyWhileAReportReads) {
+    // The label and the bar are the toolbar's last two items; they show through their actions.
+    const auto waitShown = [this] {
+        const QList<QAction*> acts = viewer->Toolbar1->actions();
+        EXPECT_EQ(viewer->Toolbar1->widgetForAction(acts[acts.size() - 2]), viewer->DcryLabel);
+        EXPECT_EQ(viewer->Toolbar1->widgetForAction(acts[acts.size() - 1]), viewer->ProgBar);
+        return acts[acts.size() - 2]->isVisible() + acts[acts.size() - 1]->isVisible();
+    };
+    QTest::qWait(50);
+    EXPECT_EQ(waitShown(), 0);
+    EXPECT_FALSE(viewer->DcryLabel->isVisible());
+    EXPECT_FALSE(viewer->AlmStatBar->isSizeGripEnabled());  // the window's own frame sizes it
+    for (int d = 1; d <= 3; ++d) day(QStringLiteral("3-%1-2026 AlmLog.alf").arg(d), "Oven,hot,t,Device Alarm,New Alarm\r\n");
+    answer(QStringLiteral("hot"));
+    QSignalSpy done(viewer.get(), &AlmLogViewer::reportFinished);
+    viewer->customAlmReport();
+    EXPECT_EQ(waitShown(), 2);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(waitShown(), 0);
 }

@@ -5,6 +5,7 @@
 #include "security/securityCls.h"
 #include "trends/TuneLink.h"
 
+#include <algorithm>
 #include <QDir>
 
 #include <QElapsedTimer>
@@ -179,9 +180,13 @@ TEST_F(PollingTest, WritesToASilentNodeLeaveTheOthersTheirPolling) {
         t.start();
         w.start();
         ASSERT_TRUE(waitFor(w.done, 120000));
-        const double writing = (healthyReads() - before) / double(t.elapsed());
+        const double elapsed = double(t.elapsed());
+        const double writing = (healthyReads() - before) / elapsed;
         const double healthy = (healthyBefore + healthyRate()) / 2;
-        EXPECT_GE(writing, 0.8 * healthy) << writing << " reads/ms against " << healthy;
+        // The silent node's own five timeouts hold the line; nothing more may.
+        const double ownTimeouts = 5 * 250.0;
+        EXPECT_GE(writing, 0.8 * healthy * std::max(0.0, elapsed - ownTimeouts) / elapsed)
+            << writing << " reads/ms against " << healthy << " over " << elapsed << " ms";
         // Each write was tried: the first as itself, the others behind a probe of the node.
         int toNode5 = 0;
         for (const QJsonObject& r : sim->requests().mid(mark)) toNode5 += r[QStringLiteral("node")].toInt() == 5;

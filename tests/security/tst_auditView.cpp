@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 class AuditViewTest : public MainWindowTest {
@@ -197,4 +200,14 @@ TEST_F(AuditViewTest, DateAndTimeColumnsShowTheirTextWhole) {
     ASSERT_GE(v->vaGrid->rowCount(), 1);
     for (int c = 0; c < 2; ++c)
         EXPECT_GE(v->vaGrid->columnWidth(c), v->vaGrid->fontMetrics().horizontalAdvance(cell(v, 0, c))) << c;
+}
+
+TEST_F(AuditViewTest, PleaseWaitIsHiddenUntilAReportReads) {
+    frmAuditView* v = open();
+    QTest::qWait(50);
+    EXPECT_FALSE(v->DcryLabel->isVisible());
+    EXPECT_FALSE(v->ProgBar->isVisible());
+    EXPECT_TRUE(v->DcryLabel->font().bold());
+    EXPECT_FALSE(v->StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(v->statusPanel->textFormat(), Qt::PlainText);
 }
