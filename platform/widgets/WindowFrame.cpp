@@ -70,4 +70,8 @@ void set(QWidget& w, Buttons buttons, Border border) {
     if (!w.findChild<QObject*>(QStringLiteral("frameKeepWhole"), Qt::FindDirectChildrenOnly)) new KeepWhole(w);
     if (shown) w.show();
 }
+
+void silenceChildren(QObject& window) {
+    for (QObject* o : window.findChildren<QObject*>()) o->blockSignals(true);
+}
 }  // namespace frame

@@ -7,6 +7,7 @@
 // grows when its contents come to need more room than it has.
 #include <QFlags>
 
+class QObject;
 class QWidget;
 
 namespace frame {
@@ -25,4 +26,9 @@ void set(QWidget& w, Buttons buttons, Border border = Border::Sizable);
 
 // What a title bar needs to show the window's caption whole beside its buttons.
 int captionWidth(const QWidget& w);
+
+// For a window's destructor, before its base classes go: they move the focus out of the window's
+// widgets, and an entry that had it would report its last edit to a window no longer whole (and
+// to what it had already destroyed). Its widgets and objects report nothing more.
+void silenceChildren(QObject& window);
 }  // namespace frame
