@@ -54,6 +54,8 @@ QLabel* blueLabel(const QString& text, QWidget* parent) {
 QString numberText(double v) { return textfile::fromDouble(v); }
 }  // namespace
 
+frmUserAlms::~frmUserAlms() { frame::silenceChildren(*this); }
+
 frmUserAlms::frmUserAlms()
     : MdiChild(QStringLiteral("Software Device Alarms"), QStringLiteral("userAlarms"), QStringLiteral("mnuDeviceAlarms"),
                QStringLiteral("frmUserAlms - Form_QueryUnload")) {

@@ -20,6 +20,7 @@ class frmUserAlms : public MdiChild {
     Q_OBJECT
 public:
     frmUserAlms();
+    ~frmUserAlms() override;
 
     QToolBar* Toolbar1 = nullptr;
     QAction* buttons[3] = {};

@@ -41,6 +41,8 @@ QTableWidgetItem* cellOf(QTableWidget* g, int row) {
 }
 }  // namespace
 
+frmGaurSoak::~frmGaurSoak() { frame::silenceChildren(*this); }
+
 frmGaurSoak::frmGaurSoak(int stage, QWidget* owner) : QDialog(owner), m_stage(stage) {
     setObjectName(QStringLiteral("frmGaurSoak"));
     frame::set(*this, frame::Close, frame::Border::Fixed);

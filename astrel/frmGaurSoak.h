@@ -28,6 +28,7 @@ public:
 
     // stage: the Schedules tab's current stage, kept while the dialog is open.
     explicit frmGaurSoak(int stage, QWidget* owner = nullptr);
+    ~frmGaurSoak() override;
 
     // Caption, tabs and contents for one of the three buttons, for the device shown.
     void openFor(Opening how, int16_t device);

@@ -125,7 +125,7 @@ frm_MainFacePlate::frm_MainFacePlate(ModbusChannel* modProfRead, ModbusChannel* 
     facePlateUpadateTimer.start();
 }
 
-frm_MainFacePlate::~frm_MainFacePlate() = default;
+frm_MainFacePlate::~frm_MainFacePlate() { frame::silenceChildren(*this); }
 
 void frm_MainFacePlate::applyScreenOptions() {
     if (optionIs(2, "False")) {

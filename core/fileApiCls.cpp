@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+std::function<void(const QString&)> g_copiedHook;
+
 bool endsWithSep(const QString& s) { return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')); }
 
 QString normalised(QString s) {
@@ -79,6 +81,8 @@ bool copyPrivately(const QString& from, const QString& to, bool ownerOnly) {
 }
 }  // namespace
 
+void fileApiCls::setCopiedHook(std::function<void(const QString&)> hook) { g_copiedHook = std::move(hook); }
+
 void fileApiCls::createDir(const QString& sDestination) { QDir().mkdir(normalised(sDestination)); }
 
 int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDestination, const QString& sFiles,
@@ -109,6 +113,7 @@ int32_t fileApiCls::rgbCopyFiles(const QString& sSourcePath, const QString& sDes
         QFile::remove(tmp);
         bool copied = false;
         if (copyPrivately(from, tmp, privatefiles::isPrivate(name))) {
+            if (g_copiedHook) g_copiedHook(name);
             std::error_code ec;
             std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(to).toStdString(), ec);
             copied = !ec;

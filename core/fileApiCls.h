@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class fileApiCls {
 public:
     void createDir(const QString& sDestination);
@@ -17,4 +19,8 @@ public:
     QStringList findfilesapi(const QString& DirPath, const QString& FileSpec);
     // Byte position (from 1) of the first occurrence of Find, "0" when absent, "" on failure.
     QString findStringInFileAPI(const QString& fileName, const QString& Find);
+
+    // Tests: runs in rgbCopyFiles when a file's copy is whole beside its target, just before it
+    // replaces the target (name without folder); empty removes it.
+    static void setCopiedHook(std::function<void(const QString& name)> hook);
 };

@@ -39,6 +39,8 @@ QLineEdit* numberBox(QWidget* parent) {
 }
 }  // namespace
 
+logSetupDialog::~logSetupDialog() { frame::silenceChildren(*this); }
+
 logSetupDialog::logSetupDialog(const QString& caption, int slot, QWidget* owner) : QDialog(owner), m_slot(slot) {
     setWindowTitle(caption);
     frame::set(*this, frame::Close, frame::Border::Fixed);

@@ -19,6 +19,7 @@ class logSetupDialog : public QDialog {
     Q_OBJECT
 public:
     logSetupDialog(const QString& caption, int slot, QWidget* owner);
+    ~logSetupDialog() override;
 
     QPushButton* pathBtn = nullptr;
     QPushButton* selAllBtn = nullptr;

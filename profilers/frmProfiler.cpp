@@ -96,7 +96,7 @@ frmProfiler::~frmProfiler() {
     guiTimer.stop();
     // The widgets go while the profile they report to still exists, and report nothing more:
     // an entry losing the focus as it is hidden would otherwise edit a profile already gone.
-    for (QObject* o : findChildren<QObject*>()) o->blockSignals(true);
+    frame::silenceChildren(*this);
     delete widget();
     if (m_channel && !m_channel->transactionBusy()) delete m_channel;
     else if (m_channel) m_channel->deleteLater();

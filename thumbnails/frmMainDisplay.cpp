@@ -77,6 +77,8 @@ QWidget* owningWindow(QWidget* fallback) {
 }
 }  // namespace
 
+frmMainDisplay::~frmMainDisplay() { frame::silenceChildren(*this); }
+
 frmMainDisplay::frmMainDisplay() {
     setAttribute(Qt::WA_DeleteOnClose);
     frame::set(*this, frame::Close);

@@ -18,6 +18,7 @@ class frmMainDisplay : public QMdiSubWindow {
     Q_OBJECT
 public:
     frmMainDisplay();
+    ~frmMainDisplay() override;
 
     int16_t controllerBank = 0;  // first device index of the bank; set once before setFormObjects
 

@@ -55,6 +55,8 @@ constexpr int kMinWidthTw = 9750, kMinHeightTw = 5880;
 void tuneBox(const QString& text, int icon) { msg::box(text, icon | msg::OKOnly, kTitle); }
 }  // namespace
 
+frmTuneSettings::~frmTuneSettings() { frame::silenceChildren(*this); }
+
 frmTuneSettings::frmTuneSettings(ModbusBus& bus, QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     frame::set(*this, frame::Close | frame::Minimise);

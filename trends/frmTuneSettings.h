@@ -25,6 +25,7 @@ class frmTuneSettings : public QMdiSubWindow {
     Q_OBJECT
 public:
     explicit frmTuneSettings(ModbusBus& bus, QWidget* parent = nullptr);
+    ~frmTuneSettings() override;
 
     int16_t tuneDeviceIndex = 0;
     QString tuneFilePath;

@@ -146,4 +146,8 @@ void set(QWidget& w, Buttons buttons, Border border) {
     else new KeepWhole(w, border);
     if (shown) w.show();
 }
+
+void silenceChildren(QObject& window) {
+    for (QObject* o : window.findChildren<QObject*>()) o->blockSignals(true);
+}
 }  // namespace frame

@@ -17,6 +17,7 @@
 // - a window without a control box ignores a close request of the window manager.
 #include <QFlags>
 
+class QObject;
 class QWidget;
 
 namespace frame {
@@ -40,4 +41,9 @@ void keepSeparateWindows();
 
 // What a title bar needs to show the window's caption whole beside its buttons.
 int captionWidth(const QWidget& w);
+
+// For a window's destructor, before its base classes go: they move the focus out of the window's
+// widgets, and an entry that had it would report its last edit to a window no longer whole (and
+// to what it had already destroyed). Its widgets and objects report nothing more.
+void silenceChildren(QObject& window);
 }  // namespace frame

@@ -1,6 +1,7 @@
 #include "alarms/emailCls.h"
 #include "core/PrivateFiles.h"
 #include "core/browseDir.h"
+#include "core/fileApiCls.h"
 #include "core/fileIoCls.h"
 #include "app/projectCommands.h"
 #include "logging/frmLogOv.h"
@@ -9,11 +10,11 @@
 #include "security/securityCls.h"
 #include "support/MainWindowFixture.h"
 
+#include <csignal>
 #include <cstdio>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFile>
@@ -257,20 +258,51 @@ TEST_F(ProjectTest, AProjectSavedWhereSaveOffersIsWhereLoadLooks) {
     QDir(saved).removeRecursively();
 }
 
-// Run only as the child of the test below: loads projects a and b into the folder it is given,
-// again and again, until it is killed.
+namespace {
+// Whether the station's files hold some of project a's and some of project b's where the two differ.
+bool filesMixed(const QString& base) {
+    int fromA = 0, fromB = 0;
+    for (const QString& n : QDir(base + QStringLiteral("/a")).entryList(QDir::Files)) {
+        const QByteArray got = fileBytes(base + QStringLiteral("/Defaults/") + n);
+        const QByteArray a = fileBytes(base + QStringLiteral("/a/") + n), b = fileBytes(base + QStringLiteral("/b/") + n);
+        if (a == b) continue;
+        fromA += got == a;
+        fromB += got == b;
+    }
+    return fromA > 0 && fromB > 0;
+}
+}  // namespace
+
+// Run only as the child of the test below: loads project a into the folder it is given, then
+// project b, and kills itself inside that copy at the point it is told: before the first file
+// replaces its target ("first"), before the first file of users, rights or mail settings does
+// ("private"), before the last file does ("last"), or as soon as the files are a mix of both
+// projects ("mixed").
 TEST_F(ProjectTest, DISABLED_LoadUnderKillChild) {
     const QString base = qEnvironmentVariable("KESTOVA_LOAD_CHILD");
+    const QString at = qEnvironmentVariable("KESTOVA_LOAD_KILL");
     ASSERT_FALSE(base.isEmpty());
     services->fileIo->defaultFilePath = base;
-    std::fputs("loading\n", stdout);  // the parent's kills fall from here on
-    std::fflush(stdout);
-    for (int i = 0;; ++i) {
-        chosenFolder = base + (i % 2 ? QStringLiteral("/b") : QStringLiteral("/a"));
-        services->comms->devicesScanComplete = true;
-        loadProject(*main);
-        boxes.clear();
-    }
+    chosenFolder = base + QStringLiteral("/a");
+    services->comms->devicesScanComplete = true;
+    loadProject(*main);
+    boxes.clear();
+    const qsizetype files = QDir(base + QStringLiteral("/b")).entryList(QDir::Files | QDir::Hidden).size();
+    int copied = 0;
+    fileApiCls::setCopiedHook([&](const QString& name) {
+        ++copied;
+        if ((at == QLatin1String("first") && copied == 1) || (at == QLatin1String("private") && privatefiles::isPrivate(name)) ||
+            (at == QLatin1String("last") && copied == files) || (at == QLatin1String("mixed") && filesMixed(base))) {
+            std::printf("cut at %s\n", qPrintable(name));
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+        }
+    });
+    chosenFolder = base + QStringLiteral("/b");
+    services->comms->devicesScanComplete = true;
+    loadProject(*main);
+    fileApiCls::setCopiedHook({});
+    FAIL() << "the load of project b was not cut at " << at.toStdString() << " (" << copied << " files copied)";
 }
 
 // A load killed half way can leave the files of two projects; the marker it leaves makes the next
@@ -292,19 +324,7 @@ TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
     put(base + QStringLiteral("/b/secV.sec"), fileBytes(base + QStringLiteral("/a/secV.sec")).replace("\r\n", " \r\n"));
     put(base + QStringLiteral("/b/tags.tgn"), fileBytes(base + QStringLiteral("/a/tags.tgn")).replace("Loop1 PV", "Loop1 PVb"));
     put(base + QStringLiteral("/b/Options.cfg"), fileBytes(base + QStringLiteral("/a/Options.cfg")).replace("Event 1,", "Step 1,"));
-    const QStringList names = QDir(base + QStringLiteral("/a")).entryList(QDir::Files);
-    auto mixed = [&] {
-        int fromA = 0, fromB = 0;
-        for (const QString& n : names) {
-            const QByteArray got = fileBytes(base + QStringLiteral("/Defaults/") + n);
-            const QByteArray a = fileBytes(base + QStringLiteral("/a/") + n), b = fileBytes(base + QStringLiteral("/b/") + n);
-            if (a == b) continue;
-            fromA += got == a;
-            fromB += got == b;
-        }
-        return fromA > 0 && fromB > 0;
-    };
-    ASSERT_FALSE(mixed());
+    ASSERT_FALSE(filesMixed(base));
     const QString marker = base + QStringLiteral("/Load Project.unfinished");
     // The station's own users, rights and mail settings are its owner's alone; the projects
     // loaded came in readable by all (the demo's files, copied as they are).
@@ -328,29 +348,24 @@ TEST_F(ProjectTest, AnInterruptedLoadIsReportedAtTheNextStart) {
 
     QProcessEnvironment env = killableChildEnvironment(dir->path() + QStringLiteral("/child-tmp"));
     env.insert(QStringLiteral("KESTOVA_LOAD_CHILD"), base);
-    QRandomGenerator rng(29);
-    int mixes = 0;
-    for (int round = 0; round < 60 && !(mixes >= 3 && QFile::exists(marker)); ++round) {
+    // The child cuts its own load at each point, whatever the speed of the machine.
+    for (const char* at : {"first", "private", "last", "mixed"}) {
+        env.insert(QStringLiteral("KESTOVA_LOAD_KILL"), QLatin1String(at));
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=ProjectTest.DISABLED_LoadUnderKillChild")});
         ASSERT_TRUE(child.waitForStarted(5000));
-        // However slow the machine, the kill falls while the child loads projects.
-        QByteArray out;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (out += child.readAllStandardOutput()).contains("loading\n"); }, 60000));
-        QTest::qWait(int(rng.bounded(400)));
-        child.kill();
-        child.waitForFinished(5000);
-        // Whenever the load was cut, no file of users, rights or mail settings was open to others.
-        EXPECT_EQ(openToOthers(), QStringList()) << round;
-        if (mixed()) {
-            ++mixes;
-            ASSERT_TRUE(QFile::exists(marker)) << round << ": files of two projects and no marker";
-        }
+        ASSERT_TRUE(child.waitForFinished(300000)) << at;
+        const QByteArray out = child.readAllStandardOutput();
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << at << ": " << out.toStdString() << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(out.contains("cut at ")) << at << ": " << out.toStdString();
+        // Wherever the load was cut, no file of users, rights or mail settings was open to others,
+        // and the marker is left for the next start.
+        EXPECT_EQ(openToOthers().join(QLatin1Char(' ')).toStdString(), "") << at;
+        ASSERT_TRUE(QFile::exists(marker)) << at << ": a cut load left no marker";
     }
-    ASSERT_GT(mixes, 0) << "no kill fell inside a copy";
-    ASSERT_TRUE(QFile::exists(marker));
+    ASSERT_TRUE(filesMixed(base));
 
     // The real station, started on that folder.
     QTemporaryDir runtime;

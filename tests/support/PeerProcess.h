@@ -13,6 +13,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 class PeerProcess {
 public:
     PeerProcess() = default;
@@ -20,9 +25,16 @@ public:
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
-    // Starts program with args; its standard output is dropped, its errors go to the test's.
+    // Starts program with args; its standard output is dropped, its errors go to the test's. It
+    // ends with the test: a test process that dies (a sanitizer's report, a crash) leaves no peer
+    // behind holding the test runner's output open.
     void start(const QString& program, const QStringList& args) {
         if (launcher().isEmpty()) {
+            const pid_t test = ::getpid();
+            m_proc.setChildProcessModifier([test] {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != test) ::raise(SIGTERM);
+            });
             m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             m_proc.setStandardOutputFile(QProcess::nullDevice());
             m_proc.start(program, args);
