@@ -395,7 +395,9 @@ TEST(HelpPages, EveryIconToolbarButtonIsInTheKey) {
                 const auto h = m.next();
                 found << std::pair{h.captured(2), h.captured(1)};
             }
-            for (const auto& [icon, name] : found) {
+            for (const auto& button : found) {
+                const QString& icon = button.first;
+                const QString& name = button.second;
                 ++buttons;
                 const QString picture = QStringLiteral("images/icons/") + icon + QStringLiteral(".png");
                 const bool inKey = std::any_of(rows.cbegin(), rows.cend(), [&](const QString& r) {
