@@ -6,9 +6,10 @@
 
 #include <algorithm>
 
-FillLastColumn::FillLastColumn(QTableView* grid, int leastPx) : QObject(grid), m_grid(grid), m_least(leastPx) {
+FillLastColumn::FillLastColumn(QTableView* grid, int leastPx)
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_least(leastPx) {
     grid->horizontalHeader()->setStretchLastSection(false);
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     fit();
 }
 
@@ -18,7 +19,9 @@ void FillLastColumn::setLeast(int px) {
 }
 
 bool FillLastColumn::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_grid->viewport() && e->type() == QEvent::Resize) fit();
+    // The type first: while the grid is being destroyed its viewport still sends events, and the
+    // grid may no longer be asked anything.
+    if (e->type() == QEvent::Resize && o == m_viewport) fit();
     return false;
 }
 

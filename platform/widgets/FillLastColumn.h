@@ -19,5 +19,6 @@ public:
 private:
     void fit();
     QTableView* m_grid;
+    QObject* m_viewport;
     int m_least;
 };
