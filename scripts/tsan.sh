@@ -13,10 +13,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # Each binary with the tests that drive a thread. Left to the plain and ASan runs: tests that
 # start a program themselves (grep, openssl, an independent reader), since the sanitizer cannot
 # follow a process that forks and then starts threads, and the one that compares polling rates,
-# which the sanitizer's slowness alone would fail. Each entry runs in a process of its own.
+# which the sanitizer's slowness alone would fail; and the station's late-reply table, minutes of
+# waiting on the simulator's delays through the same hand-over the polling tests drive. Each entry
+# runs in a process of its own.
 runs=(
   "tests_platform:ModbusBus*:RtuFrame*"
-  "tests_comms:*-PollingTest.WritesToASilentNodeLeaveTheOthersTheirPolling"
+  "tests_comms:*-PollingTest.WritesToASilentNodeLeaveTheOthersTheirPolling:Delays/LateReplies.*"
   "tests_logging:PlotPathTest.WindowsClosed*"
   "tests_logging:SearchTest.*:PlotData*:PlotChecks*-SearchTest.HitsEqualGrep*:SearchTest.NoHit*:PlotDataTest.ChannelsAndKeysMatchAnIndependentReader"
   "tests_trends:HistoryPlot*"
