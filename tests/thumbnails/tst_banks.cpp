@@ -14,6 +14,7 @@
 #include "thumbnails/frmMainDisplay.h"
 #include "thumbnails/frmNotes.h"
 
+#include <QTemporaryDir>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -164,8 +165,13 @@ TEST_F(BankTest, RefreshTickWritesValuesScheduleLinesAndLogColour) {
     frmMainDisplay* w = open(1);
     ASSERT_NE(w, nullptr);
     thumbfix::raw(0, {{15, 8}, {29, 3}, {30, 1}, {31, 10 << 8}, {18, 'S' | ('o' << 8)}, {19, 'a' | ('k' << 8)}});
-    services->logging->deviceLogActive[0] = true;
-    services->logging->deviceLogActive[1] = true;
+    // Running logs with files of their own: a log row falling due while the tick yields is written
+    // and the log goes on.
+    QTemporaryDir logs;
+    for (int d : {0, 1}) {
+        services->logging->deviceLogFileName[d] = logs.filePath(QStringLiteral("bank%1.csv").arg(d));
+        services->logging->deviceLogActive[d] = true;
+    }
     const QColor face = w->logBtn[1]->palette().color(QPalette::Button);
     main->onGuiTick();
     EXPECT_FALSE(services->gui->updateInProgress);
