@@ -2,6 +2,7 @@
 // A station with 128 devices of mixed families, their live values set and their process states
 // running, and the main window shown; the thumbnail and value-grid benchmarks open their windows
 // over it.
+#include "BenchStation.h"
 #include "app/createServices.h"
 #include "app/frmMain.h"
 #include "comms/commsCls.h"
@@ -15,17 +16,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-struct BankStation {
-    QTemporaryDir dir;
-    Services s;
+struct BankStation : BenchStation {
     frmMain* main = nullptr;
 
     BankStation() {
-        QStandardPaths::setTestModeEnabled(true);
-        Services::setCurrent(&s);
-        createServices(s);
-        s.fileIo->defaultFilePath = dir.path();
-        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         static const int16_t types[] = {0, 19, 18, 8, 9, 3, 2, 12};
         commsCls& c = *s.comms;
         for (int d = 0; d < kDevices; ++d) {
@@ -50,11 +44,7 @@ struct BankStation {
         s.shell = main;
         main->show();
     }
-    ~BankStation() {
-        delete main;
-        msg::setHandler({});
-        Services::setCurrent(nullptr);
-    }
+    ~BankStation() { delete main; }
     void open32Banks() {
         for (int n = 1; n <= 32; ++n) main->addControlBank(int16_t(4 * (n - 1)), QString::number(n));
     }

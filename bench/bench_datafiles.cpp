@@ -11,7 +11,7 @@
 //   Plot pressed to chart painted against a process of numpy's loadtxt reading the same 14
 //   columns of the same file; beside it the longest time the window thread was held, and the
 //   peak resident memory of both processes.
-#include "app/createServices.h"
+#include "BenchStation.h"
 #include "core/Clock.h"
 #include "core/Services.h"
 #include "core/fileIoCls.h"
@@ -107,21 +107,7 @@ QByteArray runProcess(const QString& program, const QStringList& args, double* s
 }
 
 // The station's services, as the viewer needs them.
-struct Station {
-    Services s;
-    QTemporaryDir dir;
-    Station() {
-        QStandardPaths::setTestModeEnabled(true);
-        Services::setCurrent(&s);
-        createServices(s);
-        s.fileIo->defaultFilePath = dir.path();
-        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
-    }
-    ~Station() {
-        msg::setHandler({});
-        Services::setCurrent(nullptr);
-    }
-};
+using Station = BenchStation;
 
 // Opening: the viewer loads the file as its Open button does (less the signature file, which
 // these files have not) and the window paints.

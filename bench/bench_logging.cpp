@@ -2,7 +2,7 @@
 // against appending the same bytes with a plain write loop; and the stop of a 65,001-line file
 // (hash and sealed record) against hashing the same file with read() and the same library's
 // SHA-256, as sha256sum does. Both sides in process, ratios over interleaved rounds.
-#include "app/createServices.h"
+#include "BenchStation.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -25,15 +25,8 @@
 namespace {
 constexpr int kRounds = 11;
 
-struct Station {
-    Services s;
-    QTemporaryDir dir;
+struct Station : BenchStation {
     Station() {
-        QStandardPaths::setTestModeEnabled(true);
-        Services::setCurrent(&s);
-        createServices(s);
-        s.fileIo->defaultFilePath = dir.path();
-        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         loggingCls& g = *s.logging;
         g.setDefaultLogFolder(dir.path() + QStringLiteral("/"));
         g.setAlarmSink([](const QString&, const QString&, const QString&) {});
@@ -50,10 +43,6 @@ struct Station {
                 c.tag(tagcol::SystemLog, row) = (d < 64 && i < 4) ? 1 : 0;  // 256 tags
             }
         }
-    }
-    ~Station() {
-        msg::setHandler({});
-        Services::setCurrent(nullptr);
     }
 };
 

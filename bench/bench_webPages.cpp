@@ -4,7 +4,7 @@
 // both sides pay the same disk syncs; ratios over interleaved rounds, by the clock and by CPU.
 #include "alarms/StatusPages.h"
 #include "alarms/WebPageCls.h"
-#include "app/createServices.h"
+#include "BenchStation.h"
 #include "comms/commsCls.h"
 #include "comms/ctrlDataCls.h"
 #include "core/Services.h"
@@ -22,17 +22,10 @@
 #include <QTemporaryDir>
 
 namespace {
-struct Station {
-    QTemporaryDir dir;
-    Services s;
+struct Station : BenchStation {
     QString web;
 
     Station() {
-        QStandardPaths::setTestModeEnabled(true);
-        Services::setCurrent(&s);
-        createServices(s);
-        s.fileIo->defaultFilePath = dir.path();
-        msg::setHandler([](const msg::Request& r) { return msg::defaultAnswer(r.style); });
         web = dir.filePath(QStringLiteral("www"));
         QDir().mkpath(web);
         QFile::copy(QStringLiteral(KESTOVA_SOURCE_DIR "/demo/Web/Temp.html"), web + QStringLiteral("/Temp.html"));
@@ -62,10 +55,6 @@ struct Station {
             raw[38] = 1, raw[23] = 2, raw[26] = 75;
             raw[176] = 0x55, raw[178] = 0x0F0F;
         }
-    }
-    ~Station() {
-        msg::setHandler({});
-        Services::setCurrent(nullptr);
     }
     void cycle() {
         StatusPages& p = s.webPage->statusPages();

@@ -2,8 +2,9 @@
 """Fails when a folder includes a header of a floor above it.
 
 Floors, ground first: a folder may include its own headers and those of the floors below.
-The configurator is a program of its own: it may use platform/ only. The fuzz harness may use
-every floor but the shell; of the shell, only the assembly of the services (no window).
+The configurator is a program of its own: it may use platform/ only. The fuzz harness, like the
+tests and the benchmarks, is a program on top of every floor: it assembles the station's services
+as the shell's start-up does and feeds its readers, so no floor includes it.
 """
 import pathlib
 import re
@@ -12,10 +13,7 @@ import sys
 FLOORS = ["platform", "core", "security", "comms", "alarms", "logging", "thumbnails",
           "trends", "astrel", "profilers", "app"]
 OWN_PROGRAMS = {"configurator": {"platform", "configurator"},
-                # The fuzz harness stands beside the shell: every floor but the shell's.
-                "fuzz": (set(FLOORS) - {"app"}) | {"configurator", "fuzz"}}
-# Single headers a program may take from a floor it may not use otherwise.
-ALSO = {"fuzz": {"app/createServices.h"}}
+                "fuzz": set(FLOORS) | {"configurator", "fuzz"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(([A-Za-z_]+)/[^"]+)"', re.M)
 
 root = pathlib.Path(__file__).resolve().parent.parent
@@ -29,7 +27,7 @@ for folder in FLOORS + list(OWN_PROGRAMS):
             continue
         for header, target in INCLUDE.findall(f.read_text(encoding="utf-8", errors="replace")):
             if folder in OWN_PROGRAMS:
-                ok = target in OWN_PROGRAMS[folder] or header in ALSO.get(folder, set())
+                ok = target in OWN_PROGRAMS[folder]
             else:
                 ok = target not in FLOORS or FLOORS.index(target) <= FLOORS.index(folder)
             if not ok:
