@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -108,13 +109,16 @@ protected:
     // False when no modal dialog came up.
     bool visitModal(const std::function<void()>& open, const Visit& visit) {
         bool seen = false;
-        int tries = 0;
+        // A busy machine may take seconds to bring the dialog up; giving up early would leave it
+        // open and the test waiting on it for good.
+        QElapsedTimer waited;
+        waited.start();
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QPointer<QWidget> m = QApplication::activeModalWidget();
             if (!m) {
-                if (++tries > 300) poll.stop();
+                if (waited.elapsed() > 60000) poll.stop();
                 return;
             }
             poll.stop();
