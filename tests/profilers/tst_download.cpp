@@ -76,9 +76,14 @@ protected:
     QList<QJsonObject> blockWrites(int node, bool* pollBetween = nullptr) const {
         QList<QJsonObject> writes;
         bool between = false;
+        bool readSince = false;  // a read after the last write seen: between only when a write follows
         for (const QJsonObject& r : sim->requests()) {
-            if (r[QStringLiteral("fc")].toInt() == 16 && r[QStringLiteral("node")].toInt() == node) writes << r;
-            else if (!writes.isEmpty() && r[QStringLiteral("fc")].toInt() == 3) between = true;
+            if (r[QStringLiteral("fc")].toInt() == 16 && r[QStringLiteral("node")].toInt() == node) {
+                writes << r;
+                between = between || readSince;
+            } else if (!writes.isEmpty() && r[QStringLiteral("fc")].toInt() == 3) {
+                readSince = true;
+            }
         }
         if (pollBetween) *pollBetween = between;
         return writes;
