@@ -34,10 +34,7 @@ std::optional<Failure> writeWhole(int fd, const QByteArray& bytes) {
 
 std::optional<Failure> openAndWrite(const QString& path, int flags, const QByteArray& bytes) {
     if (path.isEmpty()) return fromErrno(EINVAL);
-    const QByteArray p = QFile::encodeName(path);
-    int fd;
-    do fd = ::open(p.constData(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
+    const int fd = regularfile::openWriteFd(path, flags, 0644);
     if (fd < 0) return fromErrno(errno);
     auto f = writeWhole(fd, bytes);
     if (::close(fd) != 0 && !f && errno != EINTR) f = fromErrno(errno);

@@ -44,6 +44,42 @@ int openFd(const QString& path) {
     return fd;
 }
 
+int openWriteFd(const QString& path, int flags, unsigned mode) {
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            errno = refusal(st);
+            return -1;
+        }
+    } else if (errno != ENOENT) {
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO put there since the look fails at once (ENXIO) instead of waiting.
+    int fd;
+    do fd = ::open(name.constData(), flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode_t(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENXIO) errno = EINVAL;
+        return -1;
+    }
+    int e = 0;
+    if (::fstat(fd, &st) != 0) e = errno;
+    else if (!S_ISREG(st.st_mode)) e = refusal(st);
+    if (e != 0) {
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 bool open(QFile& f, const QString& path) {
     if (f.isOpen()) f.close();
     const int fd = openFd(path);

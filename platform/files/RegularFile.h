@@ -15,6 +15,10 @@ int openFd(const QString& path);
 // The same, owned by `f`. False, with `f` closed and its name as it was, on refusal (so
 // f.exists() still tells a missing file from one refused); once open, Qt keeps no name for it.
 bool open(QFile& f, const QString& path);
+// A write-only descriptor of `path`, `flags` adding O_APPEND or O_TRUNC; a missing file is
+// created with `mode` (less the umask). Anything but a plain file is refused as openFd refuses
+// it: a FIFO never holds the writer until some reader comes, a device is never written.
+int openWriteFd(const QString& path, int flags, unsigned mode = 0666);
 // Whether `path` names a plain file now (a link to one counts).
 bool isRegular(const QString& path);
 }  // namespace regularfile

@@ -9,6 +9,8 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 namespace textfile {
@@ -105,8 +107,13 @@ bool writeLines(const QString& path, const QStringList& lines, const char* eol) 
 bool writePrivateLines(const QString& path, const QStringList& lines) { return replaceFile(path, joined(lines, "\r\n"), true); }
 
 bool appendLine(const QString& path, const QString& line, const char* eol) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    QFile f;
+    const int fd = regularfile::openWriteFd(path, O_APPEND);
+    if (fd < 0) return false;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray b = line.toLatin1() + QByteArray(eol);
     const bool ok = f.write(b) == b.size();
     return f.flush() && ok;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 const QString ann = QStringLiteral("Ann Smith");
@@ -224,14 +225,30 @@ TEST_F(EngineTest, FullDiskStopsTheLogAndLeavesNoHalfRow) {
     log().deviceLogFileName[2] = logFolder + QStringLiteral("Full.csv");
     ASSERT_TRUE(log().startDeviceLogging(2, ann));
     const QByteArray before = read(logFolder + QStringLiteral("Full.csv"));
-    // A file on a full device: every write is refused with "no space left".
+    // A file that can grow by a few bytes only: the row's write is cut short, then refused
+    // (EFBIG, as a full disk refuses with ENOSPC).
     const QString full = logFolder + QStringLiteral("OnFull.csv");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    {
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
     log().deviceLogFileName[2] = full;
-    EXPECT_FALSE(log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral(".")));
+    {
+        struct rlimit was {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = was;
+        small.rlim_cur = rlim_t(before.size() + 5);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool wrote = log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."));
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(wrote);
+    }
     ASSERT_EQ(alarms.size(), 1);
     EXPECT_EQ(alarms[0].message, QStringLiteral("Error - 61- Disk full. File Write Error To: OnFull."));
     EXPECT_FALSE(log().deviceLogActive[2]);
+    EXPECT_EQ(read(full), before) << "the cut row is taken back";
     EXPECT_EQ(read(logFolder + QStringLiteral("Full.csv")), before);
 
     // A start that cannot create its files stays stopped, with its own alarm row.

@@ -4,6 +4,7 @@
 #include "platform/files/MappedFile.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/TextFile.h"
+#include "logging/logFileIo.h"
 #include "support/DamagedFile.h"
 
 #include <QDir>
@@ -13,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 enum class Kind { Plain, LinkToPlain, Missing, DanglingLink, Fifo, Folder, Zero, Null, Socket };
@@ -126,6 +131,88 @@ TEST(RegularFile, ACapAdmitsItsOwnSizeAndRefusesOneByteMore) {
         EXPECT_EQ(all.has_value(), size <= 4096);
         if (all) {
             EXPECT_EQ(all->size(), size);
+        }
+    }
+}
+
+namespace {
+// Runs a writer on the case's name. One caught waiting on a FIFO for a reader is freed by a
+// reader of our own after ten seconds, and fails the test.
+template <typename F>
+auto writeOnce(const QString& path, F&& write) {
+    auto done = std::async(std::launch::async, std::forward<F>(write));
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the writer waited on the FIFO";
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        auto r = done.get();
+        if (fd >= 0) ::close(fd);
+        return r;
+    }
+    return done.get();
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return regularfile::open(f, path) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// The logs are appended to by name (audit trail, alarm log, error log, data and signature files):
+// a plain file gets the line, a missing one is made, anything else is refused at once and
+// nothing is written into it, whether a FIFO has a reader or not.
+TEST(RegularFile, EachWriterAppendsToPlainFilesAndRefusesEverythingElseWithoutWaiting) {
+    QTemporaryDir dir;
+    for (const Case& c : kCases) {
+        for (int writer = 0; writer < 4; ++writer) {
+            SCOPED_TRACE(std::string(c.name) + ", writer " + std::to_string(writer));
+            const QString path = make(dir, c);
+            const bool writable = c.readable || c.kind == Kind::Missing || c.kind == Kind::DanglingLink;
+            const QByteArray before = c.readable ? kText : QByteArray();
+            // A FIFO is tried with no reader and, every other writer, with one that holds it open.
+            int reader = -1;
+            if (c.kind == Kind::Fifo && writer % 2 == 1)
+                reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            bool ok = false;
+            QByteArray expected;
+            switch (writer) {
+                case 0:
+                    ok = writeOnce(path, [&] {
+                        const int fd = regularfile::openWriteFd(path, O_APPEND);
+                        const int e = errno;
+                        if (fd >= 0) {
+                            EXPECT_EQ(::write(fd, "x\r\n", 3), 3);
+                            ::close(fd);
+                        } else if (c.error && c.kind != Kind::DanglingLink && c.kind != Kind::Missing) {
+                            EXPECT_EQ(e, c.error);
+                        }
+                        return fd >= 0;
+                    });
+                    expected = before + "x\r\n";
+                    break;
+                case 1:
+                    ok = writeOnce(path, [&] { return textfile::appendLine(path, QStringLiteral("third")); });
+                    expected = before + "third\r\n";
+                    break;
+                case 2:
+                    ok = writeOnce(path, [&] { return !logio::append(path, "row\r\n").has_value(); });
+                    expected = before + "row\r\n";
+                    break;
+                case 3:
+                    ok = writeOnce(path, [&] { return !logio::create(path, "head\r\n").has_value(); });
+                    expected = "head\r\n";
+                    break;
+            }
+            EXPECT_EQ(ok, writable);
+            if (writable) {
+                EXPECT_EQ(contents(path), expected);
+            }
+            if (reader >= 0) {
+                char b[16];
+                EXPECT_LE(::read(reader, b, sizeof b), 0) << "nothing went into the FIFO";
+                ::close(reader);
+            }
+            undamage(path);
+            QFile::remove(dir.filePath(QStringLiteral("nowhere.cfg")));
         }
     }
 }
