@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -53,10 +55,14 @@ public:
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QProcess& proc() { return m_proc; }
+    // Waits until the main window shows or the station ends. A station the X server turned away
+    // at once is started again, once: the display belongs to the test machine, not the station.
+    bool waitShown();
 
 private:
     QString m_folder;
     QProcess m_proc;
+    bool m_restarted = false;
 };
 
 QString box(const QString& title, int style, const QString& text) {
@@ -109,6 +115,34 @@ bool mainWindowShownBy(qint64 pid) {
     return false;
 }
 
+// Waits until the process shows its main window or ends. Looked at five times a second, not in a
+// tight loop: each look starts a few X clients, and a flood of them on the shared X server can
+// leave a starting station without a connection.
+bool shownOrEnded(const QProcess& p, int timeoutMs = 30000) {
+    const qint64 pid = p.processId();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (p.state() != QProcess::Running || mainWindowShownBy(pid)) return true;
+        if (t.elapsed() > timeoutMs) return false;
+        QTest::qWait(200);
+    }
+}
+
+bool Station::waitShown() {
+    if (!shownOrEnded(m_proc)) return false;
+    if (m_proc.state() != QProcess::NotRunning || m_restarted) return true;
+    const QByteArray err = m_proc.readAllStandardError();
+    if (!err.contains("could not connect to display")) {
+        std::fputs(err.constData(), stderr);
+        return true;
+    }
+    m_restarted = true;
+    std::fprintf(stderr, "the X server turned the station away; starting it again: %s", err.constData());
+    m_proc.start();
+    return m_proc.waitForStarted(10000) && shownOrEnded(m_proc);
+}
+
 }  // namespace
 
 class ProcessTest : public ::testing::Test {
@@ -126,9 +160,8 @@ TEST_F(ProcessTest, FullStartOnTheDemoProject) {
     // Started: past the instance check, and with a display its main window is up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return lockHeld(runtime.path()) || s.proc().state() != QProcess::Running; }, 30000));
     // The start-up window carries the same title: only the main window of this process counts.
-    const qint64 pid = s.proc().processId();
     if (qEnvironmentVariableIsSet("DISPLAY"))
-        EXPECT_TRUE(QTest::qWaitFor([&] { return s.proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+        EXPECT_TRUE(s.waitShown());
     else
         QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
     ASSERT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
@@ -232,9 +265,8 @@ TEST_F(ProcessTest, DamagedRecipientsFileIsNamedWithItsRecordAndTheStationStarts
 
         Station s(projectDir.path(), runtimeDir.path());
         s.start();
-        const qint64 pid = s.proc().processId();
         if (qEnvironmentVariableIsSet("DISPLAY"))
-            EXPECT_TRUE(QTest::qWaitFor([&] { return s.proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+            EXPECT_TRUE(s.waitShown());
         else
             QTest::qWait(5000);  // the start-up's last step comes about two seconds after the readers
         EXPECT_EQ(s.proc().state(), QProcess::Running) << s.proc().readAllStandardError().toStdString();
@@ -327,9 +359,8 @@ TEST_F(ProcessTest, FilesThatAreNoPlainFilesAreNamedAndTheStationStarts) {
         const Case& c = cases[i];
         Run& r = runs[i];
         SCOPED_TRACE(std::string(c.file) + ", " + damageName(c.damage));
-        const qint64 pid = r.station->proc().processId();
         if (qEnvironmentVariableIsSet("DISPLAY"))
-            EXPECT_TRUE(QTest::qWaitFor([&] { return r.station->proc().state() != QProcess::Running || mainWindowShownBy(pid); }, 30000));
+            EXPECT_TRUE(r.station->waitShown());
         else
             QTest::qWait(5000);
         EXPECT_EQ(r.station->proc().state(), QProcess::Running) << r.station->proc().readAllStandardError().toStdString();
