@@ -12,23 +12,7 @@
 namespace logio {
 namespace {
 std::optional<Failure> writeWhole(int fd, const QByteArray& bytes) {
-    struct stat st {};
-    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            // Never leave half a line behind: the file ends with its last whole line.
-            if (done > 0 && before >= 0) {
-                const int undone = ::ftruncate(fd, before);
-                (void)undone;  // nothing more can be done for the file
-            }
-            return fromErrno(err);
-        }
-        done += n;
-    }
+    if (const int err = regularfile::writeWhole(fd, bytes)) return fromErrno(err);
     return std::nullopt;
 }
 

@@ -80,6 +80,26 @@ int openWriteFd(const QString& path, int flags, unsigned mode) {
     return fd;
 }
 
+int writeWhole(int fd, const QByteArray& bytes) {
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            if (done > 0 && before >= 0) {
+                const int undone = ::ftruncate(fd, before);
+                (void)undone;  // nothing more can be done for the file
+            }
+            return err;
+        }
+        done += n;
+    }
+    return 0;
+}
+
 bool open(QFile& f, const QString& path) {
     if (f.isOpen()) f.close();
     const int fd = openFd(path);

@@ -4,6 +4,7 @@
 // folder or socket is no file at all: each is refused before it is opened. The name is looked
 // at first and the opened descriptor once more, so a name swapped in between is refused too;
 // the open itself never waits.
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -19,6 +20,10 @@ bool open(QFile& f, const QString& path);
 // created with `mode` (less the umask). Anything but a plain file is refused as openFd refuses
 // it: a FIFO never holds the writer until some reader comes, a device is never written.
 int openWriteFd(const QString& path, int flags, unsigned mode = 0666);
+// Writes all of `bytes` at the descriptor's position (the end, for O_APPEND). On failure the
+// file is cut back to the size it had, so no half line is left behind, and the system's error
+// number is returned (ENOSPC for a write that made no progress); 0 when all was written.
+int writeWhole(int fd, const QByteArray& bytes);
 // Whether `path` names a plain file now (a link to one counts).
 bool isRegular(const QString& path);
 }  // namespace regularfile

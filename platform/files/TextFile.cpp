@@ -107,16 +107,11 @@ bool writeLines(const QString& path, const QStringList& lines, const char* eol) 
 bool writePrivateLines(const QString& path, const QStringList& lines) { return replaceFile(path, joined(lines, "\r\n"), true); }
 
 bool appendLine(const QString& path, const QString& line, const char* eol) {
-    QFile f;
     const int fd = regularfile::openWriteFd(path, O_APPEND);
     if (fd < 0) return false;
-    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    const QByteArray b = line.toLatin1() + QByteArray(eol);
-    const bool ok = f.write(b) == b.size();
-    return f.flush() && ok;
+    // One write: a line the disk cuts short is taken back, so the next one starts a row of its own.
+    const bool ok = regularfile::writeWhole(fd, line.toLatin1() + QByteArray(eol)) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 std::optional<qint16> toInt16(const QString& s) {

@@ -33,8 +33,9 @@ bool writeAll(const QString& path, const QByteArray& bytes);
 // by their owner alone, whatever the file was before.
 bool writePrivateLines(const QString& path, const QStringList& lines);
 
-// Appends one line and flushes it (logs that are only ever appended to). A missing file is
-// created; anything but a plain file is refused, a FIFO without waiting for a reader.
+// Appends one line in one write (logs that are only ever appended to): a line the disk cuts
+// short is taken back, false returned. A missing file is created; anything but a plain file is
+// refused, a FIFO without waiting for a reader.
 bool appendLine(const QString& path, const QString& line, const char* eol = "\r\n");
 
 // Lines of Latin-1 text split at LF, a CR before it dropped; a final line end adds no line.

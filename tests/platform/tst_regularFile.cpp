@@ -19,6 +19,8 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -213,6 +215,37 @@ TEST(RegularFile, EachWriterAppendsToPlainFilesAndRefusesEverythingElseWithoutWa
             }
             undamage(path);
             QFile::remove(dir.filePath(QStringLiteral("nowhere.cfg")));
+        }
+    }
+}
+
+// A full disk (here a file size limit: the write is cut short, then refused) leaves every log as
+// it was: no half line that the next line would run on from.
+TEST(RegularFile, AnAppendTheDiskCutsShortIsTakenBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    const QString row = QStringLiteral("12/18/2026,09:41:00,Demo Administrator,Oven 1,Setpoint changed from 20 to 25");
+    for (int writer = 0; writer < 2; ++writer) {
+        for (const qsizetype room : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(row.size() + 1)}) {
+            SCOPED_TRACE("writer " + std::to_string(writer) + ", room " + std::to_string(room));
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(kText) == kText.size());
+            }
+            struct rlimit was {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = was;
+            small.rlim_cur = rlim_t(kText.size() + room);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            const bool ok = writer == 0 ? textfile::appendLine(path, row) : !logio::append(path, row.toLatin1() + "\r\n").has_value();
+            ::setrlimit(RLIMIT_FSIZE, &was);
+            std::signal(SIGXFSZ, oldHandler);
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(contents(path), kText);
+            // The next line that fits starts a row of its own.
+            EXPECT_TRUE(textfile::appendLine(path, QStringLiteral("next")));
+            EXPECT_EQ(contents(path), kText + "next\r\n");
         }
     }
 }
