@@ -5,13 +5,13 @@
 #include "logging/logFormats.h"
 #include "logging/signatureChain.h"
 #include "security/securityCls.h"
+#include "support/DamagedFile.h"
 
 #include <QJsonArray>
 #include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
-#include <sys/resource.h>
 
 namespace {
 const QString ann = QStringLiteral("Ann Smith");
@@ -233,18 +233,11 @@ TEST_F(EngineTest, FullDiskStopsTheLogAndLeavesNoHalfRow) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
     }
     log().deviceLogFileName[2] = full;
-    {
-        struct rlimit was {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = was;
-        small.rlim_cur = rlim_t(before.size() + 5);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool wrote = log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."));
-        ::setrlimit(RLIMIT_FSIZE, &was);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(wrote);
-    }
+    bool wrote = true;
+    ASSERT_TRUE(withFileSizeLimit(before.size() + 5, [&] {
+        wrote = log().writeDeviceFile(2, QStringLiteral("."), QStringLiteral("."), QStringLiteral("."));
+    }));
+    EXPECT_FALSE(wrote);
     ASSERT_EQ(alarms.size(), 1);
     EXPECT_EQ(alarms[0].message, QStringLiteral("Error - 61- Disk full. File Write Error To: OnFull."));
     EXPECT_FALSE(log().deviceLogActive[2]);

@@ -19,8 +19,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -232,15 +230,10 @@ TEST(RegularFile, AnAppendTheDiskCutsShortIsTakenBack) {
                 QFile f(path);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(kText) == kText.size());
             }
-            struct rlimit was {};
-            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = was;
-            small.rlim_cur = rlim_t(kText.size() + room);
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-            const bool ok = writer == 0 ? textfile::appendLine(path, row) : !logio::append(path, row.toLatin1() + "\r\n").has_value();
-            ::setrlimit(RLIMIT_FSIZE, &was);
-            std::signal(SIGXFSZ, oldHandler);
+            bool ok = true;
+            ASSERT_TRUE(withFileSizeLimit(kText.size() + room, [&] {
+                ok = writer == 0 ? textfile::appendLine(path, row) : !logio::append(path, row.toLatin1() + "\r\n").has_value();
+            }));
             EXPECT_FALSE(ok);
             EXPECT_EQ(contents(path), kText);
             // The next line that fits starts a row of its own.

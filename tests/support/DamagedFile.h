@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -116,6 +118,26 @@ inline void undamage(const QString& path) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) QDir(path).removeRecursively();
     QFile::remove(path);
+}
+
+// A disk that fills up, for this process only: while it runs, `write` may make no file larger
+// than `maxBytes`. A write past it is cut short, then refused with EFBIG, as a full disk cuts
+// one short and refuses it with ENOSPC. False when the limit could not be set (nothing ran).
+template <typename F>
+bool withFileSizeLimit(qint64 maxBytes, F&& write) {
+    struct rlimit was {};
+    if (::getrlimit(RLIMIT_FSIZE, &was) != 0) return false;
+    struct rlimit small = was;
+    small.rlim_cur = rlim_t(maxBytes);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+        std::signal(SIGXFSZ, oldHandler);
+        return false;
+    }
+    write();
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    return true;
 }
 
 // Frees a reader caught waiting on a FIFO, and says so. A second after it is made it keeps
