@@ -12,39 +12,13 @@ namespace regularfile {
 namespace {
 // errno for a name that is there but is no plain file.
 int refusal(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
-}  // namespace
 
-int openFd(const QString& path) {
-    if (path.isEmpty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) return -1;
-    if (!S_ISREG(st.st_mode)) {
-        errno = refusal(st);
-        return -1;
-    }
-    // O_NONBLOCK: should the name have become a FIFO since the look, open() returns at once
-    // instead of waiting for a writer; the look below refuses it.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    int e = 0;
-    if (::fstat(fd, &st) != 0) e = errno;
-    else if (!S_ISREG(st.st_mode)) e = refusal(st);
-    if (e != 0) {
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    // Plain files ignore the flag; cleared all the same so reads behave as they always do.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
 
-int openWriteFd(const QString& path, int flags, unsigned mode) {
+// Opens `path` only when it is a plain file: the name is looked at first (a missing one passes
+// only when `oflags` creates it) and the opened descriptor once more, so a name swapped in
+// between is refused too. O_NONBLOCK: a FIFO put there since the look opens at once (a writer's
+// open fails with ENXIO) instead of waiting; the flag is cleared again on the plain file.
+int openPlain(const QString& path, int oflags, mode_t mode) {
     if (path.isEmpty()) {
         errno = ENOENT;
         return -1;
@@ -56,12 +30,11 @@ int openWriteFd(const QString& path, int flags, unsigned mode) {
             errno = refusal(st);
             return -1;
         }
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT || !(oflags & O_CREAT)) {
         return -1;
     }
-    // O_NONBLOCK: a FIFO put there since the look fails at once (ENXIO) instead of waiting.
     int fd;
-    do fd = ::open(name.constData(), flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode_t(mode));
+    do fd = ::open(name.constData(), oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENXIO) errno = EINVAL;
@@ -79,6 +52,11 @@ int openWriteFd(const QString& path, int flags, unsigned mode) {
     if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
+}  // namespace
+
+int openFd(const QString& path) { return openPlain(path, O_RDONLY, 0); }
+
+int openWriteFd(const QString& path, int flags, unsigned mode) { return openPlain(path, flags | O_WRONLY | O_CREAT, mode_t(mode)); }
 
 int writeWhole(int fd, const QByteArray& bytes) {
     struct stat st {};
