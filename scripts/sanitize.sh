@@ -18,4 +18,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # Leaks inside the system's own libraries (not the station's code) are listed there, each with its evidence.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 1024" ctest --output-on-failure --no-tests=error -j "$jobs"
+# The polling-rate comparison alone afterwards, as in scripts/test.sh.
+alone='^PollingTest\.WritesToASilentNodeLeaveTheOthersTheirPolling$'
+xvfb-run -a -s "-screen 0 1280x1024x24 -maxclients 1024" ctest --output-on-failure --no-tests=error -j "$jobs" -E "$alone"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --no-tests=error -R "$alone"
